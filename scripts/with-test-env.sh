@@ -1,0 +1,127 @@
+#!/usr/bin/env bash
+# Runs a command inside a private test environment and tears it down after:
+#   - an Xorg server (dummy driver) with two 1920x1080 monitors side by side:
+#     DUMMY0 at (0,0) and DUMMY1 at (1920,0); DISPLAY points at it;
+#   - a private PulseAudio daemon (own XDG_RUNTIME_DIR) with
+#       "virtmic"  the default microphone; raw s16le 16 kHz mono written to the
+#                  FIFO $LUMIVALE_TEST_MIC_FIFO is heard on it (silence otherwise),
+#                  or play into the sink $LUMIVALE_TEST_MIC_SINK;
+#       "meeting"  the default output, a null sink whose "meeting.monitor"
+#                  carries what is played into it (paplay --device=meeting f.wav);
+#   - a D-Bus session bus with an unlocked gnome-keyring (Secret Service);
+#   - a throw-away PostgreSQL server: $LUMIVALE_TEST_PG_URL.
+# Usage: scripts/with-test-env.sh <command> [args...]
+set -euo pipefail
+
+if [ "${1:-}" != "--inside-dbus" ]; then
+  exec dbus-run-session -- "$0" --inside-dbus "$@"
+fi
+shift
+
+ENV_DIR=$(mktemp -d /tmp/lumivale-testenv.XXXXXX)
+chmod 755 "$ENV_DIR"
+pids=()
+cleanup() {
+  set +e
+  [ -n "${PG_DATA:-}" ] && runuser -u postgres -- "$PG_BIN/pg_ctl" -D "$PG_DATA" -m immediate stop >/dev/null 2>&1
+  [ -n "${XDG_RUNTIME_DIR:-}" ] && pulseaudio --kill >/dev/null 2>&1
+  [ -n "${feeder_group:-}" ] && kill -- "-$feeder_group" 2>/dev/null
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; done
+  wait 2>/dev/null
+  rm -rf "$ENV_DIR"
+}
+trap cleanup EXIT
+
+# Nothing a test writes lands in the real home: data, settings, caches, keyrings.
+export XDG_DATA_HOME="$ENV_DIR/home/data" XDG_CONFIG_HOME="$ENV_DIR/home/config" XDG_CACHE_HOME="$ENV_DIR/home/cache"
+mkdir -p "$XDG_DATA_HOME" "$XDG_CONFIG_HOME" "$XDG_CACHE_HOME"
+
+log() { echo "[test-env] $*" >&2; }
+free_port() {
+  local port
+  for port in $(shuf -i 20000-40000 -n 50); do
+    ss -ltn "( sport = :$port )" | grep -q ":$port" || { echo "$port"; return; }
+  done
+  return 1
+}
+
+# --- X server with two monitors -------------------------------------------
+display=90
+while [ -e "/tmp/.X11-unix/X$display" ] || [ -e "/tmp/.X$display-lock" ]; do display=$((display + 1)); done
+cat > "$ENV_DIR/xorg.conf" <<'CONF'
+Section "Device"
+  Identifier "dummy"
+  Driver "dummy"
+  VideoRam 256000
+EndSection
+Section "Monitor"
+  Identifier "monitor"
+  HorizSync 5.0-1000.0
+  VertRefresh 5.0-200.0
+EndSection
+Section "Screen"
+  Identifier "screen"
+  Device "dummy"
+  Monitor "monitor"
+  DefaultDepth 24
+  SubSection "Display"
+    Depth 24
+    Virtual 3840 1080
+  EndSubSection
+EndSection
+Section "ServerFlags"
+  Option "AutoAddDevices" "false"
+  Option "DontVTSwitch" "true"
+EndSection
+CONF
+Xorg ":$display" -noreset -nolisten tcp -config "$ENV_DIR/xorg.conf" -logfile "$ENV_DIR/xorg.log" >"$ENV_DIR/xorg.out" 2>&1 &
+pids+=($!)
+export DISPLAY=":$display"
+for _ in $(seq 100); do xrandr >/dev/null 2>&1 && break; sleep 0.1; done
+xrandr --output DUMMY0 --mode 1920x1080 --pos 0x0 --primary
+xrandr --addmode DUMMY1 1920x1080
+xrandr --output DUMMY1 --mode 1920x1080 --right-of DUMMY0
+xdotool mousemove 960 540
+log "X server $DISPLAY: $(xrandr --listmonitors | head -1)"
+
+# --- PulseAudio ------------------------------------------------------------
+export XDG_RUNTIME_DIR="$ENV_DIR/run"
+mkdir -m 700 -p "$XDG_RUNTIME_DIR"
+pulseaudio --daemonize=yes -n --exit-idle-time=-1 --disallow-exit --disable-shm=yes \
+  --log-target=file:"$ENV_DIR/pulse.log" \
+  --load="module-native-protocol-unix" \
+  --load="module-null-sink sink_name=meeting sink_properties=device.description=Meeting" \
+  --load="module-null-sink sink_name=micsink sink_properties=device.description=MicFeed" \
+  --load="module-remap-source master=micsink.monitor source_name=virtmic source_properties=device.description=VirtualMic"
+for _ in $(seq 50); do pactl info >/dev/null 2>&1 && break; sleep 0.1; done
+pactl set-default-sink meeting
+pactl set-default-source virtmic
+export LUMIVALE_TEST_MIC_SINK=micsink
+export LUMIVALE_TEST_MIC_FIFO="$ENV_DIR/mic.fifo"
+mkfifo "$LUMIVALE_TEST_MIC_FIFO"
+# A writer closing the FIFO ends pacat; the loop reopens it for the next one.
+setsid bash -c 'while true; do
+    pacat --playback -d micsink --format=s16le --rate=16000 --channels=1 --latency-msec=20 <"$LUMIVALE_TEST_MIC_FIFO" || sleep 0.1
+  done' >/dev/null 2>&1 </dev/null &
+feeder_group=$!
+log "PulseAudio: default source $(pactl get-default-source), default sink $(pactl get-default-sink)"
+
+# --- keyring on the session bus ---------------------------------------------
+eval "$(echo -n lumivale-test | gnome-keyring-daemon --unlock --components=secrets 2>/dev/null)"
+export GNOME_KEYRING_CONTROL
+log "keyring unlocked on $DBUS_SESSION_BUS_ADDRESS"
+
+# --- PostgreSQL ------------------------------------------------------------
+PG_BIN=$(ls -d /usr/lib/postgresql/*/bin | sort -V | tail -1)
+PG_DATA="$ENV_DIR/pg"
+PG_PORT=$(free_port)
+mkdir -p "$PG_DATA" && chown postgres "$PG_DATA"
+runuser -u postgres -- "$PG_BIN/initdb" -D "$PG_DATA" --auth=trust -U postgres >"$ENV_DIR/initdb.log" 2>&1
+runuser -u postgres -- "$PG_BIN/pg_ctl" -D "$PG_DATA" -l "$PG_DATA/server.log" -w \
+  -o "-p $PG_PORT -k $PG_DATA -c listen_addresses=127.0.0.1 -c fsync=off -c max_connections=200" start >/dev/null
+psql -h 127.0.0.1 -p "$PG_PORT" -U postgres -qc "CREATE ROLE lumivale LOGIN CREATEDB" >/dev/null
+psql -h 127.0.0.1 -p "$PG_PORT" -U postgres -qc "CREATE DATABASE lumivale OWNER lumivale" >/dev/null
+export LUMIVALE_TEST_PG_URL="postgresql://lumivale@127.0.0.1:$PG_PORT/lumivale"
+log "PostgreSQL at $LUMIVALE_TEST_PG_URL"
+
+"$@"
