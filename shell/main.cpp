@@ -1,9 +1,11 @@
-#include "AppConfig.h"
+#include "ClientServices.h"
+#include "ShellServices.h"
+#include "ShellStartup.h"
 
 #include <QGuiApplication>
-#include <QQmlEngine>
-#include <QQuickView>
 #include <QtQml/qqmlextensionplugin.h>
+
+#include <memory>
 
 Q_IMPORT_QML_PLUGIN(Lumivale_UiPlugin)
 Q_IMPORT_QML_PLUGIN(Lumivale_ClientPlugin)
@@ -11,13 +13,9 @@ Q_IMPORT_QML_PLUGIN(Lumivale_ClientPlugin)
 int main(int argc, char *argv[])
 {
     QGuiApplication app(argc, argv);
-    QQuickView view;
-    view.setTitle(lumivale::AppConfig::windowTitle);
-    view.setFlags(Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::Tool);
-    view.setColor(Qt::transparent);
-    view.setResizeMode(QQuickView::SizeRootObjectToView);
-    view.resize(lumivale::AppConfig::windowSize);
-    view.setSource(QUrl(QStringLiteral("qrc:/qt/qml/Lumivale/Ui/qml/Main.qml")));
-    view.show();
-    return app.exec();
+    std::unique_ptr<lumivale::ClientServices> client;
+    return lumivale::ShellStartup(app, [&](QQmlEngine &, const lumivale::ShellServices &shell) {
+        client = std::make_unique<lumivale::ClientServices>(
+            app.arguments(), shell.commands, shell.window, shell.urlOpener, shell.settings);
+    }).run();
 }

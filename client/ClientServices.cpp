@@ -1,0 +1,37 @@
+#include "ClientServices.h"
+
+#include "AppConfig.h"
+#include "QmlSingletonInstance.h"
+
+#include <QProcessEnvironment>
+
+namespace lumivale {
+
+ClientServices::ClientServices(const QStringList &arguments, CommandInvoker &commands, WindowFacility &window,
+    const UrlOpener &urlOpener, JsonFileStore &settings)
+    : m_addresses(ServiceAddresses::resolve(arguments, QProcessEnvironment::systemEnvironment(), settings))
+    , m_keyring(AppConfig::identifier, AuthTokenStorage::tokenKey)
+    , m_tokenFile(userDataDir() + QStringLiteral("/auth-token"))
+    , m_authTokenStorage(m_keyring, m_tokenFile, settings, m_localStorage)
+    , m_tokenStorage(m_authTokenStorage)
+    , m_apiClient(m_addresses, &m_network, SessionOutbox(userDataDir() + QStringLiteral("/outbox")),
+          [this]() -> std::optional<QString> {
+              const QString token = m_tokenStorage.loadAuthToken();
+              return token.isEmpty() ? std::nullopt : std::optional<QString>(token);
+          })
+    , m_windowManager(commands, window, urlOpener, m_microphone)
+{
+    QmlSingletonInstance<TokenStorage>::set(&m_tokenStorage);
+    QmlSingletonInstance<ApiClient>::set(&m_apiClient);
+    QmlSingletonInstance<WindowManager>::set(&m_windowManager);
+    m_apiClient.retryPendingSaves();
+}
+
+ClientServices::~ClientServices()
+{
+    QmlSingletonInstance<TokenStorage>::set(nullptr);
+    QmlSingletonInstance<ApiClient>::set(nullptr);
+    QmlSingletonInstance<WindowManager>::set(nullptr);
+}
+
+} // namespace lumivale

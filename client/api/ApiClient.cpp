@@ -1,0 +1,414 @@
+#include "ApiClient.h"
+
+#include "OrderedJsonObject.h"
+#include "PortalRecords.h"
+#include "QmlSingletonInstance.h"
+
+#include <QDateTime>
+#include <QDebug>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonParseError>
+
+namespace lumivale {
+
+namespace {
+
+const QString liveOrigin = QStringLiteral("live");
+const QString practiceOrigin = QStringLiteral("practice");
+
+// The body as a JSON object, or why it is not one.
+Result<QJsonObject> jsonObject(const QByteArray &body)
+{
+    QJsonParseError error {};
+    const QJsonDocument document = QJsonDocument::fromJson(body, &error);
+    if (error.error != QJsonParseError::NoError)
+        return Result<QJsonObject>::failure(
+            QStringLiteral("the answer is not JSON: %1").arg(error.errorString()));
+    if (!document.isObject())
+        return Result<QJsonObject>::failure(QStringLiteral("the answer is not a JSON object"));
+    return document.object();
+}
+
+// The body of an answer that came back, or why none did.
+Result<QJsonObject> bodyOf(const HttpAnswer &answer)
+{
+    return answer.reached ? jsonObject(answer.body) : Result<QJsonObject>::failure(answer.error);
+}
+
+QString describe(const HttpAnswer &answer)
+{
+    return answer.reached ? QStringLiteral("status %1").arg(answer.status) : answer.error;
+}
+
+QString pathSegment(const QString &text)
+{
+    return QString::fromLatin1(QUrl::toPercentEncoding(text));
+}
+
+QString trimmedText(const QVariantMap &fields, const QString &key)
+{
+    return fields.value(key).toString().trimmed();
+}
+
+QString textOr(const QVariantMap &fields, const QString &key, const QString &fallback)
+{
+    const QString value = trimmedText(fields, key);
+    return value.isEmpty() ? fallback : value;
+}
+
+QJsonValue idOrNull(const QVariantMap &fields, const QString &key)
+{
+    const QString value = trimmedText(fields, key);
+    return value.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(value);
+}
+
+OrderedJsonObject creationBody(const QVariantMap &fields)
+{
+    const QVariant saveTranscript = fields.value(QStringLiteral("save_transcript"));
+    return OrderedJsonObject()
+        .add(QStringLiteral("session_type"),
+            textOr(fields, QStringLiteral("session_type"), QStringLiteral("interview")))
+        .add(QStringLiteral("company_name"), trimmedText(fields, QStringLiteral("company_name")))
+        .add(QStringLiteral("role"), trimmedText(fields, QStringLiteral("role")))
+        .add(QStringLiteral("job_link"), trimmedText(fields, QStringLiteral("job_link")))
+        .add(QStringLiteral("job_description"), trimmedText(fields, QStringLiteral("job_description")))
+        .add(QStringLiteral("resume_id"), idOrNull(fields, QStringLiteral("resume_id")))
+        .add(QStringLiteral("document_id"), idOrNull(fields, QStringLiteral("document_id")))
+        .add(
+            QStringLiteral("language"), textOr(fields, QStringLiteral("language"), QStringLiteral("English")))
+        .add(QStringLiteral("model"), textOr(fields, QStringLiteral("model"), QStringLiteral("gemini")))
+        .add(QStringLiteral("ai_instructions"), trimmedText(fields, QStringLiteral("ai_instructions")))
+        .add(QStringLiteral("auto_generate"), false)
+        .add(QStringLiteral("save_transcript"), !saveTranscript.isValid() || saveTranscript.toBool());
+}
+
+OrderedJsonObject completionBody(qint64 elapsedMs, const QString &transcript)
+{
+    return OrderedJsonObject()
+        .add(QStringLiteral("status"), QStringLiteral("completed"))
+        .add(QStringLiteral("duration_seconds"), PortalRecords::completionDurationSeconds(elapsedMs))
+        .add(QStringLiteral("transcript"), transcript);
+}
+
+QList<OrderedJsonObject> suggestionObjects(const QVariantList &suggestions)
+{
+    QList<OrderedJsonObject> objects;
+    for (const QVariant &suggestion : suggestions) {
+        const QVariantMap entry = suggestion.toMap();
+        objects.append(
+            OrderedJsonObject()
+                .add(QStringLiteral("question"), entry.value(QStringLiteral("question")).toString())
+                .add(QStringLiteral("answer"), entry.value(QStringLiteral("answer")).toString())
+                .add(QStringLiteral("timestamp"), entry.value(QStringLiteral("timestamp")).toString())
+                .add(QStringLiteral("source"), entry.value(QStringLiteral("sourceType")).toString()));
+    }
+    return objects;
+}
+
+} // namespace
+
+ApiClient::ApiClient(ServiceAddresses addresses, QNetworkAccessManager *network, SessionOutbox outbox,
+    StoredToken storedToken, QObject *parent)
+    : QObject(parent)
+    , m_addresses(std::move(addresses))
+    , m_http(network)
+    , m_storedToken(std::move(storedToken))
+    , m_saves(m_http, std::move(outbox))
+{
+    connect(&m_saves, &SessionSaveDelivery::delivered, this, &ApiClient::pendingSaveDelivered);
+    connect(&m_saves, &SessionSaveDelivery::failed, this, &ApiClient::logSaveFailure);
+}
+
+ApiClient *ApiClient::create(QQmlEngine *, QJSEngine *)
+{
+    return QmlSingletonInstance<ApiClient>::get();
+}
+
+QUrl ApiClient::webUrl(const QString &path) const
+{
+    return QUrl(m_addresses.webBaseUrl.toString(QUrl::FullyEncoded) + path);
+}
+
+QUrl ApiClient::apiUrl(const QString &path) const
+{
+    return QUrl(m_addresses.apiBaseUrl.toString(QUrl::FullyEncoded) + path);
+}
+
+bool ApiClient::isPortal(const QUrl &url) const
+{
+    const QUrl &portal = m_addresses.webBaseUrl;
+    return url.scheme() == portal.scheme() && url.host() == portal.host() && url.port() == portal.port();
+}
+
+QString ApiClient::tokenOrStored(const QString &token) const
+{
+    if (!token.isEmpty() || !m_storedToken)
+        return token;
+    return m_storedToken().value_or(QString());
+}
+
+void ApiClient::send(HttpRequest request, std::function<void(const HttpAnswer &)> done)
+{
+    const bool reachesPortal = isPortal(request.url);
+    m_http.send(request, [this, reachesPortal, done = std::move(done)](const HttpAnswer &answer) {
+        done(answer);
+        if (reachesPortal && answer.reached)
+            retryPendingSaves();
+    });
+}
+
+void ApiClient::verifyToken(const QString &token)
+{
+    HttpRequest request = HttpRequest::make(
+        "GET", apiUrl(QStringLiteral("/api/session/verify-token?token=") + pathSegment(token)), {});
+    request.tokenInUrl = token;
+    send(request, [this](const HttpAnswer &answer) {
+        const auto trustLocalToken
+            = [this] {
+                  qWarning().noquote()
+                      << "[Lumivale Desktop] Token verification network check offline, trusting local token.";
+                  emit tokenVerified(true);
+              };
+        if (!answer.reached)
+            return trustLocalToken();
+        if (!answer.succeeded())
+            return emit tokenVerified(false);
+        // Only text that is not JSON at all means the service is not really there;
+        // any JSON without "valid": true is a no.
+        QJsonParseError error {};
+        const QJsonDocument body = QJsonDocument::fromJson(answer.body, &error);
+        if (error.error != QJsonParseError::NoError)
+            return trustLocalToken();
+        emit tokenVerified(body.object().value(QStringLiteral("valid")) == QJsonValue(true));
+    });
+}
+
+void ApiClient::fetchSessions(const QString &token)
+{
+    send(HttpRequest::make("GET", webUrl(QStringLiteral("/api/sessions")), token),
+        [this](const HttpAnswer &answer) {
+            if (answer.reached && !answer.succeeded())
+                return emit sessionsFetched({});
+            const Result<QJsonObject> body = bodyOf(answer);
+            if (!body) {
+                qWarning().noquote() << "[SessionSelect] Error fetching sessions from web API:"
+                                     << body.error();
+                return emit sessionsFetched({});
+            }
+            emit sessionsFetched(PortalRecords::listableSessions(
+                body->value(QStringLiteral("sessions")).toArray(), QDateTime::currentDateTime()));
+        });
+}
+
+void ApiClient::createSession(const QVariantMap &fields, const QString &token)
+{
+    send(HttpRequest::make("POST", webUrl(QStringLiteral("/api/sessions")), tokenOrStored(token),
+             creationBody(fields).toJson()),
+        [this](const HttpAnswer &answer) {
+            if (!answer.succeeded()) {
+                qWarning().noquote() << "[Desktop Create Session] Error response:"
+                                     << QString::fromUtf8(answer.body);
+                return emit sessionCreationFailed(
+                    QStringLiteral("Could not create session. Please make sure the service is running."));
+            }
+            const Result<QJsonObject> body = jsonObject(answer.body);
+            const std::optional<QString> id = body ? PortalRecords::createdSessionId(*body) : std::nullopt;
+            if (!id) {
+                const QString message
+                    = body ? QStringLiteral("The answer names no session id") : body.error();
+                qCritical().noquote() << "[Desktop Create Session] Error:" << message;
+                return emit sessionCreationFailed(message);
+            }
+            emit sessionCreated(*id);
+        });
+}
+
+void ApiClient::fetchSession(const QString &sessionId, const QString &token)
+{
+    send(HttpRequest::make("GET", webUrl(QStringLiteral("/api/sessions/") + pathSegment(sessionId)), token),
+        [this, sessionId](const HttpAnswer &answer) {
+            const Result<QJsonObject> body = answer.succeeded()
+                ? jsonObject(answer.body)
+                : Result<QJsonObject>::failure(describe(answer));
+            if (!body)
+                return emit sessionFetchFailed(sessionId);
+            const QJsonValue wrapped = body->value(QStringLiteral("session"));
+            emit sessionFetched(PortalRecords::sessionWithDefaults(
+                wrapped.isObject() ? wrapped.toObject() : *body, QDateTime::currentDateTime()));
+        });
+}
+
+void ApiClient::deleteSession(const QString &sessionId, const QString &token)
+{
+    send(
+        HttpRequest::make("DELETE", webUrl(QStringLiteral("/api/sessions/") + pathSegment(sessionId)), token),
+        [](const HttpAnswer &) {});
+}
+
+void ApiClient::completeLiveSession(const QString &sessionId, const QString &token, qint64 elapsedMs,
+    const QString &transcript, const QVariantList &suggestions)
+{
+    completeSession(sessionId, token,
+        completionBody(elapsedMs, transcript)
+            .add(QStringLiteral("ai_suggestions"), suggestionObjects(suggestions)),
+        liveOrigin);
+}
+
+void ApiClient::completePracticeSession(
+    const QString &sessionId, const QString &token, qint64 elapsedMs, const QString &transcript)
+{
+    completeSession(sessionId, token, completionBody(elapsedMs, transcript), practiceOrigin);
+}
+
+void ApiClient::completeSession(
+    const QString &sessionId, const QString &token, OrderedJsonObject completion, const QString &origin)
+{
+    if (sessionId.isEmpty())
+        return;
+    const QString saveId = SessionOutbox::newId();
+    const QString notesId = SessionOutbox::newId();
+    const QString sessionPath = QStringLiteral("/api/sessions/") + pathSegment(sessionId);
+    // The key goes last, after the fields the portal has always read.
+    const QList<OutboxEntry> entries {
+        { saveId, "PATCH", webUrl(sessionPath),
+            completion.add(QStringLiteral("idempotency_key"), saveId).toJson(), origin },
+        { notesId, "POST", webUrl(sessionPath + QStringLiteral("/ai")),
+            OrderedJsonObject()
+                .add(QStringLiteral("action"), QStringLiteral("generate_notes"))
+                .add(QStringLiteral("idempotency_key"), notesId)
+                .toJson(),
+            origin },
+    };
+    const Status kept = m_saves.send(entries, tokenOrStored(token));
+    if (!kept && origin == liveOrigin)
+        qCritical().noquote() << "[InterviewHUD] Error saving session on end:" << kept.error();
+}
+
+void ApiClient::logSaveFailure(const OutboxEntry &entry, const HttpAnswer &answer) const
+{
+    if (entry.origin != liveOrigin)
+        return;
+    if (entry.method == "PATCH")
+        qWarning().noquote() << "[InterviewHUD] Web session save error:" << describe(answer);
+    else
+        qWarning().noquote() << "[InterviewHUD] AI notes generation trigger error:" << describe(answer);
+}
+
+void ApiClient::retryPendingSaves()
+{
+    if (m_saves.hasPending())
+        m_saves.sendPending(tokenOrStored({}));
+}
+
+void ApiClient::fetchResumes(const QString &token)
+{
+    fetchList(token, QStringLiteral("/api/resumes"), QStringLiteral("resumes"), QStringLiteral("Resumes"),
+        &ApiClient::resumesFetched, &PortalRecords::preselectedResumeId);
+}
+
+void ApiClient::fetchDocuments(const QString &token)
+{
+    fetchList(token, QStringLiteral("/api/documents"), QStringLiteral("documents"),
+        QStringLiteral("Documents"), &ApiClient::documentsFetched, &PortalRecords::preselectedDocumentId);
+}
+
+void ApiClient::fetchList(const QString &token, const QString &path, const QString &arrayKey,
+    const QString &label, void (ApiClient::*fetched)(const QVariantList &, const QString &),
+    QString (*preselect)(const QJsonArray &))
+{
+    send(HttpRequest::make("GET", webUrl(path), tokenOrStored(token)), [=, this](const HttpAnswer &answer) {
+        if (answer.reached && !answer.succeeded()) {
+            qWarning().noquote()
+                << QStringLiteral("[Desktop Modal] %1 responded with status %2").arg(path).arg(answer.status);
+            return emit(this->*fetched)({}, {});
+        }
+        const Result<QJsonObject> body = bodyOf(answer);
+        if (!body) {
+            qWarning().noquote() << QStringLiteral("[Desktop Modal] %1 fetch rejected:").arg(label)
+                                 << body.error();
+            return emit(this->*fetched)({}, {});
+        }
+        const QJsonValue list = body->value(arrayKey);
+        if (!list.isArray() && !list.isUndefined() && !list.isNull()) {
+            qWarning().noquote() << "[Desktop Modal] Error fetching resumes/documents:"
+                                 << QStringLiteral("\"%1\" is not a list").arg(arrayKey);
+            return emit(this->*fetched)({}, {});
+        }
+        emit(this->*fetched)(list.toArray().toVariantList(), preselect(list.toArray()));
+    });
+}
+
+void ApiClient::generateQuestions(const QString &jobTitle, const QString &token, bool atPracticeStart)
+{
+    const QByteArray body = OrderedJsonObject().add(QStringLiteral("job_title"), jobTitle).toJson();
+    send(HttpRequest::make(
+             "POST", apiUrl(QStringLiteral("/api/mock-interview/generate-questions")), token, body),
+        [this, atPracticeStart](const HttpAnswer &answer) {
+            if (answer.reached && !answer.succeeded())
+                return emit questionGenerationFailed();
+            const Result<QJsonObject> body = bodyOf(answer);
+            if (!body) {
+                if (atPracticeStart)
+                    qWarning().noquote()
+                        << "[MockHUD] Using default practice question suite:" << body.error();
+                return emit questionGenerationFailed();
+            }
+            QStringList questions;
+            for (const QJsonValue &question : body->value(QStringLiteral("questions")).toArray()) {
+                if (question.isString())
+                    questions.append(question.toString());
+            }
+            if (questions.isEmpty())
+                return emit questionGenerationFailed();
+            emit questionsGenerated(questions);
+        });
+}
+
+void ApiClient::evaluateResponse(const QString &jobTitle, const QString &questionText,
+    const QString &candidateResponse, const QString &token)
+{
+    const QByteArray body = OrderedJsonObject()
+                                .add(QStringLiteral("job_title"), jobTitle)
+                                .add(QStringLiteral("question_text"), questionText)
+                                .add(QStringLiteral("candidate_response"), candidateResponse)
+                                .add(QStringLiteral("model"), QStringLiteral("gemini"))
+                                .toJson();
+    send(HttpRequest::make(
+             "POST", apiUrl(QStringLiteral("/api/mock-interview/evaluate-response")), token, body),
+        [this](const HttpAnswer &answer) {
+            if (answer.reached && !answer.succeeded())
+                return emit evaluationFailed(QStringLiteral("Evaluation request failed"));
+            const Result<QJsonObject> body = bodyOf(answer);
+            if (!body)
+                return emit evaluationFailed(body.error());
+            const std::optional<QVariantMap> evaluation = PortalRecords::practiceEvaluation(*body);
+            if (!evaluation)
+                return emit evaluationFailed(QStringLiteral("The evaluation has no score"));
+            emit responseEvaluated(*evaluation);
+        });
+}
+
+void ApiClient::fetchIdealAnswer(const QString &jobTitle, const QString &questionText, const QString &token)
+{
+    const QByteArray body = OrderedJsonObject()
+                                .add(QStringLiteral("job_title"), jobTitle)
+                                .add(QStringLiteral("question_text"), questionText)
+                                .add(QStringLiteral("model"), QStringLiteral("gemini"))
+                                .toJson();
+    send(HttpRequest::make("POST", apiUrl(QStringLiteral("/api/mock-interview/ideal-answer")), token, body),
+        [this](const HttpAnswer &answer) {
+            if (answer.reached && !answer.succeeded())
+                return emit idealAnswerFailed(false);
+            const Result<QJsonObject> body = bodyOf(answer);
+            if (!body)
+                return emit idealAnswerFailed(true);
+            const QJsonValue idealAnswer = body->value(QStringLiteral("ideal_answer"));
+            if (!idealAnswer.isString())
+                return emit idealAnswerFailed(false);
+            emit idealAnswerReceived(idealAnswer.toString());
+        });
+}
+
+} // namespace lumivale

@@ -1,0 +1,127 @@
+#pragma once
+
+#include "HttpJsonClient.h"
+#include "OrderedJsonObject.h"
+#include "ServiceAddresses.h"
+#include "SessionSaveDelivery.h"
+
+#include <QObject>
+#include <QStringList>
+#include <QVariantList>
+#include <QVariantMap>
+#include <QtQml/qqmlregistration.h>
+
+#include <functional>
+#include <optional>
+
+class QNetworkAccessManager;
+class QQmlEngine;
+class QJSEngine;
+
+namespace lumivale {
+
+// Every request the interface makes to the assistant service and the web
+// portal, with their reading rules and failure handling. Results arrive as
+// signals; no request blocks, none fails to its caller.
+//
+// Ending a session goes through a durable outbox: the save and the notes
+// request are written to disk before they are sent and removed only when
+// the portal confirms them, and each carries an "Idempotency-Key" header
+// (and the same "idempotency_key" in its body) so that a retry cannot
+// create a second record. Pending saves are retried by retryPendingSaves()
+// (called at start-up) and whenever another request reaches the portal.
+class ApiClient : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+    Q_PROPERTY(QUrl apiBaseUrl READ apiBaseUrl CONSTANT)
+    Q_PROPERTY(QUrl wsUrl READ wsUrl CONSTANT)
+    Q_PROPERTY(QUrl webBaseUrl READ webBaseUrl CONSTANT)
+    Q_PROPERTY(QUrl webAuthUrl READ webAuthUrl CONSTANT)
+public:
+    // The stored token, for requests that fall back to it.
+    using StoredToken = std::function<std::optional<QString>()>;
+
+    ApiClient(ServiceAddresses addresses, QNetworkAccessManager *network, SessionOutbox outbox,
+        StoredToken storedToken, QObject *parent = nullptr);
+
+    static ApiClient *create(QQmlEngine *, QJSEngine *);
+
+    QUrl apiBaseUrl() const { return m_addresses.apiBaseUrl; }
+    QUrl wsUrl() const { return m_addresses.wsUrl; }
+    QUrl webBaseUrl() const { return m_addresses.webBaseUrl; }
+    QUrl webAuthUrl() const { return m_addresses.webAuthUrl(); }
+
+    // 1: is the token still good? Offline counts as yes.
+    Q_INVOKABLE void verifyToken(const QString &token);
+    // 2: the sessions still to be held.
+    Q_INVOKABLE void fetchSessions(const QString &token);
+    // 3: fields as named by the creation form; token empty = the stored one.
+    Q_INVOKABLE void createSession(const QVariantMap &fields, const QString &token = {});
+    // 4
+    Q_INVOKABLE void fetchSession(const QString &sessionId, const QString &token);
+    // 5
+    Q_INVOKABLE void deleteSession(const QString &sessionId, const QString &token);
+    // 6 and 7 at the end of a live HUD. Each suggestion is a QAEntry
+    // (question, answer, timestamp, sourceType).
+    Q_INVOKABLE void completeLiveSession(const QString &sessionId, const QString &token, qint64 elapsedMs,
+        const QString &transcript, const QVariantList &suggestions);
+    // 6 and 7 at the end of a practice session.
+    Q_INVOKABLE void completePracticeSession(
+        const QString &sessionId, const QString &token, qint64 elapsedMs, const QString &transcript);
+    // 8 and 9; token empty = the stored one.
+    Q_INVOKABLE void fetchResumes(const QString &token = {});
+    Q_INVOKABLE void fetchDocuments(const QString &token = {});
+    // 10; atPracticeStart decides whether an unreachable service is logged.
+    Q_INVOKABLE void generateQuestions(const QString &jobTitle, const QString &token, bool atPracticeStart);
+    // 11
+    Q_INVOKABLE void evaluateResponse(const QString &jobTitle, const QString &questionText,
+        const QString &candidateResponse, const QString &token);
+    // 12
+    Q_INVOKABLE void fetchIdealAnswer(
+        const QString &jobTitle, const QString &questionText, const QString &token);
+
+    Q_INVOKABLE void retryPendingSaves();
+
+signals:
+    void tokenVerified(bool valid);
+    void sessionsFetched(const QVariantList &sessions);
+    void sessionCreated(const QString &sessionId);
+    void sessionCreationFailed(const QString &message);
+    void sessionFetched(const QVariantMap &session);
+    void sessionFetchFailed(const QString &sessionId);
+    void resumesFetched(const QVariantList &resumes, const QString &preselectedId);
+    void documentsFetched(const QVariantList &documents, const QString &preselectedId);
+    void questionsGenerated(const QStringList &questions);
+    // The current questions stay.
+    void questionGenerationFailed();
+    void responseEvaluated(const QVariantMap &evaluation);
+    // The screen shows its built-in evaluation.
+    void evaluationFailed(const QString &reason);
+    void idealAnswerReceived(const QString &idealAnswer);
+    // showFallback: the service could not be reached, so the built-in ideal
+    // answer is shown; otherwise none is.
+    void idealAnswerFailed(bool showFallback);
+    // A pending save was confirmed by the portal and left the outbox.
+    void pendingSaveDelivered(const QString &entryId);
+
+private:
+    void send(HttpRequest request, std::function<void(const HttpAnswer &)> done);
+    void completeSession(
+        const QString &sessionId, const QString &token, OrderedJsonObject completion, const QString &origin);
+    void logSaveFailure(const OutboxEntry &entry, const HttpAnswer &answer) const;
+    void fetchList(const QString &token, const QString &path, const QString &arrayKey, const QString &label,
+        void (ApiClient::*fetched)(const QVariantList &, const QString &),
+        QString (*preselect)(const QJsonArray &));
+    QString tokenOrStored(const QString &token) const;
+    QUrl webUrl(const QString &path) const;
+    QUrl apiUrl(const QString &path) const;
+    bool isPortal(const QUrl &url) const;
+
+    ServiceAddresses m_addresses;
+    HttpJsonClient m_http;
+    StoredToken m_storedToken;
+    SessionSaveDelivery m_saves;
+};
+
+} // namespace lumivale

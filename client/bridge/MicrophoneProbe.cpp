@@ -1,0 +1,26 @@
+#include "MicrophoneProbe.h"
+
+#include <QAudioDevice>
+#include <QAudioFormat>
+#include <QAudioSource>
+#include <QMediaDevices>
+
+namespace lumivale {
+
+bool AudioSourceMicrophoneProbe::microphoneAvailable()
+{
+    const QAudioDevice device = QMediaDevices::defaultAudioInput();
+    if (device.isNull())
+        return false;
+    QAudioFormat format;
+    format.setChannelCount(1);
+    format.setSampleRate(16000);
+    format.setSampleFormat(QAudioFormat::Int16);
+    QAudioSource source(device, format);
+    source.start();
+    const bool opened = source.error() == QAudio::NoError && source.state() != QAudio::StoppedState;
+    source.stop();
+    return opened;
+}
+
+} // namespace lumivale

@@ -1,0 +1,206 @@
+#include "WindowManager.h"
+
+#include "MicrophoneProbe.h"
+#include "QmlSingletonInstance.h"
+#include "UrlOpener.h"
+#include "WindowFacility.h"
+
+#include <QDebug>
+#include <QDesktopServices>
+#include <QJsonArray>
+#include <QUrl>
+
+namespace lumivale {
+
+namespace {
+
+QString textOr(const std::optional<QJsonValue> &result, const QString &fallback)
+{
+    if (!result || !result->isString() || result->toString().isEmpty())
+        return fallback;
+    return result->toString();
+}
+
+} // namespace
+
+WindowManager::WindowManager(CommandInvoker &commands, WindowFacility &window, const UrlOpener &urlOpener,
+    MicrophoneProbe &microphone, QObject *parent)
+    : QObject(parent)
+    , m_commands(commands)
+    , m_window(window)
+    , m_urlOpener(urlOpener)
+    , m_microphone(microphone)
+{
+}
+
+WindowManager *WindowManager::create(QQmlEngine *, QJSEngine *)
+{
+    return QmlSingletonInstance<WindowManager>::get();
+}
+
+std::optional<QJsonValue> WindowManager::invokeCommand(const QString &name, const QJsonObject &args)
+{
+    const CommandReply reply = m_commands.invoke(name, args);
+    if (!reply) {
+        qWarning().noquote() << QStringLiteral("[WindowManager] invoke('%1') error / dev fallback:").arg(name)
+                             << reply.error();
+        return std::nullopt;
+    }
+    return *reply;
+}
+
+QVariantMap WindowManager::fallbackMonitor()
+{
+    return {
+        { QStringLiteral("name"), QStringLiteral("Main Display (Screen 1)") },
+        { QStringLiteral("x"), 0 },
+        { QStringLiteral("y"), 0 },
+        { QStringLiteral("width"), 1920 },
+        { QStringLiteral("height"), 1080 },
+        { QStringLiteral("scale_factor"), 2 },
+        { QStringLiteral("is_current"), true },
+    };
+}
+
+QVariantList WindowManager::getAvailableMonitors()
+{
+    const std::optional<QJsonValue> monitors = invokeCommand(QStringLiteral("get_available_monitors"));
+    if (!monitors || !monitors->isArray() || monitors->toArray().isEmpty())
+        return { fallbackMonitor() };
+    return monitors->toArray().toVariantList();
+}
+
+QString WindowManager::cycleScreen()
+{
+    return textOr(invokeCommand(QStringLiteral("cycle_screen")), QStringLiteral("Switched screen"));
+}
+
+void WindowManager::moveToMonitor(int index, const QString &position)
+{
+    invokeCommand(QStringLiteral("move_to_monitor"),
+        { { QStringLiteral("monitorIndex"), index }, { QStringLiteral("position"), position } });
+}
+
+void WindowManager::setScreenPosition(const QString &position)
+{
+    invokeCommand(QStringLiteral("set_screen_position"), { { QStringLiteral("position"), position } });
+}
+
+void WindowManager::closeAppWindow()
+{
+    invokeCommand(QStringLiteral("close_app_window"));
+}
+
+QString WindowManager::moveToCursorScreen()
+{
+    return textOr(
+        invokeCommand(QStringLiteral("move_to_cursor_screen")), QStringLiteral("Moved to active screen"));
+}
+
+void WindowManager::setAutoFollowScreen(bool enabled)
+{
+    invokeCommand(QStringLiteral("set_auto_follow_screen"), { { QStringLiteral("enabled"), enabled } });
+}
+
+bool WindowManager::getAutoFollowScreen()
+{
+    const std::optional<QJsonValue> enabled = invokeCommand(QStringLiteral("get_auto_follow_screen"));
+    return enabled && enabled->isBool() ? enabled->toBool() : true;
+}
+
+void WindowManager::setSelectiveClickThrough(bool enabled, const QVariantList &rects)
+{
+    invokeCommand(QStringLiteral("set_selective_click_through"),
+        { { QStringLiteral("enabled"), enabled },
+            { QStringLiteral("rects"), QJsonArray::fromVariantList(rects) } });
+}
+
+void WindowManager::resizeWindow(double width, double height)
+{
+    if (invokeCommand(QStringLiteral("resize_app_window"),
+            { { QStringLiteral("width"), width }, { QStringLiteral("height"), height } }))
+        return;
+    const CommandReply resized = m_window.call(QStringLiteral("set_size"),
+        { { QStringLiteral("width"), width }, { QStringLiteral("height"), height } });
+    if (!resized)
+        qWarning().noquote() << "[WindowManager] resizeWindow fallback / error:" << resized.error();
+}
+
+void WindowManager::openPrivacySettings(const QString &settingType)
+{
+    invokeCommand(
+        QStringLiteral("open_privacy_settings"), { { QStringLiteral("settingType"), settingType } });
+}
+
+void WindowManager::startDragging()
+{
+    if (invokeCommand(QStringLiteral("start_dragging_window")))
+        return;
+    const CommandReply dragging = m_window.call(QStringLiteral("start_dragging"));
+    if (!dragging)
+        qWarning().noquote() << "[WindowManager] startDragging fallback / error:" << dragging.error();
+}
+
+QVariant WindowManager::captureScreen()
+{
+    const std::optional<QJsonValue> screenshot = invokeCommand(QStringLiteral("capture_screen"));
+    if (!screenshot || !screenshot->isString())
+        return {};
+    return screenshot->toString();
+}
+
+QVariantMap WindowManager::checkSystemPermissions()
+{
+    const std::optional<QJsonValue> permissions = invokeCommand(QStringLiteral("check_system_permissions"));
+    if (permissions && permissions->toObject().value(QStringLiteral("microphone")).isBool())
+        return permissions->toObject().toVariantMap();
+    return { { QStringLiteral("microphone"), m_microphone.microphoneAvailable() },
+        { QStringLiteral("screen_capture"), true } };
+}
+
+void WindowManager::enforceScreenshareInvisibility()
+{
+    const CommandReply reply = m_commands.invoke(QStringLiteral("enforce_screenshare_invisibility"), {});
+    if (reply)
+        qInfo().noquote() << "[Lumivale Desktop] Enforced OS screen-share invisibility.";
+    else
+        qWarning().noquote() << "[Lumivale Desktop] Enforce invisibility stub:" << reply.error();
+}
+
+void WindowManager::openPrivacyPane(const QString &settingType)
+{
+    const CommandReply reply = m_commands.invoke(
+        QStringLiteral("open_privacy_settings"), { { QStringLiteral("settingType"), settingType } });
+    if (!reply)
+        qWarning().noquote() << "[Lumivale] open_privacy_settings invoke fallback:" << reply.error();
+}
+
+void WindowManager::openExternalUrl(const QString &url)
+{
+    const CommandReply reply
+        = m_commands.invoke(QStringLiteral("open_browser"), { { QStringLiteral("url"), url } });
+    if (reply)
+        return;
+    qWarning().noquote() << "[Lumivale] invoke open_browser failed, trying shell plugin:" << reply.error();
+    openSignInPage(url);
+}
+
+void WindowManager::openSignInPage(const QString &url)
+{
+    const Status opened = m_urlOpener.open(url);
+    if (opened)
+        return;
+    qWarning().noquote() << "[Lumivale] shell open failed, trying window.open:" << opened.error();
+    openInBrowserWindow(url);
+}
+
+void WindowManager::openInBrowserWindow(const QString &url)
+{
+    // The same rule as the open facility: a page may only send us to web,
+    // mail or telephone addresses, never to local files or other handlers.
+    if (!UrlOpener::accepts(url))
+        return;
+    QDesktopServices::openUrl(QUrl(url));
+}
+
+} // namespace lumivale

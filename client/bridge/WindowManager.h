@@ -1,0 +1,81 @@
+#pragma once
+
+#include "CommandInvoker.h"
+
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QObject>
+#include <QVariantList>
+#include <QVariantMap>
+#include <QtQml/qqmlregistration.h>
+
+#include <optional>
+
+class QQmlEngine;
+class QJSEngine;
+
+namespace lumivale {
+
+class MicrophoneProbe;
+class UrlOpener;
+class WindowFacility;
+
+// The interface's side of the command table: one wrapper per command, each
+// turning a failed or missing command into a logged warning and a fallback
+// (a fixed value, or the same job done through the window facility, the
+// open facility or a microphone probe), so that no failure reaches a screen.
+// Commands run on the GUI thread, so every call here returns its result.
+class WindowManager : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+public:
+    WindowManager(CommandInvoker &commands, WindowFacility &window, const UrlOpener &urlOpener,
+        MicrophoneProbe &microphone, QObject *parent = nullptr);
+
+    static WindowManager *create(QQmlEngine *, QJSEngine *);
+
+    // The command's result, or nothing (logged) when it failed.
+    std::optional<QJsonValue> invokeCommand(const QString &name, const QJsonObject &args = {});
+
+    Q_INVOKABLE QVariantList getAvailableMonitors();
+    Q_INVOKABLE QString cycleScreen();
+    Q_INVOKABLE void moveToMonitor(int index, const QString &position = QStringLiteral("top-right"));
+    Q_INVOKABLE void setScreenPosition(const QString &position);
+    Q_INVOKABLE void closeAppWindow();
+    Q_INVOKABLE QString moveToCursorScreen();
+    Q_INVOKABLE void setAutoFollowScreen(bool enabled);
+    Q_INVOKABLE bool getAutoFollowScreen();
+    // rects: ClickableRect objects ({x, y, width, height}) or arrays of four numbers.
+    Q_INVOKABLE void setSelectiveClickThrough(bool enabled, const QVariantList &rects = {});
+    Q_INVOKABLE void resizeWindow(double width, double height);
+    Q_INVOKABLE void openPrivacySettings(const QString &settingType = QStringLiteral("microphone"));
+    Q_INVOKABLE void startDragging();
+    // The screenshot as Base64 JPEG text; undefined on failure.
+    Q_INVOKABLE QVariant captureScreen();
+    // {microphone, screen_capture}
+    Q_INVOKABLE QVariantMap checkSystemPermissions();
+
+    // Once, when the interface has loaded.
+    Q_INVOKABLE void enforceScreenshareInvisibility();
+    // The permission guide's settings buttons: settingType "screen" or "mic".
+    Q_INVOKABLE void openPrivacyPane(const QString &settingType);
+    // A web page in the user's browser: the command, else the open facility,
+    // else the desktop directly.
+    Q_INVOKABLE void openExternalUrl(const QString &url);
+    // The sign-in page: the open facility, else the desktop directly.
+    Q_INVOKABLE void openSignInPage(const QString &url);
+
+    static QVariantMap fallbackMonitor();
+
+private:
+    // The last step of opening a page, once the others have failed.
+    void openInBrowserWindow(const QString &url);
+
+    CommandInvoker &m_commands;
+    WindowFacility &m_window;
+    const UrlOpener &m_urlOpener;
+    MicrophoneProbe &m_microphone;
+};
+
+} // namespace lumivale

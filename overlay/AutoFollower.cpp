@@ -1,0 +1,46 @@
+#include "AutoFollower.h"
+
+namespace lumivale {
+
+AutoFollower::AutoFollower(PlatformWindow &window, WindowPlacer &placer, ScreenStateManager &state)
+    : m_window(window), m_placer(placer), m_state(state)
+{
+    m_timer.setInterval(period);
+    connect(&m_timer, &QTimer::timeout, this, &AutoFollower::poll);
+}
+
+void AutoFollower::start()
+{
+    m_timer.start();
+}
+
+void AutoFollower::poll()
+{
+    if (!m_state.autoFollow->load())
+        return;
+    const auto displays = m_window.displays();
+    if (!displays || displays->size() < 2)
+        return;
+    if (m_placer.isCursorInsideWindow())
+        return;
+    const auto cursorIndex = m_placer.cursorMonitorIndex();
+    if (!cursorIndex)
+        return;
+    const auto windowIndex = m_placer.currentMonitorIndex();
+    if (!windowIndex)
+        return;
+
+    if (*cursorIndex == *windowIndex) {
+        m_pendingIndex.reset();
+        return;
+    }
+    if (m_pendingIndex != cursorIndex) {
+        m_pendingIndex = cursorIndex;
+        return;
+    }
+    // Following is best effort: a failed move is tried again by later polls.
+    (void)m_placer.moveToMonitor(*cursorIndex, m_state.position->get());
+    m_pendingIndex.reset();
+}
+
+} // namespace lumivale

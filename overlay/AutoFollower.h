@@ -1,0 +1,39 @@
+#pragma once
+
+#include "PlatformWindow.h"
+#include "ScreenStateManager.h"
+#include "WindowPlacer.h"
+
+#include <QObject>
+#include <QTimer>
+
+#include <chrono>
+#include <cstddef>
+#include <optional>
+
+namespace lumivale {
+
+// Moves the HUD to the display the pointer is on. The pointer must be seen on
+// the same other display by two polls in a row, so passing over a display on
+// the way elsewhere moves nothing; while it rests on the HUD nothing moves.
+class AutoFollower : public QObject {
+    Q_OBJECT
+public:
+    static constexpr std::chrono::milliseconds period{250};
+
+    AutoFollower(PlatformWindow &window, WindowPlacer &placer, ScreenStateManager &state);
+
+    // Polls every `period` from now on, for the life of this object.
+    void start();
+    // One poll; the timer calls it, tests drive it directly.
+    void poll();
+
+private:
+    PlatformWindow &m_window;
+    WindowPlacer &m_placer;
+    ScreenStateManager &m_state;
+    QTimer m_timer;
+    std::optional<std::size_t> m_pendingIndex;
+};
+
+} // namespace lumivale

@@ -1,0 +1,47 @@
+#include "ClickThroughPoller.h"
+
+#include "HitTest.h"
+
+namespace lumivale {
+
+ClickThroughPoller::ClickThroughPoller(PlatformWindow &window, ClickThroughManager &manager)
+    : m_window(window), m_manager(manager)
+{
+    m_timer.setInterval(period);
+    connect(&m_timer, &QTimer::timeout, this, &ClickThroughPoller::tick);
+}
+
+void ClickThroughPoller::start()
+{
+    // Whoever turned polling on last made the window take clicks again, or it
+    // never stopped taking them.
+    m_ignoring = false;
+    m_timer.start();
+    tick();
+}
+
+void ClickThroughPoller::tick()
+{
+    if (!m_manager.pollingActive->load()) {
+        m_timer.stop();
+        (void)m_window.setIgnoreMouseEvents(false);
+        return;
+    }
+    const bool over = isPointerOverRects(m_manager.rects->get());
+    // A refused request is not retried: the next change of decision sends
+    // the next one.
+    if (over == m_ignoring)
+        (void)m_window.setIgnoreMouseEvents(!over);
+    m_ignoring = !over;
+}
+
+bool ClickThroughPoller::isPointerOverRects(const QList<ClickableRect> &rects) const
+{
+    if (rects.isEmpty())
+        return false;
+    const auto frame = m_window.frame();
+    const auto cursor = m_window.cursorPosition();
+    return frame && cursor && isPointOverRects(*frame, rects, *cursor);
+}
+
+} // namespace lumivale

@@ -1,0 +1,51 @@
+#pragma once
+
+// Entry points of the overlay library for the shell.
+//
+// At start-up, once the window "main" exists:
+//
+//     lumivale::ScreenStateManager screenState;      // auto_follow true, position "center"
+//     lumivale::ClickThroughManager clickThrough;    // polling_active false, rects empty
+//     lumivale::OverlayPlatform platform = lumivale::createOverlayPlatform(&window);
+//     lumivale::OverlayController overlay(*platform.window, *platform.panel, screenState, clickThrough);
+//     overlay.runSetupHook();   // panel conversion, first placement at "center", auto-follow
+//
+// `overlay` then serves the window commands (it is a WindowCommands). The
+// platform objects, the two records and the controller must outlive the event
+// loop; the controller's pollers run as timers on the thread that created it
+// (the GUI thread).
+//
+// runSetupHook() is the three steps below in order; call them one by one to
+// interleave other work:
+//   - applyScreenShareInvisibility(): the panel conversion. Fails on X11,
+//     which cannot keep a window out of screen capture; the window still
+//     becomes keep-above, sticky and absent from taskbar and pager.
+//   - placeAtCenterOfCurrentDisplay(): the first placement; does not change
+//     the remembered anchor.
+//   - startAutoFollow(): starts the 250 ms display-following poll.
+//
+// createOverlayPlatform() picks the build's backend (X11 on Linux, AppKit on
+// macOS); the shell needs no platform checks of its own.
+
+#include "ClickThroughManager.h"
+#include "OverlayController.h"
+#include "PanelBackend.h"
+#include "PlatformWindow.h"
+#include "ScreenStateManager.h"
+
+#include <memory>
+
+class QWindow;
+
+namespace lumivale {
+
+struct OverlayPlatform {
+    std::unique_ptr<PlatformWindow> window;
+    std::unique_ptr<PanelBackend> panel;
+};
+
+// The window and panel backends of this build for a created QWindow. The
+// window must outlive both.
+OverlayPlatform createOverlayPlatform(QWindow *window);
+
+} // namespace lumivale

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "AutoFollower.h"
+#include "ClickThroughManager.h"
+#include "ClickThroughPoller.h"
+#include "PanelBackend.h"
+#include "PlatformWindow.h"
+#include "ScreenStateManager.h"
+#include "WindowCommands.h"
+#include "WindowPlacer.h"
+
+namespace lumivale {
+
+// The window commands over one platform window, plus the start-up steps that
+// turn the window into the HUD.
+class OverlayController : public WindowCommands {
+public:
+    OverlayController(PlatformWindow &window, PanelBackend &panel, ScreenStateManager &screenState,
+                      ClickThroughManager &clickThrough);
+
+    // Panel conversion, first placement and auto-follow, in that order; a
+    // failed conversion is reported on standard error and start-up goes on.
+    void runSetupHook();
+    Status applyScreenShareInvisibility();
+    void placeAtCenterOfCurrentDisplay();
+    void startAutoFollow();
+
+    CommandReply enforceScreenshareInvisibility() override;
+    CommandReply setSelectiveClickThrough(bool enabled, const QList<ClickableRect> &rects) override;
+    CommandReply setClickThrough(bool ignore) override;
+    CommandReply getAvailableMonitors() override;
+    CommandReply setScreenPosition(const QString &position) override;
+    CommandReply cycleScreen() override;
+    CommandReply moveToMonitor(std::size_t monitorIndex, const std::optional<QString> &position) override;
+    CommandReply moveToCursorScreen() override;
+    CommandReply setAutoFollowScreen(bool enabled) override;
+    CommandReply getAutoFollowScreen() override;
+    CommandReply minimizeAppWindow() override;
+    CommandReply resizeAppWindow(double width, double height) override;
+    CommandReply startDraggingWindow() override;
+    CommandReply closeAppWindow() override;
+
+private:
+    // Places the window on the display it is on now with the given anchor;
+    // with no current display it does nothing.
+    Status placeOnCurrentDisplay(const QString &anchor);
+
+    PlatformWindow &m_window;
+    PanelBackend &m_panel;
+    ScreenStateManager &m_screenState;
+    ClickThroughManager &m_clickThrough;
+    WindowPlacer m_placer;
+    AutoFollower m_autoFollower;
+    ClickThroughPoller m_clickThroughPoller;
+};
+
+} // namespace lumivale

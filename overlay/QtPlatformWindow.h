@@ -1,0 +1,42 @@
+#pragma once
+
+#include "PlatformWindow.h"
+
+#include <QPointer>
+#include <QWindow>
+
+namespace lumivale {
+
+// A point in the desktop's pixels as Qt's device-independent coordinates.
+QPointF logicalFromNative(QPoint native);
+
+// The error text for an operation on a window that has been destroyed.
+QString windowGoneError();
+
+// The platform window over Qt's own window, screen and cursor queries.
+// Letting the mouse through is the one operation Qt does not do well enough
+// everywhere; each platform supplies it.
+class QtPlatformWindow : public PlatformWindow {
+public:
+    explicit QtPlatformWindow(QWindow *window);
+
+    Result<QList<DisplayInfo>> displays() const override;
+    Result<std::optional<DisplayInfo>> currentDisplay() const override;
+    std::optional<QSize> outerSize() const override;
+    Status setOuterPosition(QPoint position) override;
+    Status setSize(QSizeF size) override;
+    Status startDrag() override;
+    Status minimize() override;
+    Status close() override;
+    std::optional<QPointF> cursorPosition() const override;
+    std::optional<QRectF> frame() const override;
+    QList<QRectF> screenFrames() const override;
+
+protected:
+    QWindow *window() const { return m_window.data(); }
+
+private:
+    QPointer<QWindow> m_window;
+};
+
+} // namespace lumivale

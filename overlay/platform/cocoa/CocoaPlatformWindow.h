@@ -1,0 +1,15 @@
+#pragma once
+
+#include "QtPlatformWindow.h"
+
+namespace lumivale {
+
+// The HUD window on macOS.
+class CocoaPlatformWindow : public QtPlatformWindow {
+public:
+    using QtPlatformWindow::QtPlatformWindow;
+
+    Status setIgnoreMouseEvents(bool ignore) override;
+};
+
+} // namespace lumivale

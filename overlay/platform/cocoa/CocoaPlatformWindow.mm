@@ -1,0 +1,16 @@
+#include "CocoaPlatformWindow.h"
+
+#include "CocoaWindowHandle.h"
+
+namespace lumivale {
+
+Status CocoaPlatformWindow::setIgnoreMouseEvents(bool ignore)
+{
+    NSWindow *nsWindow = nsWindowOf(window());
+    if (!nsWindow)
+        return Status::failure(windowGoneError());
+    [nsWindow setIgnoresMouseEvents:ignore];
+    return {};
+}
+
+} // namespace lumivale

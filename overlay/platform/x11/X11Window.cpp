@@ -1,0 +1,127 @@
+#include "X11Window.h"
+
+#include <QGuiApplication>
+#include <QWindow>
+
+#include <xcb/shape.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+namespace lumivale {
+
+namespace {
+
+constexpr std::uint32_t netWmStateAdd = 1;
+constexpr std::uint32_t allDesktops = 0xFFFFFFFF;
+constexpr std::uint32_t sourceIsApplication = 1;
+
+template <typename T>
+using XcbReply = std::unique_ptr<T, decltype(&std::free)>;
+
+xcb_window_t rootOf(xcb_connection_t *connection)
+{
+    return xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+}
+
+} // namespace
+
+std::optional<X11Window> X11Window::of(QWindow *window)
+{
+    if (!window)
+        return std::nullopt;
+    const auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (!x11)
+        return std::nullopt;
+    return X11Window(x11->connection(), static_cast<xcb_window_t>(window->winId()), window->isVisible());
+}
+
+X11Window::X11Window(xcb_connection_t *connection, xcb_window_t window, bool mapped)
+    : m_connection(connection), m_window(window), m_mapped(mapped)
+{
+}
+
+xcb_atom_t X11Window::atom(const char *name) const
+{
+    const auto cookie = xcb_intern_atom(m_connection, 0, static_cast<std::uint16_t>(std::strlen(name)), name);
+    XcbReply<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(m_connection, cookie, nullptr), &std::free);
+    return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+}
+
+bool X11Window::windowManagerRuns() const
+{
+    const auto cookie = xcb_get_property(m_connection, 0, rootOf(m_connection), atom("_NET_SUPPORTING_WM_CHECK"),
+                                         XCB_ATOM_WINDOW, 0, 1);
+    XcbReply<xcb_get_property_reply_t> reply(xcb_get_property_reply(m_connection, cookie, nullptr), &std::free);
+    return reply && xcb_get_property_value_length(reply.get()) > 0;
+}
+
+bool X11Window::asksWindowManager() const
+{
+    return m_mapped && windowManagerRuns();
+}
+
+void X11Window::sendToWindowManager(const char *messageType, const std::uint32_t (&data)[5])
+{
+    xcb_client_message_event_t event{};
+    event.response_type = XCB_CLIENT_MESSAGE;
+    event.format = 32;
+    event.window = m_window;
+    event.type = atom(messageType);
+    std::memcpy(event.data.data32, data, sizeof data);
+    xcb_send_event(m_connection, 0, rootOf(m_connection),
+                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char *>(&event));
+}
+
+void X11Window::addNetWmStates(const QByteArrayList &states)
+{
+    const xcb_atom_t netWmState = atom("_NET_WM_STATE");
+    if (asksWindowManager()) {
+        for (const QByteArray &state : states)
+            sendToWindowManager("_NET_WM_STATE", {netWmStateAdd, atom(state.constData()), 0, sourceIsApplication, 0});
+        xcb_flush(m_connection);
+        return;
+    }
+
+    const auto cookie = xcb_get_property(m_connection, 0, m_window, netWmState, XCB_ATOM_ATOM, 0, 64);
+    XcbReply<xcb_get_property_reply_t> reply(xcb_get_property_reply(m_connection, cookie, nullptr), &std::free);
+    QList<xcb_atom_t> atoms;
+    if (reply && reply->format == 32) {
+        const auto *present = static_cast<const xcb_atom_t *>(xcb_get_property_value(reply.get()));
+        atoms = QList<xcb_atom_t>(present, present + xcb_get_property_value_length(reply.get()) / 4);
+    }
+    for (const QByteArray &state : states) {
+        const xcb_atom_t added = atom(state.constData());
+        if (!atoms.contains(added))
+            atoms.append(added);
+    }
+    xcb_change_property(m_connection, XCB_PROP_MODE_REPLACE, m_window, netWmState, XCB_ATOM_ATOM, 32,
+                        static_cast<std::uint32_t>(atoms.size()), atoms.constData());
+    xcb_flush(m_connection);
+}
+
+void X11Window::setOnAllDesktops()
+{
+    if (asksWindowManager()) {
+        sendToWindowManager("_NET_WM_DESKTOP", {allDesktops, sourceIsApplication, 0, 0, 0});
+    } else {
+        xcb_change_property(m_connection, XCB_PROP_MODE_REPLACE, m_window, atom("_NET_WM_DESKTOP"),
+                            XCB_ATOM_CARDINAL, 32, 1, &allDesktops);
+    }
+    xcb_flush(m_connection);
+}
+
+void X11Window::setInputPassThrough(bool passThrough)
+{
+    if (passThrough) {
+        xcb_shape_rectangles(m_connection, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_INPUT, XCB_CLIP_ORDERING_UNSORTED, m_window,
+                             0, 0, 0, nullptr);
+    } else {
+        xcb_shape_mask(m_connection, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_INPUT, m_window, 0, 0, XCB_NONE);
+    }
+    xcb_flush(m_connection);
+}
+
+} // namespace lumivale

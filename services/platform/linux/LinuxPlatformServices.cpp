@@ -1,0 +1,62 @@
+#include "PlatformServices.h"
+
+#include <QAudioDevice>
+#include <QAudioSource>
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QMediaDevices>
+#include <QPixmap>
+#include <QScreen>
+
+namespace lumivale::platform {
+
+namespace {
+
+// A source that exists but cannot be opened (busy, refused by the sound
+// server) gives no sound either, so it counts as no microphone.
+bool microphoneOpens()
+{
+    const QAudioDevice device = QMediaDevices::defaultAudioInput();
+    if (device.isNull())
+        return false;
+    QAudioSource source(device, device.preferredFormat());
+    source.start();
+    const bool opened = source.error() == QAudio::NoError && source.state() != QAudio::StoppedState;
+    source.stop();
+    return opened;
+}
+
+// X11 has no capture permission: the screen is readable when the server hands out pixels.
+bool screenReadable()
+{
+    QScreen *screen = QGuiApplication::primaryScreen();
+    return screen && !screen->grabWindow(0, 0, 0, 1, 1).isNull();
+}
+
+} // namespace
+
+CaptureTool captureTool()
+{
+    return {QStringLiteral("lumivale-screencap"), {}, {QCoreApplication::applicationDirPath()}};
+}
+
+Permissions probePermissions()
+{
+    return {microphoneOpens(), screenReadable()};
+}
+
+QList<Launch> privacySettingsLaunches(const std::optional<QString> &settingType)
+{
+    if (settingType == QStringLiteral("screen"))
+        return {{QStringLiteral("gnome-control-center"), {QStringLiteral("privacy")}}};
+    return {{QStringLiteral("gnome-control-center"), {QStringLiteral("sound")}},
+            {QStringLiteral("pavucontrol"), {QStringLiteral("--tab=4")}},
+            {QStringLiteral("systemsettings"), {QStringLiteral("kcm_pulseaudio")}}};
+}
+
+QString browserLauncher()
+{
+    return QStringLiteral("xdg-open");
+}
+
+} // namespace lumivale::platform

@@ -1,0 +1,44 @@
+#include "DeepLinkInbox.h"
+
+#include "AppConfig.h"
+
+#include <QRegularExpression>
+
+#include <cstdio>
+
+namespace lumivale {
+
+void DeepLinkInbox::deliver(const QStringList &urls)
+{
+    if (urls.isEmpty())
+        return;
+    QStringList shown;
+    for (const QString &url : urls)
+        shown.append(masked(url));
+    std::printf("[Lumivale] Deep links received: %s\n", qPrintable(shown.join(QStringLiteral(", "))));
+    std::fflush(stdout);
+    m_current = urls;
+    emit urlsReceived(urls);
+}
+
+QStringList DeepLinkInbox::linksIn(const QStringList &arguments)
+{
+    const QString prefix = AppConfig::urlScheme + QLatin1Char(':');
+    QStringList links;
+    for (const QString &argument : arguments) {
+        if (argument.startsWith(prefix, Qt::CaseInsensitive))
+            links.append(argument);
+    }
+    return links;
+}
+
+QString DeepLinkInbox::masked(const QString &url)
+{
+    // Works on the raw text, so a link too broken to parse is masked as well.
+    static const QRegularExpression tokenValue(QStringLiteral("(token=)[^&#]*"),
+                                               QRegularExpression::CaseInsensitiveOption);
+    QString result = url;
+    return result.replace(tokenValue, QStringLiteral("\\1***"));
+}
+
+} // namespace lumivale

@@ -1,0 +1,118 @@
+#include "ShellStartup.h"
+
+#include "AppConfig.h"
+#include "CommandDispatcher.h"
+#include "DeepLinkInbox.h"
+#include "DesktopPresence.h"
+#include "JsonFileStore.h"
+#include "OsSystemServices.h"
+#include "Overlay.h"
+#include "SingleInstance.h"
+#include "UrlOpener.h"
+#include "WindowFacility.h"
+
+#include <QGuiApplication>
+#include <QQmlError>
+#include <QQuickView>
+#include <QRect>
+#include <QScreen>
+#include <QSurfaceFormat>
+
+#include <cstdio>
+
+namespace lumivale {
+
+namespace {
+
+// Qt 6.4 puts a QML module's files under "/<URI as path>/" in the resources.
+const QUrl interfaceUrl(QStringLiteral("qrc:/Lumivale/Ui/qml/Main.qml"));
+
+QString describe(const QList<QQmlError> &errors)
+{
+    QStringList lines;
+    for (const QQmlError &error : errors)
+        lines.append(error.toString());
+    return lines.join(QStringLiteral("; "));
+}
+
+// Frameless, transparent, always on top, 440 x 600 centred on the primary display.
+void configureMainWindow(QQuickView &window)
+{
+    window.setObjectName(AppConfig::windowLabel);
+    window.setTitle(AppConfig::windowTitle);
+    window.setFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    QSurfaceFormat format = window.format();
+    format.setAlphaBufferSize(8);
+    window.setFormat(format);
+    window.setColor(Qt::transparent);
+    window.setResizeMode(QQuickView::SizeRootObjectToView);
+    QRect frame(QPoint(), AppConfig::windowSize);
+    if (const QScreen *screen = QGuiApplication::primaryScreen())
+        frame.moveCenter(screen->geometry().center());
+    window.setGeometry(frame);
+}
+
+} // namespace
+
+ShellStartup::ShellStartup(QGuiApplication &app, InterfaceSetup interfaceSetup)
+    : m_app(app), m_interfaceSetup(std::move(interfaceSetup))
+{
+}
+
+int ShellStartup::run()
+{
+    const QStringList links = DeepLinkInbox::linksIn(m_app.arguments().mid(1));
+    SingleInstance instance;
+    if (instance.handOverToRunningInstance(links))
+        return 0;
+    if (!instance.listen()) {
+        // A start that lost the race for the socket hands over to the winner.
+        if (instance.handOverToRunningInstance(links))
+            return 0;
+        std::fprintf(stderr, "[Lumivale] Deep links cannot reach this instance: %s\n",
+                     qPrintable(instance.listenError()));
+    }
+
+    // Facilities: deep links, key-value store, open URL.
+    DeepLinkInbox deepLinks;
+    QObject::connect(&instance, &SingleInstance::linksHandedOver, &deepLinks,
+                     [&deepLinks](const QStringList &handedOver) {
+                         deepLinks.deliver(DeepLinkInbox::linksIn(handedOver));
+                     });
+    JsonFileStore settings(userDataDir() + QLatin1Char('/') + AppConfig::settingsFileName);
+    if (!settings.loadError().isEmpty())
+        std::fprintf(stderr, "[Lumivale] Settings store starts empty: %s\n", qPrintable(settings.loadError()));
+    UrlOpener urlOpener;
+
+    // Managed state, shared by the commands and the background polls.
+    ClickThroughManager clickThrough;
+    ScreenStateManager screenState;
+
+    // The window "main" and the commands over it.
+    OsSystemServices systemServices;
+    QQuickView window;
+    configureMainWindow(window);
+    window.show();
+    const OverlayPlatform overlayPlatform = createOverlayPlatform(&window);
+    OverlayController overlay(*overlayPlatform.window, *overlayPlatform.panel, screenState, clickThrough);
+    CommandDispatcher dispatcher(overlay, systemServices);
+    WindowFacility windowFacility(&window);
+
+    // The setup hook, before the loop handles any other event.
+    platform::hideFromTaskbar(&window);
+    platform::showOnAllWorkspaces(&window);
+    overlay.runSetupHook();
+
+    if (m_interfaceSetup)
+        m_interfaceSetup(*window.engine(), ShellServices{dispatcher, windowFacility, urlOpener, deepLinks, settings});
+    window.setSource(interfaceUrl);
+    if (window.status() == QQuickView::Error) {
+        std::fprintf(stderr, "error while running Lumivale desktop application: %s\n",
+                     qPrintable(describe(window.errors())));
+        return 1;
+    }
+    deepLinks.deliver(links);
+    return m_app.exec();
+}
+
+} // namespace lumivale

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "ShellServices.h"
+
+class QGuiApplication;
+
+namespace lumivale {
+
+// The program from start to exit. run() does, in order: hand our links to
+// an instance that already runs (and exit), or become the instance; the
+// facilities (deep links, settings store, open URL); the two managed
+// records; the window "main" from the configuration with the command
+// dispatcher over it; the setup hook (no taskbar entry, all workspaces,
+// panel conversion, first placement at "center", auto-follow); the
+// interface; then the event loop until the window closes.
+class ShellStartup {
+public:
+    explicit ShellStartup(QGuiApplication &app, InterfaceSetup interfaceSetup = {});
+
+    // The process's exit status.
+    int run();
+
+private:
+    QGuiApplication &m_app;
+    InterfaceSetup m_interfaceSetup;
+};
+
+} // namespace lumivale

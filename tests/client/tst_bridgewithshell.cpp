@@ -1,0 +1,88 @@
+#include "CommandDispatcher.h"
+#include "LogCapture.h"
+#include "MicrophoneProbe.h"
+#include "OsSystemServices.h"
+#include "Overlay.h"
+#include "UrlOpener.h"
+#include "WindowFacility.h"
+#include "WindowManager.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QTest>
+#include <QWindow>
+
+using namespace lumivale;
+
+// The bridge over the program's own command table and a real window on the
+// two-monitor test display: what the screens get back when nothing is faked.
+class BridgeWithShellTest : public QObject {
+    Q_OBJECT
+
+private:
+    QWindow m_window;
+    std::optional<OverlayPlatform> m_platform;
+    ScreenStateManager m_screenState;
+    ClickThroughManager m_clickThrough;
+    std::unique_ptr<OverlayController> m_overlay;
+    OsSystemServices m_system;
+    std::unique_ptr<CommandDispatcher> m_dispatcher;
+    std::unique_ptr<WindowFacility> m_facility;
+    UrlOpener m_urlOpener;
+    AudioSourceMicrophoneProbe m_microphone;
+    std::unique_ptr<WindowManager> m_manager;
+
+private slots:
+    void initTestCase()
+    {
+        if (QGuiApplication::platformName() != QLatin1String("xcb"))
+            QSKIP("needs the X server that scripts/with-test-env.sh starts");
+        m_window.setFlags(Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::Tool);
+        m_window.resize(440, 600);
+        m_window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&m_window));
+        m_platform = createOverlayPlatform(&m_window);
+        m_overlay = std::make_unique<OverlayController>(
+            *m_platform->window, *m_platform->panel, m_screenState, m_clickThrough);
+        m_dispatcher = std::make_unique<CommandDispatcher>(*m_overlay, m_system);
+        m_facility = std::make_unique<WindowFacility>(&m_window);
+        m_manager = std::make_unique<WindowManager>(*m_dispatcher, *m_facility, m_urlOpener, m_microphone);
+    }
+
+    void monitorsAndPlacement()
+    {
+        const QVariantList monitors = m_manager->getAvailableMonitors();
+        QCOMPARE(monitors.size(), 2);
+        QCOMPARE(monitors[1].toMap().value("name"), QVariant("DUMMY1"));
+        QCOMPARE(monitors[1].toMap().value("x").toInt(), 1920);
+
+        m_manager->moveToMonitor(1);
+        QTRY_COMPARE(m_window.screen()->name(), QStringLiteral("DUMMY1"));
+        QTRY_VERIFY(m_window.geometry().right() > 3000); // the top-right corner of the second display
+
+        m_manager->resizeWindow(500, 700);
+        QTRY_COMPARE(m_window.size(), QSize(500, 700));
+    }
+
+    void autoFollowRoundTrip()
+    {
+        QCOMPARE(m_manager->getAutoFollowScreen(), true);
+        m_manager->setAutoFollowScreen(false);
+        QCOMPARE(m_manager->getAutoFollowScreen(), false);
+    }
+
+    void whatTheShellRefusesEndsInTheFallback()
+    {
+        LogCapture log;
+        // X11 cannot keep a window out of capture: the command says so, the bridge logs it.
+        m_manager->enforceScreenshareInvisibility();
+        QVERIFY(log.contains(
+            QRegularExpression("^warning: \\[Lumivale Desktop\\] Enforce invisibility stub: .+")));
+        const QVariantMap permissions = m_manager->checkSystemPermissions();
+        QCOMPARE(permissions.value("microphone").typeId(), QMetaType::Bool);
+        QCOMPARE(permissions.value("screen_capture").typeId(), QMetaType::Bool);
+    }
+};
+
+QTEST_MAIN(BridgeWithShellTest)
+#include "tst_bridgewithshell.moc"
