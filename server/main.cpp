@@ -1,7 +1,34 @@
+#include "ServerApp.h"
+#include "ServerConfig.h"
+#include "ShutdownSignals.h"
+
 #include <QCoreApplication>
+#include <QProcessEnvironment>
+
+#include <cstdio>
 
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
-    return 0;
+    QCoreApplication::setApplicationName(QStringLiteral("lumivale-server"));
+    QCoreApplication::setApplicationVersion(QStringLiteral("1.0.8"));
+
+    const auto config
+        = lumivale::parseServerConfig(app.arguments(), QProcessEnvironment::systemEnvironment());
+    if (!config) {
+        const bool help = app.arguments().contains(QStringLiteral("--help"))
+            || app.arguments().contains(QStringLiteral("-h"));
+        std::fprintf(help ? stdout : stderr, "%s\n", qPrintable(config.error()));
+        return help ? 0 : 2;
+    }
+
+    lumivale::ServerApp server(*config);
+    if (const lumivale::Status started = server.start(); !started) {
+        std::fprintf(stderr, "[Lumivale Server] %s\n", qPrintable(started.error()));
+        return 1;
+    }
+    ShutdownSignals shutdownSignals;
+    QObject::connect(&shutdownSignals, &ShutdownSignals::requested, &server, &lumivale::ServerApp::shutdown);
+    QObject::connect(&server, &lumivale::ServerApp::stopped, &app, &QCoreApplication::quit);
+    return app.exec();
 }

@@ -1,0 +1,192 @@
+#include "ServerApp.h"
+
+#include "AuthPages.h"
+#include "BearerAuth.h"
+#include "BrowserSessions.h"
+#include "DashboardPages.h"
+#include "Database.h"
+#include "HttpServer.h"
+#include "Idempotency.h"
+#include "IdempotencyRepository.h"
+#include "LanguageModel.h"
+#include "LibraryRepository.h"
+#include "LoginThrottle.h"
+#include "NotesGenerator.h"
+#include "PortalApi.h"
+#include "RealtimeGateway.h"
+#include "SchemaMigrator.h"
+#include "ServiceApi.h"
+#include "SessionRepository.h"
+#include "SigningKey.h"
+#include "SpeechToText.h"
+#include "TokenService.h"
+#include "UserRepository.h"
+#include "WebLoginRepository.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSslCertificate>
+#include <QSslKey>
+#include <QTcpServer>
+#include <QTimer>
+#include <QWebSocket>
+
+namespace lumivale {
+
+struct ServerApp::Parts {
+    Parts(Database &database, QByteArray key, const ServerConfig &config, bool secureCookies)
+        : db(database)
+        , tokens(std::move(key))
+        , model(makeLanguageModel(config.providers))
+        , speech(makeSpeechToText(config.providers))
+        , users(db)
+        , sessions(db)
+        , library(db)
+        , logins(db)
+        , idempotencyStore(db)
+        , throttle(db)
+        , auth(tokens, users)
+        , browser(logins, secureCookies)
+        , idempotency(idempotencyStore)
+        , notes(sessions, *model)
+        , portal(auth, sessions, library, notes, idempotency)
+        , authPages(users, tokens, browser, throttle, config.trustedProxies)
+        , dashboard(browser, users, sessions, library)
+        , service(tokens, auth, *model, db)
+        , gateway(std::make_unique<RealtimeGateway>(tokens, sessions, *model, *speech))
+    {
+    }
+
+    Database &db;
+    TokenService tokens;
+    std::unique_ptr<LanguageModel> model;
+    std::unique_ptr<SpeechToText> speech;
+    UserRepository users;
+    SessionRepository sessions;
+    LibraryRepository library;
+    WebLoginRepository logins;
+    IdempotencyRepository idempotencyStore;
+    LoginThrottle throttle;
+    BearerAuth auth;
+    BrowserSessions browser;
+    Idempotency idempotency;
+    NotesGenerator notes;
+    PortalApi portal;
+    AuthPages authPages;
+    DashboardPages dashboard;
+    ServiceApi service;
+    std::unique_ptr<RealtimeGateway> gateway;
+    HttpServer http;
+};
+
+namespace {
+
+Status setUpTls(HttpServer &http, const ServerConfig &config)
+{
+    QFile certFile(config.tlsCertificateFile);
+    QFile keyFile(config.tlsKeyFile);
+    if (!certFile.open(QIODevice::ReadOnly) || !keyFile.open(QIODevice::ReadOnly))
+        return Status::failure(QStringLiteral("Cannot read the TLS certificate or key."));
+    const QSslCertificate certificate(&certFile, QSsl::Pem);
+    const QByteArray keyPem = keyFile.readAll();
+    QSslKey key(keyPem, QSsl::Rsa, QSsl::Pem);
+    if (key.isNull())
+        key = QSslKey(keyPem, QSsl::Ec, QSsl::Pem);
+    if (certificate.isNull() || key.isNull())
+        return Status::failure(QStringLiteral("The TLS certificate or key is not valid PEM."));
+    http.sslSetup(certificate, key);
+    return {};
+}
+
+} // namespace
+
+ServerApp::ServerApp(ServerConfig config, QObject *parent)
+    : QObject(parent)
+    , m_config(std::move(config))
+{
+}
+
+ServerApp::~ServerApp()
+{
+    m_parts.reset();
+}
+
+Status ServerApp::start()
+{
+    if (!QFileInfo::exists(m_config.dataDir)) {
+        // A directory we make holds the key and the database: its owner's only.
+        if (!QDir().mkpath(m_config.dataDir))
+            return Status::failure(
+                QStringLiteral("Cannot create the data directory %1").arg(m_config.dataDir));
+        QFile::setPermissions(
+            m_config.dataDir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    }
+
+    if (Status opened = m_db.open(m_config.database); !opened)
+        return opened;
+    if (Status migrated = SchemaMigrator(m_db).migrate(serverSchema()); !migrated)
+        return migrated;
+    const auto key = SigningKey::load(m_config);
+    if (!key)
+        return Status::failure(key.error());
+
+    const bool tls = !m_config.tlsCertificateFile.isEmpty();
+    const bool secureCookies = tls || m_config.publicUrl.scheme() == QLatin1String("https");
+    m_parts = std::make_unique<Parts>(m_db, *key, m_config, secureCookies);
+
+    HttpServer &http = m_parts->http;
+    m_parts->portal.registerRoutes(http);
+    m_parts->authPages.registerRoutes(http);
+    m_parts->dashboard.registerRoutes(http);
+    m_parts->service.registerRoutes(http);
+    connect(&http, &QAbstractHttpServer::newWebSocketConnection, this, [this] {
+        HttpServer &server = m_parts->http;
+        while (server.hasPendingWebSocketConnections()) {
+            std::unique_ptr<QWebSocket> socket = server.nextPendingWebSocketConnection();
+            if (m_parts->gateway && !m_stopping)
+                m_parts->gateway->accept(socket.release());
+        }
+    });
+    if (tls) {
+        if (Status ready = setUpTls(http, m_config); !ready)
+            return ready;
+    }
+
+    const quint16 port = http.listen(m_config.listenAddress, m_config.port);
+    if (port == 0)
+        return Status::failure(QStringLiteral("Cannot listen on %1:%2")
+                                   .arg(m_config.listenAddress.toString())
+                                   .arg(m_config.port));
+    qInfo().noquote() << QStringLiteral("[Lumivale Server] Listening on %1://%2:%3")
+                             .arg(tls ? "https" : "http", m_config.listenAddress.toString())
+                             .arg(port);
+    return {};
+}
+
+void ServerApp::shutdown()
+{
+    if (m_stopping || !m_parts)
+        return;
+    m_stopping = true;
+    qInfo().noquote() << "[Lumivale Server] Stopping: finishing the requests in flight.";
+    m_parts->http.stopListening();
+    m_parts->notes.abortAll();
+    m_parts->gateway.reset(); // closes every realtime socket
+    if (m_parts->http.inFlight() == 0)
+        return finishShutdown();
+    connect(&m_parts->http, &HttpServer::idle, this, &ServerApp::finishShutdown);
+    QTimer::singleShot(ShutdownGraceMs, this, &ServerApp::finishShutdown);
+}
+
+void ServerApp::finishShutdown()
+{
+    if (!m_parts)
+        return;
+    m_parts.reset();
+    m_db.close();
+    qInfo().noquote() << "[Lumivale Server] Stopped.";
+    emit stopped();
+}
+
+} // namespace lumivale

@@ -1,0 +1,21 @@
+#include "BearerAuth.h"
+
+#include "HttpRequest.h"
+#include "UserRepository.h"
+
+#include <QJsonObject>
+
+namespace lumivale {
+
+std::optional<TokenClaims> BearerAuth::require(const HttpRequest &request, const ReplyPtr &reply) const
+{
+    const QString token = request.bearerToken();
+    auto claims = token.isEmpty() ? std::nullopt : m_tokens.verify(token);
+    if (claims && m_users.findById(claims->userId))
+        return claims;
+    reply->send(401, R"({"error":"Sign in again: the bearer token is missing, invalid or expired."})",
+        "application/json", { { "WWW-Authenticate", R"(Bearer realm="lumivale")" } });
+    return std::nullopt;
+}
+
+} // namespace lumivale

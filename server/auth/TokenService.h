@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+namespace lumivale {
+
+struct TokenClaims {
+    QString userId; // "sub"
+    QString email; // "email"
+    qint64 expiresAt = 0; // "exp", seconds since 1970 (UTC)
+};
+
+// Bearer tokens: compact JWTs signed with HMAC-SHA256 under the server's own
+// key. verify() accepts only a token whose signature this key made (compared
+// in constant time), whose header names HS256 and which has not expired.
+class TokenService {
+public:
+    using Clock = std::function<qint64()>; // seconds since 1970 (UTC)
+
+    static constexpr qint64 DefaultLifetimeSeconds = 30LL * 24 * 3600;
+
+    explicit TokenService(
+        QByteArray signingKey, qint64 lifetimeSeconds = DefaultLifetimeSeconds, Clock clock = {});
+
+    QString issue(const QString &userId, const QString &email) const;
+    std::optional<TokenClaims> verify(const QString &token) const;
+
+private:
+    QByteArray sign(const QByteArray &signingInput) const;
+    qint64 now() const;
+
+    QByteArray m_key;
+    qint64 m_lifetime;
+    Clock m_clock;
+};
+
+} // namespace lumivale

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "ProviderConfig.h"
+#include "Result.h"
+
+#include <QByteArray>
+#include <QHostAddress>
+#include <QProcessEnvironment>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+
+namespace lumivale {
+
+// Everything the server is told at start. Command-line options win over
+// environment variables, which win over the defaults.
+struct ServerConfig {
+    QHostAddress listenAddress = QHostAddress::LocalHost;
+    quint16 port = 8787;
+    QString dataDir;
+    QString database; // a postgresql:// URL or a SQLite file path
+    QString jwtKeyFile; // where the signing key is read from (or made)
+    bool jwtKeyFileGiven = false; // named by the operator: must exist
+    QByteArray jwtSecret; // the key itself, when given by the environment
+    QUrl publicUrl; // how browsers reach us; https marks cookies Secure
+    QList<QHostAddress> trustedProxies; // whose X-Forwarded-For names the client
+    QString tlsCertificateFile;
+    QString tlsKeyFile;
+    ProviderConfig providers;
+};
+
+// args includes the program name, as QCoreApplication::arguments() gives it.
+Result<ServerConfig> parseServerConfig(const QStringList &args, const QProcessEnvironment &env);
+
+} // namespace lumivale

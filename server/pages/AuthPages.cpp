@@ -1,0 +1,196 @@
+#include "AuthPages.h"
+
+#include "BrowserSessions.h"
+#include "Html.h"
+#include "HttpServer.h"
+#include "LoginThrottle.h"
+#include "PasswordHasher.h"
+#include "TokenService.h"
+#include "UserRepository.h"
+
+#include <QRegularExpression>
+#include <QUrl>
+#include <QUrlQuery>
+#include <QtConcurrent/QtConcurrentRun>
+
+namespace lumivale {
+
+namespace {
+
+using Method = QHttpServerRequest::Method;
+
+const QString SignInPath = QStringLiteral("/auth/desktop-auth");
+
+QString accountSubject(const QString &email)
+{
+    return QStringLiteral("account:") + normalizedEmail(email);
+}
+
+bool plausibleEmail(const QString &email)
+{
+    static const QRegularExpression shape(QStringLiteral("^[^@\\s]+@[^@\\s]+$"));
+    return email.size() <= 254 && shape.match(email).hasMatch();
+}
+
+QString deepLink(const QString &token, const QString &state)
+{
+    QString link = QStringLiteral("lumivale://?token=") + QString::fromLatin1(QUrl::toPercentEncoding(token));
+    if (!state.isEmpty())
+        link += QStringLiteral("&state=") + QString::fromLatin1(QUrl::toPercentEncoding(state));
+    return link;
+}
+
+} // namespace
+
+QString safeReturnPath(const QString &requested)
+{
+    static const QRegularExpression dashboard(QStringLiteral("^/dashboard(/[A-Za-z0-9_/-]*)?$"));
+    return dashboard.match(requested).hasMatch() ? requested : QString();
+}
+
+QString AuthPages::peerSubject(const HttpRequest &request) const
+{
+    return QStringLiteral("ip:") + request.clientAddress(m_trustedProxies).toString();
+}
+
+void AuthPages::registerRoutes(HttpServer &server)
+{
+    server.route(
+        Method::Get, SignInPath, [this](const HttpRequest &rq, const ReplyPtr &r) { showForm(rq, r); });
+    server.route(
+        Method::Post, SignInPath, [this](const HttpRequest &rq, const ReplyPtr &r) { submit(rq, r); });
+    server.route(
+        Method::Post, "/auth/sign-out", [this](const HttpRequest &rq, const ReplyPtr &r) { signOut(rq, r); });
+}
+
+void AuthPages::showForm(const HttpRequest &request, const ReplyPtr &reply)
+{
+    renderForm(request, reply, 200, {}, request.query().queryItemValue("state", QUrl::FullyDecoded),
+        safeReturnPath(request.query().queryItemValue("return_to", QUrl::FullyDecoded)));
+}
+
+void AuthPages::renderForm(const HttpRequest &request, const ReplyPtr &reply, int status,
+    const QString &error, const QString &state, const QString &returnTo, HeaderPairs headers)
+{
+    const QString token = m_browser.anonymousFormToken(request, headers);
+    const QString hidden = csrfField(token)
+        + QStringLiteral("<input type=\"hidden\" name=\"state\" value=\"%1\">"
+                         "<input type=\"hidden\" name=\"return_to\" value=\"%2\">")
+              .arg(escapeHtml(state), escapeHtml(returnTo));
+    const QString fields = QStringLiteral(
+        "<label>E-mail <input type=\"email\" name=\"email\" required autocomplete=\"username\"></label>"
+        "<label>Password <input type=\"password\" name=\"password\" required minlength=\"%1\"></label>")
+                               .arg(MinPasswordLength);
+    QString body = QStringLiteral("<h1>Sign in to Lumivale</h1>");
+    if (!error.isEmpty())
+        body += QStringLiteral("<p class=\"error\" role=\"alert\">%1</p>").arg(escapeHtml(error));
+    body += QStringLiteral("<form method=\"post\" action=\"%1\">%2%3"
+                           "<input type=\"hidden\" name=\"mode\" value=\"sign_in\">"
+                           "<button type=\"submit\">Sign in</button></form>"
+                           "<h2>New here? Create an account</h2>"
+                           "<form method=\"post\" action=\"%1\">%2%3"
+                           "<input type=\"hidden\" name=\"mode\" value=\"create_account\">"
+                           "<button type=\"submit\">Create account</button></form>")
+                .arg(SignInPath, hidden, fields);
+    reply->html(status, htmlPage(QStringLiteral("Sign in"), body), headers);
+}
+
+void AuthPages::submit(const HttpRequest &request, const ReplyPtr &reply)
+{
+    const QUrlQuery fields = request.formFields();
+    SignInForm form { normalizedEmail(formValue(fields, "email")), formValue(fields, "password"),
+        formValue(fields, "state"), safeReturnPath(formValue(fields, "return_to")) };
+    if (!m_browser.anonymousFormTokenMatches(request, formValue(fields, "csrf")))
+        return renderForm(request, reply, 403, QStringLiteral("The form expired. Please try again."),
+            form.state, form.returnTo);
+
+    const qint64 wait = std::max(
+        m_throttle.waitSeconds(accountSubject(form.email)), m_throttle.waitSeconds(peerSubject(request)));
+    if (wait > 0)
+        return renderForm(request, reply, 429,
+            QStringLiteral("Too many failed attempts. Try again in %1 seconds.").arg(wait), form.state,
+            form.returnTo, { qMakePair(QByteArray("Retry-After"), QByteArray::number(wait)) });
+
+    if (formValue(fields, "mode") == QLatin1String("create_account"))
+        return createAccount(request, reply, form);
+
+    // Hashing takes a tenth of a second and 64 MiB on purpose: it runs off
+    // the event loop, which keeps serving the realtime sockets meanwhile.
+    const auto user = m_users.findByEmail(form.email);
+    const QString storedHash = user ? user->passwordHash : QString();
+    QtConcurrent::run([storedHash, password = form.password] {
+        if (storedHash.isEmpty()) {
+            PasswordHasher::verifyDummy(password);
+            return false;
+        }
+        return PasswordHasher::verify(storedHash, password);
+    }).then(this, [this, request, reply, form, user](bool passwordOk) {
+        if (!passwordOk) {
+            m_throttle.recordFailure(accountSubject(form.email), LoginThrottle::FreeAccountAttempts);
+            m_throttle.recordFailure(peerSubject(request), LoginThrottle::FreeAddressAttempts);
+            return renderForm(request, reply, 401, QStringLiteral("Wrong e-mail address or password."),
+                form.state, form.returnTo);
+        }
+        m_throttle.clear(accountSubject(form.email));
+        m_throttle.clear(peerSubject(request));
+        completeSignIn(request, reply, user->id, user->email, form.state, form.returnTo);
+    });
+}
+
+void AuthPages::createAccount(const HttpRequest &request, const ReplyPtr &reply, const SignInForm &form)
+{
+    if (!plausibleEmail(form.email))
+        return renderForm(
+            request, reply, 400, QStringLiteral("Enter a valid e-mail address."), form.state, form.returnTo);
+    if (form.password.size() < MinPasswordLength || form.password.size() > MaxPasswordLength)
+        return renderForm(request, reply, 400,
+            QStringLiteral("Choose a password of at least %1 characters.").arg(MinPasswordLength), form.state,
+            form.returnTo);
+    QtConcurrent::run([password = form.password] {
+        return PasswordHasher::hash(password);
+    }).then(this, [this, request, reply, form](const QString &hash) {
+        if (hash.isEmpty())
+            return renderForm(request, reply, 503, QStringLiteral("The server is busy. Please try again."),
+                form.state, form.returnTo);
+        const auto user = m_users.create(form.email, hash);
+        if (!user) {
+            m_throttle.recordFailure(peerSubject(request), LoginThrottle::FreeAddressAttempts);
+            return renderForm(request, reply, 409, user.error(), form.state, form.returnTo);
+        }
+        completeSignIn(request, reply, user->id, user->email, form.state, form.returnTo);
+    });
+}
+
+void AuthPages::completeSignIn(const HttpRequest &request, const ReplyPtr &reply, const QString &userId,
+    const QString &email, const QString &state, const QString &returnTo)
+{
+    HeaderPairs headers;
+    if (!m_browser.signIn(userId, headers))
+        return renderForm(
+            request, reply, 500, QStringLiteral("Signing in failed. Please try again."), state, returnTo);
+    if (!returnTo.isEmpty())
+        return reply->redirect(returnTo, headers);
+
+    const QString link = escapeHtml(deepLink(m_tokens.issue(userId, email), state));
+    const QString body = QStringLiteral("<meta http-equiv=\"refresh\" content=\"0;url=%1\">"
+                                        "<h1>Signed in as %2</h1>"
+                                        "<p>Lumivale Desktop should open now. If it does not, "
+                                        "<a id=\"open-app\" href=\"%1\">open Lumivale Desktop</a>.</p>"
+                                        "<p><a href=\"/dashboard\">Go to your dashboard</a></p>")
+                             .arg(link, escapeHtml(email));
+    reply->html(200, htmlPage(QStringLiteral("Signed in"), body), headers);
+}
+
+void AuthPages::signOut(const HttpRequest &request, const ReplyPtr &reply)
+{
+    const auto login = m_browser.current(request);
+    if (login && !BrowserSessions::sameToken(login->csrfToken, formValue(request.formFields(), "csrf")))
+        return reply->html(403,
+            htmlPage(QStringLiteral("Refused"),
+                QStringLiteral("<p class=\"error\">The form expired. Please try again.</p>")));
+    HeaderPairs headers;
+    m_browser.signOut(request, headers);
+    reply->redirect(SignInPath + QStringLiteral("?return_to=/dashboard"), headers);
+}
+
+} // namespace lumivale

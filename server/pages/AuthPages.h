@@ -1,0 +1,69 @@
+#pragma once
+
+#include "HttpReply.h"
+
+#include <QHostAddress>
+#include <QList>
+#include <QObject>
+
+namespace lumivale {
+
+class BrowserSessions;
+class HttpRequest;
+class HttpServer;
+class LoginThrottle;
+class TokenService;
+class UserRepository;
+
+// The desktop sign-in page "/auth/desktop-auth": sign in or create an
+// account, then hand the bearer token to the desktop app through a
+// "lumivale://?token=..." link (and an automatic redirect to it). The same
+// page signs people into the dashboard when it is given return_to.
+class AuthPages : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int MinPasswordLength = 8;
+    static constexpr int MaxPasswordLength = 1024;
+
+    AuthPages(UserRepository &users, const TokenService &tokens, BrowserSessions &browser,
+        LoginThrottle &throttle, QList<QHostAddress> trustedProxies)
+        : m_users(users)
+        , m_tokens(tokens)
+        , m_browser(browser)
+        , m_throttle(throttle)
+        , m_trustedProxies(std::move(trustedProxies))
+    {
+    }
+
+    void registerRoutes(HttpServer &server);
+
+private:
+    struct SignInForm {
+        QString email; // normalised
+        QString password;
+        QString state;
+        QString returnTo;
+    };
+
+    void showForm(const HttpRequest &request, const ReplyPtr &reply);
+    void submit(const HttpRequest &request, const ReplyPtr &reply);
+    QString peerSubject(const HttpRequest &request) const;
+    void createAccount(const HttpRequest &request, const ReplyPtr &reply, const SignInForm &form);
+    void signOut(const HttpRequest &request, const ReplyPtr &reply);
+    void renderForm(const HttpRequest &request, const ReplyPtr &reply, int status, const QString &error,
+        const QString &state, const QString &returnTo, HeaderPairs headers = {});
+    void completeSignIn(const HttpRequest &request, const ReplyPtr &reply, const QString &userId,
+        const QString &email, const QString &state, const QString &returnTo);
+
+    UserRepository &m_users;
+    const TokenService &m_tokens;
+    BrowserSessions &m_browser;
+    LoginThrottle &m_throttle;
+    QList<QHostAddress> m_trustedProxies;
+};
+
+// Only the portal's own dashboard pages are accepted as a place to return
+// to, never another site.
+QString safeReturnPath(const QString &requested);
+
+} // namespace lumivale

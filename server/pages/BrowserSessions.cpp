@@ -1,0 +1,71 @@
+#include "BrowserSessions.h"
+
+#include "HttpRequest.h"
+#include "RandomToken.h"
+
+#include <sodium.h>
+
+namespace lumivale {
+
+namespace {
+
+const QString LoginCookie = QStringLiteral("lumivale_portal");
+const QString FormCookie = QStringLiteral("lumivale_form");
+
+} // namespace
+
+QByteArray BrowserSessions::cookie(const QByteArray &name, const QByteArray &value, qint64 maxAge) const
+{
+    QByteArray text
+        = name + '=' + value + "; Path=/; HttpOnly; SameSite=Lax; Max-Age=" + QByteArray::number(maxAge);
+    if (m_secure)
+        text += "; Secure";
+    return text;
+}
+
+std::optional<WebLogin> BrowserSessions::current(const HttpRequest &request) const
+{
+    return m_logins.find(request.cookie(LoginCookie));
+}
+
+Result<WebLogin> BrowserSessions::signIn(const QString &userId, HeaderPairs &headers)
+{
+    auto login = m_logins.create(userId);
+    if (login)
+        headers.append(qMakePair(QByteArray("Set-Cookie"),
+            cookie(LoginCookie.toLatin1(), login->cookie.toLatin1(), WebLoginRepository::LifetimeSeconds)));
+    return login;
+}
+
+void BrowserSessions::signOut(const HttpRequest &request, HeaderPairs &headers)
+{
+    m_logins.remove(request.cookie(LoginCookie));
+    headers.append(qMakePair(QByteArray("Set-Cookie"), cookie(LoginCookie.toLatin1(), "", 0)));
+}
+
+QString BrowserSessions::anonymousFormToken(const HttpRequest &request, HeaderPairs &headers) const
+{
+    QString token = request.cookie(FormCookie);
+    if (token.size() < 32) {
+        token = randomToken();
+        headers.append(
+            qMakePair(QByteArray("Set-Cookie"), cookie(FormCookie.toLatin1(), token.toLatin1(), 3600)));
+    }
+    return token;
+}
+
+bool BrowserSessions::anonymousFormTokenMatches(const HttpRequest &request, const QString &submitted) const
+{
+    const QString expected = request.cookie(FormCookie);
+    return expected.size() >= 32 && sameToken(expected, submitted);
+}
+
+bool BrowserSessions::sameToken(const QString &a, const QString &b)
+{
+    const QByteArray x = a.toUtf8();
+    const QByteArray y = b.toUtf8();
+    return !x.isEmpty() && x.size() == y.size()
+        && sodium_memcmp(x.constData(), y.constData(), size_t(x.size())) == 0;
+}
+
+} // namespace lumivale

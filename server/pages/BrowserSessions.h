@@ -1,0 +1,41 @@
+#pragma once
+
+#include "HttpReply.h"
+#include "WebLoginRepository.h"
+
+#include <optional>
+
+namespace lumivale {
+
+class HttpRequest;
+
+// The portal's browser sign-ins and their cookies. Cookies are HttpOnly
+// (scripts cannot read them), SameSite=Lax, and Secure when the portal is
+// served over https. Forms are protected against cross-site posts by a token:
+// before sign-in a random cookie echoed in the form (double submit), after
+// sign-in the token stored with the sign-in.
+class BrowserSessions {
+public:
+    BrowserSessions(WebLoginRepository &logins, bool secureCookies)
+        : m_logins(logins)
+        , m_secure(secureCookies)
+    {
+    }
+
+    std::optional<WebLogin> current(const HttpRequest &request) const;
+    Result<WebLogin> signIn(const QString &userId, HeaderPairs &headers);
+    void signOut(const HttpRequest &request, HeaderPairs &headers);
+
+    // The anonymous form token; adds its cookie to headers when it is new.
+    QString anonymousFormToken(const HttpRequest &request, HeaderPairs &headers) const;
+    bool anonymousFormTokenMatches(const HttpRequest &request, const QString &submitted) const;
+    static bool sameToken(const QString &a, const QString &b);
+
+private:
+    QByteArray cookie(const QByteArray &name, const QByteArray &value, qint64 maxAge) const;
+
+    WebLoginRepository &m_logins;
+    bool m_secure;
+};
+
+} // namespace lumivale

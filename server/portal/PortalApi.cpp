@@ -1,0 +1,263 @@
+#include "PortalApi.h"
+
+#include "HttpServer.h"
+#include "LibraryRepository.h"
+#include "NotesGenerator.h"
+#include "SessionJson.h"
+#include "SessionRepository.h"
+#include "UploadedText.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+
+namespace lumivale {
+
+namespace {
+
+using Method = QHttpServerRequest::Method;
+
+const QString NotFound = QStringLiteral("No such session.");
+
+void databaseFailure(const ReplyPtr &reply, const QString &why)
+{
+    qWarning().noquote() << "[Lumivale Server]" << why;
+    reply->error(500, QStringLiteral("The database could not complete this request."));
+}
+
+std::optional<QJsonObject> requireJson(const HttpRequest &request, const ReplyPtr &reply)
+{
+    auto body = request.jsonObject();
+    if (!body)
+        reply->error(400, QStringLiteral("The body must be a JSON object."));
+    return body;
+}
+
+// The shared fields of a resume or document upload sent as JSON.
+std::optional<UploadFields> uploadFields(const QJsonObject &body, const ReplyPtr &reply)
+{
+    UploadFields f { body.value("title").toString().trimmed(), body.value("file_name").toString().trimmed(),
+        {} };
+    const auto text = UploadedText::extract(body.value("text").toString().toUtf8());
+    if (!text) {
+        reply->error(400, text.error());
+        return std::nullopt;
+    }
+    f.text = *text;
+    if (f.fileName.isEmpty())
+        f.fileName = QStringLiteral("pasted.txt");
+    if (f.title.isEmpty())
+        f.title = f.fileName;
+    return f;
+}
+
+} // namespace
+
+PortalApi::PortalApi(const BearerAuth &auth, SessionRepository &sessions, LibraryRepository &library,
+    NotesGenerator &notes, Idempotency &idempotency)
+    : m_auth(auth)
+    , m_sessions(sessions)
+    , m_library(library)
+    , m_notes(notes)
+    , m_idempotency(idempotency)
+{
+}
+
+void PortalApi::registerRoutes(HttpServer &server)
+{
+    auto bind = [this](void (PortalApi::*handler)(const HttpRequest &, const ReplyPtr &)) {
+        return [this, handler](
+                   const HttpRequest &request, const ReplyPtr &reply) { (this->*handler)(request, reply); };
+    };
+    server.route(Method::Get, "/api/sessions", bind(&PortalApi::listSessions));
+    server.route(Method::Post, "/api/sessions", bind(&PortalApi::createSession));
+    server.route(Method::Get, "/api/sessions/<id>", bind(&PortalApi::getSession));
+    server.route(Method::Delete, "/api/sessions/<id>", bind(&PortalApi::deleteSession));
+    server.route(Method::Patch, "/api/sessions/<id>", bind(&PortalApi::completeSession));
+    server.route(Method::Post, "/api/sessions/<id>/ai", bind(&PortalApi::sessionAction));
+    server.route(Method::Get, "/api/resumes", bind(&PortalApi::listResumes));
+    server.route(Method::Post, "/api/resumes", bind(&PortalApi::addResume));
+    server.route(Method::Get, "/api/documents", bind(&PortalApi::listDocuments));
+    server.route(Method::Post, "/api/documents", bind(&PortalApi::addDocument));
+}
+
+void PortalApi::changeWithJson(const HttpRequest &request, const ReplyPtr &reply,
+    const std::function<void(const TokenClaims &, const QJsonObject &)> &action)
+{
+    const auto user = m_auth.require(request, reply);
+    if (!user)
+        return;
+    m_idempotency.run(request, reply, user->userId, [&] {
+        if (const auto body = requireJson(request, reply))
+            action(*user, *body);
+    });
+}
+
+void PortalApi::listSessions(const HttpRequest &request, const ReplyPtr &reply)
+{
+    const auto user = m_auth.require(request, reply);
+    if (!user)
+        return;
+    const auto rows = m_sessions.listForUser(user->userId);
+    if (!rows)
+        return databaseFailure(reply, rows.error());
+    QJsonArray sessions;
+    for (const SessionRecordRow &row : *rows)
+        sessions.append(sessionToJson(row));
+    reply->json(200, QJsonObject { { "sessions", sessions } });
+}
+
+void PortalApi::createSession(const HttpRequest &request, const ReplyPtr &reply)
+{
+    changeWithJson(request, reply, [&](const TokenClaims &user, const QJsonObject &body) {
+        const auto draft = sessionDraftFromJson(body);
+        if (!draft)
+            return reply->error(400, draft.error());
+        if ((draft->resumeId && !m_library.ownsResume(user.userId, *draft->resumeId))
+            || (draft->documentId && !m_library.ownsDocument(user.userId, *draft->documentId)))
+            return reply->error(400, QStringLiteral("No such resume or document."));
+        const auto id = m_sessions.create(user.userId, *draft);
+        if (!id)
+            return databaseFailure(reply, id.error());
+        const auto row = m_sessions.findOwned(user.userId, *id);
+        reply->json(201,
+            QJsonObject { { "session_id", *id }, { "id", *id },
+                { "session", row ? sessionToJson(*row) : QJsonObject() } });
+    });
+}
+
+void PortalApi::getSession(const HttpRequest &request, const ReplyPtr &reply)
+{
+    const auto user = m_auth.require(request, reply);
+    if (!user)
+        return;
+    const auto row = m_sessions.findOwned(user->userId, request.pathParams().value(0));
+    if (!row)
+        return reply->error(404, NotFound);
+    reply->json(200, QJsonObject { { "session", sessionToJson(*row) } });
+}
+
+void PortalApi::deleteSession(const HttpRequest &request, const ReplyPtr &reply)
+{
+    const auto user = m_auth.require(request, reply);
+    if (!user)
+        return;
+    const auto removed = m_sessions.remove(user->userId, request.pathParams().value(0));
+    if (!removed)
+        return databaseFailure(reply, removed.error());
+    if (!*removed)
+        return reply->error(404, NotFound);
+    reply->json(200, QJsonObject { { "deleted", true } });
+}
+
+void PortalApi::completeSession(const HttpRequest &request, const ReplyPtr &reply)
+{
+    changeWithJson(request, reply, [&](const TokenClaims &user, const QJsonObject &body) {
+        const auto completion = sessionCompletionFromJson(body);
+        if (!completion)
+            return reply->error(400, completion.error());
+        const QString id = request.pathParams().value(0);
+        const auto outcome = m_sessions.complete(user.userId, id, *completion);
+        if (!outcome)
+            return databaseFailure(reply, outcome.error());
+        if (*outcome == CompletionOutcome::NotFound)
+            return reply->error(404, NotFound);
+        const auto row = m_sessions.findOwned(user.userId, id);
+        if (!row)
+            return reply->error(404, NotFound);
+        // Notes asked for before this (the two requests race) are made from
+        // what has just arrived.
+        if (*outcome == CompletionOutcome::Updated && !row->notesStatus.isEmpty())
+            m_notes.request(*row);
+        const auto current = m_sessions.findOwned(user.userId, id);
+        reply->json(200, QJsonObject { { "session", sessionToJson(current.value_or(*row)) } });
+    });
+}
+
+void PortalApi::sessionAction(const HttpRequest &request, const ReplyPtr &reply)
+{
+    changeWithJson(request, reply, [&](const TokenClaims &user, const QJsonObject &body) {
+        if (body.value("action").toString() != QLatin1String("generate_notes"))
+            return reply->error(400, QStringLiteral("Unknown action; the one known is \"generate_notes\"."));
+        const QString id = request.pathParams().value(0);
+        const auto row = m_sessions.findOwned(user.userId, id);
+        if (!row)
+            return reply->error(404, NotFound);
+        const bool alreadyUnderway
+            = row->notesStatus == QLatin1String("generating") || row->notesStatus == QLatin1String("ready");
+        if (!alreadyUnderway)
+            m_notes.request(*row);
+        const auto current = m_sessions.findOwned(user.userId, id).value_or(*row);
+        reply->json(202,
+            QJsonObject { { "notes_status", current.notesStatus }, { "notes_error", current.notesError } });
+    });
+}
+
+void PortalApi::listResumes(const HttpRequest &request, const ReplyPtr &reply)
+{
+    listOwned<ResumeRow>(
+        request, reply, "resumes", [this](const QString &userId) { return m_library.resumes(userId); },
+        [](const ResumeRow &r) {
+            return QJsonObject { { "id", r.id }, { "title", r.title }, { "file_name", r.fileName },
+                { "is_active", r.isActive } };
+        });
+}
+
+void PortalApi::addResume(const HttpRequest &request, const ReplyPtr &reply)
+{
+    addUpload(request, reply, [this](const QString &userId, const QJsonObject &body, const UploadFields &f) {
+        return m_library.addResume(
+            userId, { {}, f.title, f.fileName, false, f.text }, body.value("is_active").toBool(false));
+    });
+}
+
+void PortalApi::listDocuments(const HttpRequest &request, const ReplyPtr &reply)
+{
+    listOwned<DocumentRow>(
+        request, reply, "documents", [this](const QString &userId) { return m_library.documents(userId); },
+        [](const DocumentRow &d) {
+            return QJsonObject { { "id", d.id }, { "title", d.title }, { "file_name", d.fileName },
+                { "category", d.category } };
+        });
+}
+
+void PortalApi::addDocument(const HttpRequest &request, const ReplyPtr &reply)
+{
+    addUpload(request, reply, [this](const QString &userId, const QJsonObject &body, const UploadFields &f) {
+        QString category = body.value("category").toString().trimmed();
+        if (category.isEmpty())
+            category = QStringLiteral("general");
+        return m_library.addDocument(userId, { {}, f.title, f.fileName, category, f.text });
+    });
+}
+
+template <typename Row>
+void PortalApi::listOwned(const HttpRequest &request, const ReplyPtr &reply, const QString &key,
+    const std::function<Result<QList<Row>>(const QString &)> &fetch,
+    const std::function<QJsonObject(const Row &)> &toJson)
+{
+    const auto user = m_auth.require(request, reply);
+    if (!user)
+        return;
+    const auto rows = fetch(user->userId);
+    if (!rows)
+        return databaseFailure(reply, rows.error());
+    QJsonArray list;
+    for (const Row &row : *rows)
+        list.append(toJson(row));
+    reply->json(200, QJsonObject { { key, list } });
+}
+
+void PortalApi::addUpload(const HttpRequest &request, const ReplyPtr &reply, const Store &store)
+{
+    changeWithJson(request, reply, [&](const TokenClaims &user, const QJsonObject &body) {
+        const auto fields = uploadFields(body, reply);
+        if (!fields)
+            return;
+        const auto id = store(user.userId, body, *fields);
+        if (!id)
+            return databaseFailure(reply, id.error());
+        reply->json(201, QJsonObject { { "id", *id } });
+    });
+}
+
+} // namespace lumivale

@@ -1,0 +1,19 @@
+#pragma once
+
+#include "Result.h"
+#include "SessionRepository.h"
+
+#include <QJsonObject>
+
+namespace lumivale {
+
+// The SessionRecord as clients read it.
+QJsonObject sessionToJson(const SessionRecordRow &row);
+
+// The creation fields; fails with a message fit for the client.
+Result<SessionDraft> sessionDraftFromJson(const QJsonObject &body);
+
+// The completion fields; fails with a message fit for the client.
+Result<SessionCompletion> sessionCompletionFromJson(const QJsonObject &body);
+
+} // namespace lumivale

@@ -1,0 +1,22 @@
+#include "UploadedText.h"
+
+#include <QStringDecoder>
+
+namespace lumivale {
+
+Result<QString> UploadedText::extract(const QByteArray &content)
+{
+    if (content.size() > MaxBytes)
+        return Result<QString>::failure(QStringLiteral("The file is larger than 1 MiB."));
+    if (content.contains('\0'))
+        return Result<QString>::failure(QStringLiteral("Only text files can be uploaded."));
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = decoder.decode(content);
+    if (decoder.hasError())
+        return Result<QString>::failure(QStringLiteral("The file is not UTF-8 text."));
+    if (text.startsWith(QChar(0xFEFF)))
+        text.remove(0, 1);
+    return text;
+}
+
+} // namespace lumivale

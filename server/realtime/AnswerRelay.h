@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+#include <functional>
+
+namespace lumivale {
+
+class LlmStream;
+
+// Passes one model answer to the client as "llm_token" pieces ended by
+// "llm_end", or as the provider-unavailable error. For a screenshot the
+// answer's first line names the problem: it is held back and announced as
+// "question_detected" (speaker "Screen") before the rest is streamed.
+class AnswerRelay : public QObject {
+    Q_OBJECT
+public:
+    enum class Kind { Plain, ScreenProblem };
+    using Send = std::function<void(const QString &message)>;
+
+    AnswerRelay(Kind kind, Send send, QObject *parent);
+    ~AnswerRelay() override;
+
+    // Takes the stream (made with this relay as its parent) and relays it.
+    void relay(LlmStream *stream);
+    // Stops relaying: nothing more is sent.
+    void cancel();
+
+signals:
+    void done();
+
+private:
+    void onToken(const QString &piece);
+    void onFinished();
+    void onFailed(const QString &message);
+    void announce(const QString &problem, const QString &answerSoFar);
+
+    Kind m_kind;
+    Send m_send;
+    LlmStream *m_stream = nullptr;
+    bool m_announced = false;
+    QString m_head; // a screen answer until its first line is complete
+};
+
+} // namespace lumivale

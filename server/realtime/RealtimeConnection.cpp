@@ -1,0 +1,200 @@
+#include "RealtimeConnection.h"
+
+#include "ClientMessages.h"
+#include "GroundingPrompt.h"
+#include "QuestionDetector.h"
+#include "ServerMessages.h"
+#include "SpeechToText.h"
+
+#include <QDebug>
+#include <QWebSocket>
+
+namespace lumivale {
+
+namespace {
+
+constexpr int kMaxTranscriptionsInFlight = 4;
+constexpr qsizetype kRecentLines = 12;
+
+const QString kIdle = QStringLiteral("idle");
+const QString kSpeaking = QStringLiteral("speaking");
+const QString kPausing = QStringLiteral("pausing");
+const QString kTriggered = QStringLiteral("triggered");
+
+QString speakerOf(int channel)
+{
+    return channel == 2 ? QStringLiteral("You") : QStringLiteral("Interviewer");
+}
+
+} // namespace
+
+RealtimeConnection::RealtimeConnection(QWebSocket *socket, ConnectionContext context, LanguageModel &model,
+                                       SpeechToText &speech, VoiceActivitySettings voiceSettings, QObject *parent)
+    : QObject(parent), m_socket(socket), m_context(std::move(context)), m_model(model), m_speech(speech),
+      m_voice{VoiceActivityDetector(voiceSettings), VoiceActivityDetector(voiceSettings)}, m_pauseStatus(kIdle)
+{
+    socket->setParent(this);
+    connect(socket, &QWebSocket::binaryMessageReceived, this, &RealtimeConnection::onAudioFrame);
+    connect(socket, &QWebSocket::textMessageReceived, this, &RealtimeConnection::onTextMessage);
+    connect(socket, &QWebSocket::disconnected, this, &QObject::deleteLater);
+}
+
+RealtimeConnection::~RealtimeConnection()
+{
+    if (m_answer)
+        m_answer->cancel();
+}
+
+void RealtimeConnection::onAudioFrame(const QByteArray &frame)
+{
+    if (frame.size() < 3 || frame.size() > kMaxAudioFrameBytes)
+        return;
+    const int channel = quint8(frame.at(0));
+    if (channel != Interviewer && channel != You)
+        return;
+    VoiceActivityDetector &voice = m_voice[channel - 1];
+    const auto change = voice.feed(frame.constData() + 1, frame.size() - 1);
+    if (change != VoiceActivityDetector::Change::None)
+        onVoiceChange(channel, change);
+}
+
+void RealtimeConnection::onVoiceChange(int channel, VoiceActivityDetector::Change change)
+{
+    using Change = VoiceActivityDetector::Change;
+    if (change == Change::UtteranceEnded) {
+        transcribe(channel, m_voice[channel - 1].takeUtterance());
+        return;
+    }
+    // The pause state follows the interviewer's side: it is their pause that
+    // may end a question.
+    if (channel != Interviewer)
+        return;
+    switch (change) {
+    case Change::SpeechStarted:
+    case Change::SpeechResumed:
+        return setPauseStatus(kSpeaking);
+    case Change::PauseStarted:
+        return setPauseStatus(kPausing);
+    case Change::NoiseDiscarded:
+        return setPauseStatus(kIdle);
+    case Change::None:
+    case Change::UtteranceEnded:
+        return;
+    }
+}
+
+void RealtimeConnection::transcribe(int channel, const QByteArray &utterance)
+{
+    if (!m_speech.isAvailable() || m_transcriptionsInFlight >= kMaxTranscriptionsInFlight) {
+        if (channel == Interviewer && m_pauseStatus == kPausing)
+            setPauseStatus(kIdle);
+        return;
+    }
+    ++m_transcriptionsInFlight;
+    SttJob *job = m_speech.transcribe(utterance, spokenLanguage(), this);
+    connect(job, &SttJob::finished, this, [this, job, channel](const QString &text) {
+        --m_transcriptionsInFlight;
+        job->deleteLater();
+        onTranscribed(channel, text.trimmed());
+    });
+    connect(job, &SttJob::failed, this, [this, job, channel](const QString &message) {
+        --m_transcriptionsInFlight;
+        job->deleteLater();
+        if (!std::exchange(m_speechFailureLogged, true))
+            qWarning().noquote() << "[Lumivale Server] Speech-to-text failed:" << message;
+        onTranscribed(channel, {});
+    });
+}
+
+void RealtimeConnection::onTranscribed(int channel, const QString &text)
+{
+    // A reply to an utterance the interviewer has since talked past leaves
+    // the pause state to the newer speech.
+    const bool stillPausing = channel == Interviewer && m_pauseStatus == kPausing;
+    if (text.isEmpty()) {
+        if (stillPausing)
+            setPauseStatus(kIdle);
+        return;
+    }
+    send(servermessage::transcript(text, speakerOf(channel), true));
+    if (channel == Interviewer && looksLikeQuestion(text)) {
+        if (stillPausing)
+            setPauseStatus(kTriggered);
+        send(servermessage::questionDetected(text, speakerOf(channel)));
+        answerDetectedQuestion(text);
+    } else if (stillPausing) {
+        setPauseStatus(kIdle);
+    }
+    m_recentLines.append(speakerOf(channel) + QStringLiteral(": ") + text);
+    if (m_recentLines.size() > kRecentLines)
+        m_recentLines.removeFirst();
+}
+
+void RealtimeConnection::answerDetectedQuestion(const QString &question)
+{
+    QString prompt;
+    if (!m_recentLines.isEmpty())
+        prompt = QStringLiteral("Recent conversation:\n") + m_recentLines.join(u'\n') + QStringLiteral("\n\n");
+    prompt += QStringLiteral("The interviewer just asked: ") + question;
+    answer({systemMessage(), ChatMessage{QStringLiteral("user"), prompt, {}}}, AnswerRelay::Kind::Plain);
+}
+
+void RealtimeConnection::onTextMessage(const QString &text)
+{
+    const ClientMessage message = parseClientMessage(text);
+    if (const auto *ask = std::get_if<AskQuestion>(&message)) {
+        QList<ChatMessage> messages{systemMessage()};
+        messages += ask->history;
+        messages.append({QStringLiteral("user"), ask->text, {}});
+        answer(std::move(messages), AnswerRelay::Kind::Plain);
+    } else if (const auto *read = std::get_if<ReadScreen>(&message)) {
+        if (read->image.isEmpty())
+            return send(servermessage::providerUnavailable(QStringLiteral("The screenshot could not be read.")));
+        answer({systemMessage(),
+                ChatMessage{QStringLiteral("user"), screenReadingInstruction(read->targetLanguage), read->image}},
+               AnswerRelay::Kind::ScreenProblem);
+    }
+}
+
+void RealtimeConnection::answer(QList<ChatMessage> messages, AnswerRelay::Kind kind)
+{
+    // A new question replaces the one being answered: the client starts a
+    // new answer on it, so the old tokens would only garble that answer.
+    if (m_answer) {
+        m_answer->cancel();
+        m_answer->deleteLater();
+    }
+    auto *relay = new AnswerRelay(kind, [this](const QString &message) { send(message); }, this);
+    m_answer = relay;
+    connect(relay, &AnswerRelay::done, this, [this, relay] {
+        relay->deleteLater();
+        if (m_answer == relay)
+            m_answer = nullptr;
+    });
+    relay->relay(m_model.complete(m_context.session.model, messages, relay));
+}
+
+void RealtimeConnection::setPauseStatus(const QString &status)
+{
+    if (m_pauseStatus == status)
+        return;
+    m_pauseStatus = status;
+    send(servermessage::pauseStatus(status));
+}
+
+void RealtimeConnection::send(const QString &message)
+{
+    m_socket->sendTextMessage(message);
+}
+
+QString RealtimeConnection::spokenLanguage() const
+{
+    return m_context.language.isEmpty() ? m_context.session.language : m_context.language;
+}
+
+ChatMessage RealtimeConnection::systemMessage() const
+{
+    return {QStringLiteral("system"), groundingPrompt(m_context.session, spokenLanguage()), {}};
+}
+
+} // namespace lumivale

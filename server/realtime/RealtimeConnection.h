@@ -1,0 +1,64 @@
+#pragma once
+
+#include "AnswerRelay.h"
+#include "LanguageModel.h"
+#include "VoiceActivityDetector.h"
+#include "SessionRecordRow.h"
+
+#include <QObject>
+#include <QStringList>
+
+#include <array>
+
+class QWebSocket;
+
+namespace lumivale {
+
+class SpeechToText;
+
+// What the gateway learnt about a connection before it admitted it.
+struct ConnectionContext {
+    SessionRecordRow session; // empty when the client named no session
+    QString language;         // the query's spoken language, possibly empty
+};
+
+// One admitted client socket: its two audio channels, their transcripts and
+// pause state, and the answers it asks for. Deletes itself (and the socket)
+// once the socket disconnects.
+class RealtimeConnection : public QObject {
+    Q_OBJECT
+public:
+    RealtimeConnection(QWebSocket *socket, ConnectionContext context, LanguageModel &model, SpeechToText &speech,
+                       VoiceActivitySettings voiceSettings, QObject *parent);
+    ~RealtimeConnection() override;
+
+    static constexpr qsizetype kMaxAudioFrameBytes = 64 * 1024;
+
+private:
+    enum Channel { Interviewer = 1, You = 2 };
+
+    void onAudioFrame(const QByteArray &frame);
+    void onTextMessage(const QString &text);
+    void onVoiceChange(int channel, VoiceActivityDetector::Change change);
+    void transcribe(int channel, const QByteArray &utterance);
+    void onTranscribed(int channel, const QString &text);
+    void answer(QList<ChatMessage> messages, AnswerRelay::Kind kind);
+    void answerDetectedQuestion(const QString &question);
+    void setPauseStatus(const QString &status);
+    void send(const QString &message);
+    QString spokenLanguage() const;
+    ChatMessage systemMessage() const;
+
+    QWebSocket *m_socket;
+    ConnectionContext m_context;
+    LanguageModel &m_model;
+    SpeechToText &m_speech;
+    std::array<VoiceActivityDetector, 2> m_voice;
+    QString m_pauseStatus;
+    AnswerRelay *m_answer = nullptr;
+    int m_transcriptionsInFlight = 0;
+    bool m_speechFailureLogged = false;
+    QStringList m_recentLines; // the last lines of the call, context for detected questions
+};
+
+} // namespace lumivale

@@ -1,0 +1,93 @@
+#include "RealtimeGateway.h"
+
+#include "RealtimeConnection.h"
+#include "TokenService.h"
+#include "SessionRepository.h"
+
+#include <QDebug>
+#include <QTimer>
+#include <QUrlQuery>
+#include <QWebSocket>
+
+namespace lumivale {
+
+namespace {
+
+QString queryValue(const QUrlQuery &query, const QString &key)
+{
+    return query.queryItemValue(key, QUrl::FullyDecoded);
+}
+
+} // namespace
+
+RealtimeGateway::RealtimeGateway(TokenService &tokens, SessionRepository &sessions, LanguageModel &model,
+                                 SpeechToText &speech, QObject *parent)
+    : QObject(parent), m_tokens(tokens), m_sessions(sessions), m_model(model), m_speech(speech)
+{
+}
+
+RealtimeGateway::~RealtimeGateway() = default;
+
+int RealtimeGateway::connectionCount() const
+{
+    return m_connections;
+}
+
+void RealtimeGateway::accept(QWebSocket *socket)
+{
+    socket->setParent(this);
+    if (socket->state() != QAbstractSocket::ConnectedState) {
+        // Gone during the handshake: no disconnected() will come to clean up.
+        socket->deleteLater();
+        return;
+    }
+    socket->setMaxAllowedIncomingMessageSize(kMaxIncomingMessageBytes);
+    socket->setMaxAllowedIncomingFrameSize(kMaxIncomingMessageBytes);
+
+    const QUrl url = socket->requestUrl();
+    if (url.path() != u"/ws") {
+        closeAndForget(socket, QWebSocketProtocol::CloseCodePolicyViolated, QStringLiteral("Unknown path"));
+        return;
+    }
+    const QUrlQuery query(url);
+    const std::optional<TokenClaims> claims = m_tokens.verify(queryValue(query, QStringLiteral("token")));
+    if (!claims)
+        return refuse(socket, RealtimeCloseCode::InvalidToken, QStringLiteral("Invalid or expired token"));
+
+    ConnectionContext context;
+    context.language = queryValue(query, QStringLiteral("language")).trimmed();
+    const QString sessionId = queryValue(query, QStringLiteral("session_id"));
+    if (!sessionId.isEmpty()) {
+        std::optional<SessionRecordRow> session = m_sessions.findById(sessionId);
+        // An unknown id closes like another user's session: permanent for the
+        // client, and it tells nobody which ids exist.
+        if (!session || session->userId != claims->userId)
+            return refuse(socket, RealtimeCloseCode::SessionForbidden, QStringLiteral("Session not available"));
+        if (session->isCompleted())
+            return refuse(socket, RealtimeCloseCode::SessionCompleted, QStringLiteral("Session already completed"));
+        context.session = std::move(*session);
+    }
+
+    qInfo().noquote() << "[Lumivale Server] Realtime connection opened: user" << claims->userId << "session"
+                                << (sessionId.isEmpty() ? QStringLiteral("-") : sessionId) << "device"
+                                << queryValue(query, QStringLiteral("device_name")).left(64);
+    auto *connection = new RealtimeConnection(socket, std::move(context), m_model, m_speech, m_voiceSettings, this);
+    ++m_connections;
+    connect(connection, &QObject::destroyed, this, [this] { --m_connections; });
+}
+
+void RealtimeGateway::refuse(QWebSocket *socket, RealtimeCloseCode code, const QString &reason)
+{
+    qInfo().noquote() << "[Lumivale Server] Realtime connection refused:" << quint16(code) << reason;
+    closeAndForget(socket, QWebSocketProtocol::CloseCode(quint16(code)), reason);
+}
+
+void RealtimeGateway::closeAndForget(QWebSocket *socket, QWebSocketProtocol::CloseCode code, const QString &reason)
+{
+    socket->close(code, reason);
+    connect(socket, &QWebSocket::disconnected, socket, &QObject::deleteLater);
+    // A peer that never answers the close handshake must not keep the socket.
+    QTimer::singleShot(kCloseHandshakeMs, socket, &QWebSocket::abort);
+}
+
+} // namespace lumivale

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "VoiceActivityDetector.h"
+
+#include <QObject>
+#include <QWebSocketProtocol>
+
+class QWebSocket;
+
+namespace lumivale {
+
+class TokenService;
+class SessionRepository;
+class LanguageModel;
+class SpeechToText;
+
+// Close codes of the realtime socket. The client never reconnects after one
+// of them; every other close makes it try again in two seconds.
+enum class RealtimeCloseCode : quint16 {
+    InvalidToken = 4001,     // missing, tampered or expired token
+    SessionCompleted = 4002, // the session has already ended
+    SessionForbidden = 4003, // the session belongs to another user, or does not exist
+};
+
+// The realtime socket "/ws". Each accepted socket is checked (path, token,
+// session) and then served by its own small connection object; the gateway
+// keeps no state beyond its open connections.
+class RealtimeGateway : public QObject {
+    Q_OBJECT
+public:
+    RealtimeGateway(TokenService &tokens, SessionRepository &sessions, LanguageModel &model, SpeechToText &speech,
+                    QObject *parent = nullptr);
+    ~RealtimeGateway() override;
+
+    // Takes ownership of a socket whose opening handshake is done (from
+    // QAbstractHttpServer::nextPendingWebSocketConnection() or a QWebSocketServer).
+    void accept(QWebSocket *socket);
+    int connectionCount() const;
+
+    void setVoiceActivitySettings(const VoiceActivitySettings &settings) { m_voiceSettings = settings; }
+
+    static constexpr quint64 kMaxIncomingMessageBytes = 16 << 20;
+
+private:
+    void refuse(QWebSocket *socket, RealtimeCloseCode code, const QString &reason);
+    static void closeAndForget(QWebSocket *socket, QWebSocketProtocol::CloseCode code, const QString &reason);
+
+    static constexpr int kCloseHandshakeMs = 5000;
+
+    TokenService &m_tokens;
+    SessionRepository &m_sessions;
+    LanguageModel &m_model;
+    SpeechToText &m_speech;
+    VoiceActivitySettings m_voiceSettings;
+    int m_connections = 0;
+};
+
+} // namespace lumivale

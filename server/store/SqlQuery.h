@@ -1,0 +1,50 @@
+#pragma once
+
+#include "Database.h"
+#include "Result.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QVariant>
+
+#include <initializer_list>
+
+namespace lumivale {
+
+// A prepared statement with its values bound in order: the only way the
+// repositories put a value into SQL.
+inline QSqlQuery preparedQuery(const Database &db, const QString &sql, std::initializer_list<QVariant> values)
+{
+    QSqlQuery query(db.connection());
+    query.prepare(sql);
+    for (const QVariant &value : values) {
+        // A null QString would be stored as SQL NULL; only nullableText()
+        // asks for that. Every other text is stored as text, even when empty.
+        const bool nullText = !value.isNull() && value.metaType() == QMetaType::fromType<QString>()
+            && value.toString().isNull();
+        query.addBindValue(nullText ? QVariant(QStringLiteral("")) : value);
+    }
+    return query;
+}
+
+inline Status execute(QSqlQuery &query)
+{
+    if (!query.exec())
+        return Status::failure(QStringLiteral("Database error: %1").arg(query.lastError().text()));
+    return {};
+}
+
+// NULL for an absent optional text.
+inline QVariant nullableText(const std::optional<QString> &value)
+{
+    return value ? QVariant(*value) : QVariant(QMetaType(QMetaType::QString));
+}
+
+inline std::optional<QString> optionalText(const QVariant &value)
+{
+    if (value.isNull())
+        return std::nullopt;
+    return value.toString();
+}
+
+} // namespace lumivale

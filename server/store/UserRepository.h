@@ -1,0 +1,38 @@
+#pragma once
+
+#include "Result.h"
+
+#include <QString>
+
+#include <optional>
+
+namespace lumivale {
+
+class Database;
+
+struct UserRow {
+    QString id;
+    QString email;
+    QString passwordHash; // Argon2id string; never the password
+};
+
+class UserRepository {
+public:
+    explicit UserRepository(Database &db)
+        : m_db(db)
+    {
+    }
+
+    // Fails when the address is taken (addresses compare case-insensitively).
+    Result<UserRow> create(const QString &email, const QString &passwordHash);
+    std::optional<UserRow> findByEmail(const QString &email) const;
+    std::optional<UserRow> findById(const QString &id) const;
+
+private:
+    Database &m_db;
+};
+
+// Trimmed and lower-cased: one account per mailbox however it is typed.
+QString normalizedEmail(const QString &email);
+
+} // namespace lumivale

@@ -1,0 +1,57 @@
+#include "WebLoginRepository.h"
+
+#include "RandomToken.h"
+#include "SqlQuery.h"
+
+#include <QCryptographicHash>
+#include <QDateTime>
+
+namespace lumivale {
+
+namespace {
+
+QString cookieHash(const QString &cookie)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(cookie.toUtf8(), QCryptographicHash::Sha256).toHex());
+}
+
+} // namespace
+
+Result<WebLogin> WebLoginRepository::create(const QString &userId)
+{
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    QSqlQuery expired
+        = preparedQuery(m_db, QStringLiteral("DELETE FROM web_logins WHERE expires_at < ?"), { now });
+    execute(expired);
+
+    WebLogin login { randomToken(), userId, randomToken() };
+    QSqlQuery q = preparedQuery(m_db,
+        QStringLiteral(
+            "INSERT INTO web_logins (cookie_hash, user_id, csrf_token, expires_at) VALUES (?, ?, ?, ?)"),
+        { cookieHash(login.cookie), userId, login.csrfToken, now + LifetimeSeconds });
+    if (Status ran = execute(q); !ran)
+        return Result<WebLogin>::failure(ran.error());
+    return login;
+}
+
+std::optional<WebLogin> WebLoginRepository::find(const QString &cookie) const
+{
+    if (cookie.isEmpty())
+        return std::nullopt;
+    QSqlQuery q = preparedQuery(m_db,
+        QStringLiteral(
+            "SELECT user_id, csrf_token FROM web_logins WHERE cookie_hash = ? AND expires_at >= ?"),
+        { cookieHash(cookie), QDateTime::currentSecsSinceEpoch() });
+    if (!execute(q) || !q.next())
+        return std::nullopt;
+    return WebLogin { cookie, q.value(0).toString(), q.value(1).toString() };
+}
+
+void WebLoginRepository::remove(const QString &cookie)
+{
+    QSqlQuery q = preparedQuery(
+        m_db, QStringLiteral("DELETE FROM web_logins WHERE cookie_hash = ?"), { cookieHash(cookie) });
+    execute(q);
+}
+
+} // namespace lumivale

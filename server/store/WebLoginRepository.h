@@ -1,0 +1,38 @@
+#pragma once
+
+#include "Result.h"
+
+#include <QString>
+
+#include <optional>
+
+namespace lumivale {
+
+class Database;
+
+struct WebLogin {
+    QString cookie; // the browser's secret; only its hash is stored
+    QString userId;
+    QString csrfToken; // echoed by every form of this sign-in
+};
+
+// Browser sign-ins of the portal pages, kept in the database so that any
+// server sharing it recognises them.
+class WebLoginRepository {
+public:
+    static constexpr qint64 LifetimeSeconds = 7LL * 24 * 3600;
+
+    explicit WebLoginRepository(Database &db)
+        : m_db(db)
+    {
+    }
+
+    Result<WebLogin> create(const QString &userId);
+    std::optional<WebLogin> find(const QString &cookie) const;
+    void remove(const QString &cookie);
+
+private:
+    Database &m_db;
+};
+
+} // namespace lumivale

@@ -1,0 +1,850 @@
+// The real lumivale-server on loopback: the portal's REST API, the service
+// API, the sign-in and dashboard pages, with SQLite or PostgreSQL behind them
+// (LUMIVALE_TEST_BACKEND=postgres). Two server processes share one database
+// and one signing key, as replicas would: "model" replays a scripted
+// language model, "bare" has none.
+
+#include "Database.h"
+#include "LumivaleServerProcess.h"
+#include "PostgresTestDatabase.h"
+#include "TokenService.h"
+
+#include <QDateTime>
+#include <QJsonArray>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QSqlQuery>
+#include <QSslCertificate>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUrlQuery>
+#include <QWebSocket>
+
+using namespace lumivale;
+using namespace lumivale::test;
+
+namespace {
+
+const QByteArray SharedSecret = "test-signing-key-0123456789-abcdefghijklmnop";
+const QString Password = QStringLiteral("correct horse battery");
+const QString Nasty
+    = QStringLiteral("Robert'); DROP TABLE sessions;-- <script>alert(\"x\")</script> & \"q\" %s \\ 日本");
+
+using Headers = QList<QPair<QByteArray, QByteArray>>;
+
+struct Browser {
+    QMap<QByteArray, QByteArray> cookies;
+
+    QByteArray cookieHeader() const
+    {
+        QByteArrayList parts;
+        for (auto it = cookies.cbegin(); it != cookies.cend(); ++it)
+            parts << it.key() + '=' + it.value();
+        return parts.join("; ");
+    }
+    void take(const HttpResponse &response)
+    {
+        for (const QByteArray &line : response.headerValues("Set-Cookie")) {
+            const QByteArray pair = line.split(';').first();
+            const qsizetype eq = pair.indexOf('=');
+            cookies.insert(pair.left(eq).trimmed(), pair.mid(eq + 1));
+        }
+    }
+};
+
+QString hiddenValue(const QByteArray &page, const QString &name)
+{
+    const QRegularExpression field(QStringLiteral("name=\"%1\" value=\"([^\"]*)\"").arg(name));
+    return field.match(QString::fromUtf8(page))
+        .captured(1)
+        .replace("&quot;", "\"")
+        .replace("&#39;", "'")
+        .replace("&lt;", "<")
+        .replace("&gt;", ">")
+        .replace("&amp;", "&");
+}
+
+QUrl deepLinkIn(const QByteArray &page)
+{
+    const QRegularExpression link(QStringLiteral("href=\"(lumivale://[^\"]*)\""));
+    return QUrl(
+        link.match(QString::fromUtf8(page)).captured(1).replace(QLatin1String("&amp;"), QLatin1String("&")));
+}
+
+QByteArray form(const QList<QPair<QString, QString>> &fields)
+{
+    QUrlQuery query;
+    for (const auto &[key, value] : fields)
+        query.addQueryItem(key, QString::fromLatin1(QUrl::toPercentEncoding(value)));
+    return query.query(QUrl::FullyEncoded).toLatin1();
+}
+
+QByteArray multipart(const QByteArray &boundary, const QList<QPair<QString, QString>> &fields,
+    const QString &fileName, const QByteArray &fileContent)
+{
+    QByteArray body;
+    for (const auto &[name, value] : fields)
+        body += "--" + boundary + "\r\nContent-Disposition: form-data; name=\"" + name.toUtf8() + "\"\r\n\r\n"
+            + value.toUtf8() + "\r\n";
+    body += "--" + boundary + "\r\nContent-Disposition: form-data; name=\"file\"; filename=\""
+        + fileName.toUtf8() + "\"\r\nContent-Type: text/plain\r\n\r\n" + fileContent + "\r\n--" + boundary
+        + "--\r\n";
+    return body;
+}
+
+QJsonObject creationFields(const QString &company)
+{
+    return { { "session_type", "interview" }, { "company_name", company }, { "role", "Backend Engineer" },
+        { "job_link", "" }, { "job_description", "Build and run the storage layer." },
+        { "resume_id", QJsonValue::Null }, { "document_id", QJsonValue::Null }, { "language", "English" },
+        { "model", "gemini" }, { "ai_instructions", "" }, { "auto_generate", false },
+        { "save_transcript", true } };
+}
+
+QJsonObject completion(const QString &transcript)
+{
+    return { { "status", "completed" }, { "duration_seconds", 42 }, { "transcript", transcript },
+        { "ai_suggestions",
+            QJsonArray { QJsonObject { { "question", "Why caching?" }, { "answer", "Latency." },
+                { "timestamp", "14:05" }, { "source", "Audio 14:05" } } } } };
+}
+
+} // namespace
+
+class ServerApiTest : public QObject {
+    Q_OBJECT
+
+private:
+    ServerProcess m_model; // scripted language model
+    ServerProcess m_bare; // no language model
+    std::unique_ptr<PostgresTestDatabase> m_pg;
+    QString m_database;
+    HttpClient m_http;
+    QString m_tokenA, m_tokenB;
+    Browser m_browserA, m_browserB;
+    QString m_sessionA;
+
+    HttpResponse api(ServerProcess &server, const QByteArray &method, const QString &path,
+        const QString &token, const QByteArray &body = {}, Headers headers = {})
+    {
+        if (!token.isEmpty())
+            headers.append(qMakePair(QByteArray("Authorization"), "Bearer " + token.toLatin1()));
+        if (!body.isEmpty())
+            headers.append(qMakePair(QByteArray("Content-Type"), QByteArray("application/json")));
+        return m_http.send(method, server.url(path), body, headers);
+    }
+    HttpResponse api(const QByteArray &method, const QString &path, const QString &token,
+        const QJsonObject &body = {}, const Headers &headers = {})
+    {
+        return api(m_model, method, path, token, body.isEmpty() ? QByteArray() : QJsonDocument(body).toJson(),
+            headers);
+    }
+    HttpResponse page(const Browser &browser, const QByteArray &method, const QString &path,
+        const QByteArray &body = {}, const QByteArray &contentType = "application/x-www-form-urlencoded")
+    {
+        Headers headers = { { "Cookie", browser.cookieHeader() } };
+        if (!body.isEmpty())
+            headers.append(qMakePair(QByteArray("Content-Type"), contentType));
+        return m_http.send(method, m_model.url(path), body, headers);
+    }
+
+    // The whole browser round: open the sign-in page, post the form, and
+    // read the deep link it answers with.
+    HttpResponse submitSignIn(Browser &browser, const QString &mode, const QString &email,
+        const QString &password, const QString &query = {})
+    {
+        const HttpResponse formPage = page(browser, "GET", "/auth/desktop-auth" + query);
+        browser.take(formPage);
+        const HttpResponse done = page(browser, "POST", "/auth/desktop-auth",
+            form({ { "csrf", hiddenValue(formPage.body, "csrf") },
+                { "state", hiddenValue(formPage.body, "state") },
+                { "return_to", hiddenValue(formPage.body, "return_to") }, { "mode", mode },
+                { "email", email }, { "password", password } }));
+        browser.take(done);
+        return done;
+    }
+    QString tokenFrom(const HttpResponse &signedIn)
+    {
+        return QUrlQuery(deepLinkIn(signedIn.body)).queryItemValue("token", QUrl::FullyDecoded);
+    }
+    QString createSession(const QString &token, const QString &company)
+    {
+        return api("POST", "/api/sessions", token, creationFields(company))
+            .json()
+            .value("session_id")
+            .toString();
+    }
+    QJsonObject session(const QString &token, const QString &id)
+    {
+        return api("GET", "/api/sessions/" + id, token).json().value("session").toObject();
+    }
+    // A practice request the scripted model answers slowly, once the server has it.
+    QNetworkReply *startSlowPractice(QNetworkAccessManager &network)
+    {
+        QNetworkRequest request(m_model.url("/api/mock-interview/generate-questions"));
+        request.setHeader(QNetworkRequest::ContentTypeHeader, "application/json");
+        request.setRawHeader("Authorization", "Bearer " + m_tokenA.toLatin1());
+        QNetworkReply *slow = network.post(request, R"({"job_title":"Slow"})");
+        QSignalSpy sent(slow, &QNetworkReply::uploadProgress);
+        return sent.wait(5000) ? slow : nullptr;
+    }
+    // A dashboard form's anti-forgery token, read from the page that shows the form.
+    QString dashboardToken(const Browser &browser)
+    {
+        return hiddenValue(page(browser, "GET", "/dashboard/resumes").body, "csrf");
+    }
+
+private slots:
+    void initTestCase()
+    {
+        if (qEnvironmentVariable("LUMIVALE_TEST_BACKEND") == QLatin1String("postgres")) {
+            if (PostgresTestDatabase::serverUrl().isEmpty())
+                QSKIP("LUMIVALE_TEST_PG_URL is not set (run under scripts/with-test-env.sh)");
+            m_pg = std::make_unique<PostgresTestDatabase>();
+            QVERIFY2(m_pg->isReady(), qPrintable(m_pg->error()));
+            m_database = m_pg->url();
+        } else {
+            m_database = m_model.dataDir() + "/shared.sqlite";
+        }
+        QVERIFY2(m_model.start({ m_database, LUMIVALE_SERVER_FIXTURE, SharedSecret, {} }),
+            qPrintable(m_model.why()));
+        QVERIFY2(m_bare.start({ m_database, {}, SharedSecret, {} }), qPrintable(m_bare.why()));
+
+        m_tokenA = tokenFrom(submitSignIn(m_browserA, "create_account", "alice@example.org", Password));
+        m_tokenB = tokenFrom(submitSignIn(m_browserB, "create_account", "bob@example.org", Password));
+        QVERIFY(!m_tokenA.isEmpty() && !m_tokenB.isEmpty());
+        m_sessionA = createSession(m_tokenA, "Alice Corp");
+        QVERIFY(!m_sessionA.isEmpty());
+    }
+
+    void requestTable_data()
+    {
+        QTest::addColumn<QByteArray>("method");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<bool>("signedIn");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("field");
+
+        const QByteArray job
+            = R"({"job_title":"Engineer","question_text":"Why?","candidate_response":"Because.","model":"gemini"})";
+        QTest::newRow("health") << QByteArray("GET") << "/health" << QByteArray() << false << 200 << "status";
+        QTest::newRow("list sessions")
+            << QByteArray("GET") << "/api/sessions" << QByteArray() << true << 200 << "sessions";
+        QTest::newRow("list without token")
+            << QByteArray("GET") << "/api/sessions" << QByteArray() << false << 401 << "error";
+        QTest::newRow("read a session")
+            << QByteArray("GET") << "/api/sessions/{A}" << QByteArray() << true << 200 << "session";
+        QTest::newRow("unknown session")
+            << QByteArray("GET") << "/api/sessions/no-such-id" << QByteArray() << true << 404 << "error";
+        QTest::newRow("delete unknown")
+            << QByteArray("DELETE") << "/api/sessions/no-such-id" << QByteArray() << true << 404 << "error";
+        QTest::newRow("description too short")
+            << QByteArray("POST") << "/api/sessions"
+            << QByteArray(R"({"company_name":"X","role":"Y","job_description":"abc"})") << true << 400
+            << "error";
+        QTest::newRow("body not JSON")
+            << QByteArray("POST") << "/api/sessions" << QByteArray("{") << true << 400 << "error";
+        QTest::newRow("duration not a number")
+            << QByteArray("PATCH") << "/api/sessions/{A}"
+            << QByteArray(R"({"status":"completed","duration_seconds":"long"})") << true << 400 << "error";
+        QTest::newRow("unknown action") << QByteArray("POST") << "/api/sessions/{A}/ai"
+                                        << QByteArray(R"({"action":"summarise"})") << true << 400 << "error";
+        QTest::newRow("resumes") << QByteArray("GET") << "/api/resumes" << QByteArray() << true << 200
+                                 << "resumes";
+        QTest::newRow("documents") << QByteArray("GET") << "/api/documents" << QByteArray() << true << 200
+                                   << "documents";
+        QTest::newRow("token check") << QByteArray("GET") << "/api/session/verify-token?token={token}"
+                                     << QByteArray() << false << 200 << "valid";
+        QTest::newRow("questions, no model") << QByteArray("POST") << "/api/mock-interview/generate-questions"
+                                             << job << true << 503 << "error";
+        QTest::newRow("evaluation, no model")
+            << QByteArray("POST") << "/api/mock-interview/evaluate-response" << job << true << 503 << "error";
+        QTest::newRow("ideal answer, no model")
+            << QByteArray("POST") << "/api/mock-interview/ideal-answer" << job << true << 503 << "error";
+        QTest::newRow("questions without token")
+            << QByteArray("POST") << "/api/mock-interview/generate-questions" << job << false << 401
+            << "error";
+        QTest::newRow("questions without job title")
+            << QByteArray("POST") << "/api/mock-interview/generate-questions" << QByteArray("{}") << true
+            << 400 << "error";
+        QTest::newRow("wrong method")
+            << QByteArray("PUT") << "/api/sessions" << QByteArray() << true << 405 << "error";
+        QTest::newRow("unknown path")
+            << QByteArray("GET") << "/api/nothing" << QByteArray() << true << 404 << "error";
+    }
+
+    // Answered by the server without a language model.
+    void requestTable()
+    {
+        QFETCH(QByteArray, method);
+        QFETCH(QString, path);
+        QFETCH(QByteArray, body);
+        QFETCH(bool, signedIn);
+        QFETCH(int, status);
+        QFETCH(QString, field);
+        path.replace("{A}", m_sessionA).replace("{token}", m_tokenA);
+
+        const HttpResponse response = api(m_bare, method, path, signedIn ? m_tokenA : QString(), body);
+        QCOMPARE(response.status, status);
+        QVERIFY2(response.json().contains(field), response.body.constData());
+        if (status == 401)
+            QVERIFY(response.header("WWW-Authenticate").startsWith("Bearer"));
+    }
+
+    void sessionLifecycle()
+    {
+        const HttpResponse created = api("POST", "/api/sessions", m_tokenA, creationFields("Lifecycle Ltd"));
+        QCOMPARE(created.status, 201);
+        const QString id = created.json().value("session_id").toString();
+        QCOMPARE(created.json().value("id").toString(), id);
+
+        const QJsonObject s = session(m_tokenA, id);
+        QCOMPARE(s.value("id").toString(), id);
+        QCOMPARE(s.value("company_name").toString(), "Lifecycle Ltd");
+        QCOMPARE(s.value("role").toString(), "Backend Engineer");
+        QCOMPARE(s.value("job_description").toString(), "Build and run the storage layer.");
+        QVERIFY(!s.value("title").toString().isEmpty());
+        QVERIFY(s.value("resume_id").isNull());
+        QVERIFY(s.value("document_id").isNull());
+        QCOMPARE(s.value("status").toString(), "not_started");
+        QCOMPARE(s.value("mode").toString(), "interview");
+        QCOMPARE(s.value("model").toString(), "gemini");
+        QCOMPARE(s.value("duration_seconds").toInt(-1), 0);
+        QCOMPARE(s.value("save_transcript").toBool(false), true);
+        QCOMPARE(s.value("transcript").toString("x"), "");
+        QCOMPARE(s.value("transcript_snippet").toString("x"), "");
+        QVERIFY(QDateTime::fromString(s.value("created_at").toString(), Qt::ISODateWithMs).isValid());
+
+        const QJsonArray listed = api("GET", "/api/sessions", m_tokenA).json().value("sessions").toArray();
+        QVERIFY(
+            std::any_of(listed.begin(), listed.end(), [&](const QJsonValue &v) { return v["id"] == id; }));
+
+        // The other server reads what this one wrote: state lives in the database.
+        QCOMPARE(api(m_bare, "GET", "/api/sessions/" + id, m_tokenA).status, 200);
+
+        QCOMPARE(api("DELETE", "/api/sessions/" + id, m_tokenA).status, 200);
+        QCOMPARE(api("GET", "/api/sessions/" + id, m_tokenA).status, 404);
+        QCOMPARE(api("DELETE", "/api/sessions/" + id, m_tokenA).status, 404);
+    }
+
+    void linkedResumeAndDocumentAreOwnedAndListed()
+    {
+        const HttpResponse resume = api("POST", "/api/resumes", m_tokenA,
+            { { "title", "CV 2026" }, { "file_name", "cv.txt" }, { "text", "Ten years of C++." } });
+        QCOMPARE(resume.status, 201);
+        const HttpResponse document = api("POST", "/api/documents", m_tokenA,
+            { { "title", "Notes" }, { "file_name", "n.md" }, { "category", "prep" }, { "text", "STAR" } });
+        QCOMPARE(document.status, 201);
+
+        const QJsonArray resumes = api("GET", "/api/resumes", m_tokenA).json().value("resumes").toArray();
+        const QJsonObject first = resumes.first().toObject();
+        QCOMPARE(first.value("title").toString(), "CV 2026");
+        QCOMPARE(first.value("file_name").toString(), "cv.txt");
+        QCOMPARE(first.value("is_active").toBool(), true); // the first resume is the active one
+        QVERIFY(!first.contains("text"));
+        const QJsonObject doc
+            = api("GET", "/api/documents", m_tokenA).json().value("documents").toArray().first().toObject();
+        QCOMPARE(doc.value("category").toString(), "prep");
+
+        QJsonObject fields = creationFields("Grounded Inc");
+        fields["resume_id"] = resume.json().value("id");
+        fields["document_id"] = document.json().value("id");
+        const QString id = api("POST", "/api/sessions", m_tokenA, fields).json().value("id").toString();
+        QCOMPARE(session(m_tokenA, id).value("resume_id"), resume.json().value("id"));
+
+        // Exactly one resume is active: a new active one takes the mark, and
+        // the dashboard moves it back.
+        const QString second = api("POST", "/api/resumes", m_tokenA,
+            { { "title", "CV short" }, { "text", "One page." }, { "is_active", true } })
+                                   .json()
+                                   .value("id")
+                                   .toString();
+        const auto activeIds = [&] {
+            QStringList ids;
+            for (const QJsonValue &r :
+                api("GET", "/api/resumes", m_tokenA).json().value("resumes").toArray()) {
+                if (r["is_active"].toBool())
+                    ids << r["id"].toString();
+            }
+            return ids;
+        };
+        QCOMPARE(activeIds(), QStringList { second });
+        const HttpResponse moved
+            = page(m_browserA, "POST", "/dashboard/resumes/" + first.value("id").toString() + "/activate",
+                form({ { "csrf", dashboardToken(m_browserA) } }));
+        QCOMPARE(moved.status, 303);
+        QCOMPARE(activeIds(), QStringList { first.value("id").toString() });
+
+        const HttpResponse binary = api(m_model, "POST", "/api/resumes", m_tokenA,
+            QByteArray("{\"title\":\"x\",\"text\":\"a\\u0000b\"}"));
+        QCOMPARE(binary.status, 400);
+    }
+
+    void completionAndNotesArriveInEitherOrder()
+    {
+        // Notes asked for first: they wait for the transcript.
+        const QString early = createSession(m_tokenA, "Early Notes");
+        const HttpResponse asked
+            = api("POST", "/api/sessions/" + early + "/ai", m_tokenA, { { "action", "generate_notes" } });
+        QCOMPARE(asked.status, 202);
+        QCOMPARE(asked.json().value("notes_status").toString(), "pending");
+        QCOMPARE(api("PATCH", "/api/sessions/" + early, m_tokenA,
+                     completion("Interviewer: Tell me about caching."))
+                     .status,
+            200);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            session(m_tokenA, early).value("notes_status").toString(), QString("ready"), 10000);
+        QCOMPARE(session(m_tokenA, early).value("notes").toString(),
+            "Summary: the candidate walked through the cache design.");
+
+        // The usual order.
+        const QString usual = createSession(m_tokenA, "Usual Notes");
+        QCOMPARE(
+            api("PATCH", "/api/sessions/" + usual, m_tokenA, completion("Interviewer: Hello.")).status, 200);
+        QCOMPARE(api("POST", "/api/sessions/" + usual + "/ai", m_tokenA, { { "action", "generate_notes" } })
+                     .status,
+            202);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            session(m_tokenA, usual).value("notes_status").toString(), QString("ready"), 10000);
+
+        const QJsonObject done = session(m_tokenA, usual);
+        QCOMPARE(done.value("status").toString(), "completed");
+        QCOMPARE(done.value("duration_seconds").toInt(), 42);
+        QCOMPARE(done.value("transcript").toString(), "Interviewer: Hello.");
+        QCOMPARE(done.value("ai_suggestions").toArray().first()["source"].toString(), "Audio 14:05");
+
+        // The same completion again changes nothing.
+        QCOMPARE(
+            api("PATCH", "/api/sessions/" + usual, m_tokenA, completion("Interviewer: Hello.")).status, 200);
+        QCOMPARE(session(m_tokenA, usual), done);
+    }
+
+    void notesStayPendingWithoutModel()
+    {
+        const QString id = createSession(m_tokenA, "No Model");
+        const QByteArray patch = QJsonDocument(completion("Interviewer: Hi.")).toJson();
+        QCOMPARE(api(m_bare, "PATCH", "/api/sessions/" + id, m_tokenA, patch).status, 200);
+        const HttpResponse asked
+            = api(m_bare, "POST", "/api/sessions/" + id + "/ai", m_tokenA, R"({"action":"generate_notes"})");
+        QCOMPARE(asked.status, 202);
+        const QJsonObject s = session(m_tokenA, id);
+        QCOMPARE(s.value("notes_status").toString(), "pending");
+        QVERIFY2(s.value("notes_error").toString().contains("language model", Qt::CaseInsensitive),
+            qPrintable(s.value("notes_error").toString()));
+        QCOMPARE(s.value("notes").toString(), "");
+    }
+
+    void retriedRequestsActOnce()
+    {
+        const auto count
+            = [&] { return api("GET", "/api/sessions", m_tokenA).json().value("sessions").toArray().size(); };
+        const qsizetype before = count();
+        const Headers key = { { "Idempotency-Key", "create-7f3a" } };
+        const HttpResponse first = api("POST", "/api/sessions", m_tokenA, creationFields("Retry Co"), key);
+        const HttpResponse retry = api("POST", "/api/sessions", m_tokenA, creationFields("Retry Co"), key);
+        QCOMPARE(first.status, 201);
+        QCOMPARE(retry.status, 201);
+        QCOMPARE(retry.json().value("id"), first.json().value("id"));
+        QCOMPARE(retry.header("Idempotent-Replayed"), QByteArray("true"));
+        QCOMPARE(count(), before + 1);
+
+        // The key is the user's own: another user's identical key acts anew.
+        QCOMPARE(api("POST", "/api/sessions", m_tokenB, creationFields("Retry Co"), key).status, 201);
+        QVERIFY(api("POST", "/api/sessions", m_tokenB, creationFields("Retry Co"), key).json().value("id")
+            != first.json().value("id"));
+
+        const HttpResponse reused = api("POST", "/api/sessions", m_tokenA, creationFields("Other Co"), key);
+        QCOMPARE(reused.status, 422);
+        QCOMPARE(count(), before + 1);
+
+        // The end of a session, as the HUD retries it.
+        const QString id = first.json().value("id").toString();
+        for (const auto &[method, path, body] :
+            { std::tuple { QByteArray("PATCH"), "/api/sessions/" + id, completion("Hi.") },
+                std::tuple { QByteArray("POST"), "/api/sessions/" + id + "/ai",
+                    QJsonObject { { "action", "generate_notes" } } } }) {
+            const Headers endKey = { { "Idempotency-Key", "end-" + method } };
+            const HttpResponse once = api(method, path, m_tokenA, body, endKey);
+            const HttpResponse twice = api(method, path, m_tokenA, body, endKey);
+            QCOMPARE(twice.status, once.status);
+            QCOMPARE(twice.body, once.body);
+            QCOMPARE(twice.header("Idempotent-Replayed"), QByteArray("true"));
+        }
+    }
+
+    void practiceThroughModel_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QJsonObject>("body");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QJsonObject>("expected");
+
+        QTest::newRow("questions, invalid entries dropped")
+            << "/api/mock-interview/generate-questions" << QJsonObject { { "job_title", "Engineer" } } << 200
+            << QJsonObject { { "questions", QJsonArray { "Tell me about a hard bug.", "Why this team?" } } };
+        QTest::newRow("evaluation, unknown keys dropped")
+            << "/api/mock-interview/evaluate-response"
+            << QJsonObject { { "job_title", "Engineer" }, { "question_text", "A bug?" },
+                   { "candidate_response", "I fixed it." }, { "model", "gemini" } }
+            << 200
+            << QJsonObject { { "score", 7.5 },
+                   { "star_breakdown",
+                       QJsonObject { { "situation", "Clear." }, { "task", "Stated." },
+                           { "action", "Strong." }, { "result", "Missing numbers." } } },
+                   { "feedback", "Quantify the result." } };
+        QTest::newRow("ideal answer inside a code fence")
+            << "/api/mock-interview/ideal-answer"
+            << QJsonObject { { "job_title", "Engineer" }, { "question_text", "A bug?" },
+                   { "model", "gemini" } }
+            << 200 << QJsonObject { { "ideal_answer", "In my last role I cut p99 latency by 40%." } };
+        QTest::newRow("model answers without JSON")
+            << "/api/mock-interview/generate-questions" << QJsonObject { { "job_title", "Broken" } } << 502
+            << QJsonObject();
+        QTest::newRow("model fails") << "/api/mock-interview/generate-questions"
+                                     << QJsonObject { { "job_title", "Failing" } } << 503
+                                     << QJsonObject { { "error", "The upstream model timed out." } };
+    }
+
+    void practiceThroughModel()
+    {
+        QFETCH(QString, path);
+        QFETCH(QJsonObject, body);
+        QFETCH(int, status);
+        QFETCH(QJsonObject, expected);
+        const HttpResponse response = api("POST", path, m_tokenA, body);
+        QCOMPARE(response.status, status);
+        if (!expected.isEmpty())
+            QCOMPARE(response.json(), expected);
+        else
+            QVERIFY(!response.json().value("error").toString().isEmpty());
+    }
+
+    void clientGivingUpEndsTheModelsWork()
+    {
+        QNetworkAccessManager network;
+        QNetworkReply *slow = startSlowPractice(network);
+        QVERIFY(slow);
+        QTest::qWait(50);
+        slow->abort();
+        QTRY_VERIFY(
+            m_model.output().contains("POST /api/mock-interview/generate-questions closed by the client"));
+        QCOMPARE(api("GET", "/health", {}).status, 200);
+    }
+
+    void usersCannotReachEachOthersRecords()
+    {
+        const QJsonObject before = session(m_tokenA, m_sessionA);
+        for (const QByteArray &method : { QByteArray("GET"), QByteArray("PATCH"), QByteArray("DELETE") }) {
+            const QJsonObject body = method == "PATCH" ? completion("stolen") : QJsonObject();
+            QCOMPARE(api(method, "/api/sessions/" + m_sessionA, m_tokenB, body).status, 404);
+        }
+        QCOMPARE(
+            api("POST", "/api/sessions/" + m_sessionA + "/ai", m_tokenB, { { "action", "generate_notes" } })
+                .status,
+            404);
+        QCOMPARE(session(m_tokenA, m_sessionA), before);
+
+        const QJsonArray listB = api("GET", "/api/sessions", m_tokenB).json().value("sessions").toArray();
+        QVERIFY(std::none_of(
+            listB.begin(), listB.end(), [&](const QJsonValue &v) { return v["id"] == m_sessionA; }));
+
+        const QString resumeA
+            = api("POST", "/api/resumes", m_tokenA, { { "title", "Private" }, { "text", "secret" } })
+                  .json()
+                  .value("id")
+                  .toString();
+        const QJsonArray resumesB = api("GET", "/api/resumes", m_tokenB).json().value("resumes").toArray();
+        QVERIFY(std::none_of(
+            resumesB.begin(), resumesB.end(), [&](const QJsonValue &v) { return v["id"] == resumeA; }));
+        QJsonObject fields = creationFields("Borrowed");
+        fields["resume_id"] = resumeA;
+        QCOMPARE(api("POST", "/api/sessions", m_tokenB, fields).status, 400);
+
+        QCOMPARE(page(m_browserB, "GET", "/dashboard/sessions/" + m_sessionA).status, 404);
+        QCOMPARE(page(m_browserA, "GET", "/dashboard/sessions/" + m_sessionA).status, 200);
+        const HttpResponse activate = page(m_browserB, "POST", "/dashboard/resumes/" + resumeA + "/activate",
+            form({ { "csrf", dashboardToken(m_browserB) } }));
+        QCOMPARE(activate.status, 404);
+    }
+
+    void refusedTokens_data()
+    {
+        QTest::addColumn<QString>("token");
+        const QStringList good = m_tokenA.split('.');
+        const QStringList other = m_tokenB.split('.');
+        auto flipLast = [](QString s) {
+            s[s.size() - 2] = s[s.size() - 2] == 'A' ? 'B' : 'A';
+            return s;
+        };
+        const QByteArray noneHeader
+            = QByteArray(R"({"alg":"none","typ":"JWT"})")
+                  .toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals);
+
+        QTest::newRow("signature changed") << good[0] + '.' + good[1] + '.' + flipLast(good[2]);
+        QTest::newRow("payload of another user") << good[0] + '.' + other[1] + '.' + good[2];
+        QTest::newRow("alg none") << QString::fromLatin1(noneHeader) + '.' + good[1] + '.';
+        QTest::newRow("expired") << TokenService(SharedSecret, 60, [] {
+            return QDateTime::currentSecsSinceEpoch() - 3600;
+        }).issue("someone", "someone@example.org");
+        QTest::newRow("another server's key") << TokenService("a-different-key-of-enough-length-0123456789")
+                                                     .issue("someone", "someone@example.org");
+        QTest::newRow("not a token") << QString("garbage");
+    }
+
+    void refusedTokens()
+    {
+        QFETCH(QString, token);
+        QCOMPARE(api("GET", "/api/sessions", token).status, 401);
+        QCOMPARE(api("GET", "/api/sessions/" + m_sessionA, token).status, 401);
+        QCOMPARE(api("POST", "/api/mock-interview/generate-questions", token, { { "job_title", "Engineer" } })
+                     .status,
+            401);
+        const HttpResponse check = api("GET",
+            "/api/session/verify-token?token=" + QString::fromLatin1(QUrl::toPercentEncoding(token)), {});
+        QCOMPARE(check.status, 200);
+        QCOMPARE(check.json().value("valid"), QJsonValue(false));
+    }
+
+    void tokenCheckDecodesItsQuery()
+    {
+        const QString encoded = QString::fromLatin1(QUrl::toPercentEncoding(m_tokenA, {}, "."));
+        QVERIFY(encoded.contains("%2E"));
+        QCOMPARE(api("GET", "/api/session/verify-token?token=" + encoded, {}).json().value("valid"),
+            QJsonValue(true));
+        QCOMPARE(api("GET", "/api/session/verify-token", {}).json().value("valid"), QJsonValue(false));
+    }
+
+    void metacharactersStayVerbatimAndAreEscapedInPages()
+    {
+        QJsonObject fields = creationFields(Nasty);
+        fields["job_description"] = Nasty;
+        fields["ai_instructions"] = Nasty;
+        const QString id = api("POST", "/api/sessions", m_tokenA, fields).json().value("id").toString();
+        QVERIFY(!id.isEmpty());
+        QJsonObject done = completion(Nasty);
+        done["ai_suggestions"] = QJsonArray { QJsonObject {
+            { "question", Nasty }, { "answer", Nasty }, { "timestamp", "09:00" }, { "source", Nasty } } };
+        QCOMPARE(api("PATCH", "/api/sessions/" + id, m_tokenA, done).status, 200);
+
+        const QJsonObject s = session(m_tokenA, id);
+        QCOMPARE(s.value("company_name").toString(), Nasty);
+        QCOMPARE(s.value("job_description").toString(), Nasty);
+        QCOMPARE(s.value("ai_instructions").toString(), Nasty);
+        QCOMPARE(s.value("transcript").toString(), Nasty);
+        QCOMPARE(s.value("ai_suggestions").toArray().first()["answer"].toString(), Nasty);
+
+        const QString html = QString::fromUtf8(page(m_browserA, "GET", "/dashboard/sessions/" + id).body);
+        QVERIFY(!html.contains("<script>alert"));
+        QVERIFY(html.contains("&lt;script&gt;alert(&quot;x&quot;)&lt;/script&gt;"));
+        QVERIFY(html.contains("Robert&#39;); DROP TABLE sessions;--"));
+        const QString list = QString::fromUtf8(page(m_browserA, "GET", "/dashboard/sessions").body);
+        QVERIFY(!list.contains("<script>alert"));
+        QVERIFY(list.contains("&lt;script&gt;"));
+
+        // An upload through the dashboard form, title and content alike.
+        const QByteArray boundary = "----lumivale-test-boundary";
+        const HttpResponse uploaded = page(m_browserA, "POST", "/dashboard/documents",
+            multipart(boundary,
+                { { "csrf", dashboardToken(m_browserA) }, { "title", Nasty }, { "category", "<b>cat</b>" } },
+                "<i>cv</i>.txt", Nasty.toUtf8()),
+            "multipart/form-data; boundary=" + boundary);
+        QCOMPARE(uploaded.status, 303);
+        const QJsonArray documents
+            = api("GET", "/api/documents", m_tokenA).json().value("documents").toArray();
+        QVERIFY(std::any_of(documents.begin(), documents.end(),
+            [](const QJsonValue &v) { return v["title"] == Nasty && v["category"] == "<b>cat</b>"; }));
+        const QString docs = QString::fromUtf8(page(m_browserA, "GET", "/dashboard/documents").body);
+        QVERIFY(!docs.contains("<b>cat</b>") && docs.contains("&lt;b&gt;cat&lt;/b&gt;"));
+        QVERIFY(docs.contains("&lt;i&gt;cv&lt;/i&gt;.txt"));
+    }
+
+    void formsRefuseCrossSiteRequests()
+    {
+        const auto resumeCount
+            = [&] { return api("GET", "/api/resumes", m_tokenA).json().value("resumes").toArray().size(); };
+        const qsizetype before = resumeCount();
+        const QByteArray boundary = "----csrf";
+        for (const QString &token : { QString(), QStringLiteral("forged-token") }) {
+            const HttpResponse refused = page(m_browserA, "POST", "/dashboard/resumes",
+                multipart(boundary, { { "csrf", token } }, "cv.txt", "text"),
+                "multipart/form-data; boundary=" + boundary);
+            QCOMPARE(refused.status, 403);
+        }
+        QCOMPARE(resumeCount(), before);
+
+        QCOMPARE(page(m_browserA, "POST", "/auth/sign-out", form({ { "csrf", "forged" } })).status, 403);
+        QCOMPARE(page(m_browserA, "GET", "/dashboard").status, 200); // still signed in
+
+        // The sign-in form, posted from elsewhere (no form cookie).
+        const HttpResponse foreign = m_http.send("POST", m_model.url("/auth/desktop-auth"),
+            form({ { "mode", "sign_in" }, { "email", "alice@example.org" }, { "password", Password } }),
+            { { "Content-Type", "application/x-www-form-urlencoded" } });
+        QCOMPARE(foreign.status, 403);
+        QVERIFY(deepLinkIn(foreign.body).isEmpty());
+    }
+
+    void cookiesAndSignOut()
+    {
+        Browser browser;
+        const HttpResponse signedIn = submitSignIn(browser, "sign_in", "alice@example.org", Password);
+        QCOMPARE(signedIn.status, 200);
+        const QByteArray cookie = signedIn.header("Set-Cookie");
+        QVERIFY(cookie.contains("HttpOnly"));
+        QVERIFY(cookie.contains("SameSite=Lax"));
+        QCOMPARE(page(browser, "GET", "/dashboard").status, 200);
+
+        const HttpResponse out
+            = page(browser, "POST", "/auth/sign-out", form({ { "csrf", dashboardToken(browser) } }));
+        QCOMPARE(out.status, 303);
+        const HttpResponse after = page(browser, "GET", "/dashboard");
+        QCOMPARE(after.status, 303);
+        QVERIFY(after.header("Location").startsWith("/auth/desktop-auth?return_to="));
+    }
+
+    void signInLinkCarriesState_data()
+    {
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<QString>("state");
+        QTest::newRow("no state") << QString() << QString();
+        QTest::newRow("plain state") << "?state=abc123"
+                                     << "abc123";
+        QTest::newRow("state needing encoding") << "?state=a%20b%26c%3Dd"
+                                                << "a b&c=d";
+    }
+
+    void signInLinkCarriesState()
+    {
+        QFETCH(QString, query);
+        QFETCH(QString, state);
+        Browser browser;
+        const HttpResponse done = submitSignIn(browser, "sign_in", "alice@example.org", Password, query);
+        QCOMPARE(done.status, 200);
+        const QUrl link = deepLinkIn(done.body);
+        QCOMPARE(link.scheme(), "lumivale");
+        QVERIFY(link.host().isEmpty() && link.path().isEmpty());
+        const QUrlQuery items(link);
+        QCOMPARE(items.hasQueryItem("state"), !state.isEmpty());
+        QCOMPARE(items.queryItemValue("state", QUrl::FullyDecoded), state);
+        QVERIFY(done.body.contains("http-equiv=\"refresh\""));
+        const QString token = items.queryItemValue("token", QUrl::FullyDecoded);
+        QCOMPARE(api("GET", "/api/sessions", token).status, 200);
+    }
+
+    void signInReturnsOnlyToTheDashboard()
+    {
+        Browser browser;
+        const HttpResponse back = submitSignIn(
+            browser, "sign_in", "alice@example.org", Password, "?return_to=/dashboard/resumes");
+        QCOMPARE(back.status, 303);
+        QCOMPARE(back.header("Location"), QByteArray("/dashboard/resumes"));
+
+        Browser other;
+        const HttpResponse elsewhere = submitSignIn(
+            other, "sign_in", "alice@example.org", Password, "?return_to=https%3A%2F%2Fevil.example%2F");
+        QCOMPARE(elsewhere.status, 200);
+        QVERIFY(elsewhere.header("Location").isEmpty());
+    }
+
+    void accountsKeepOnlyAnArgon2idHash()
+    {
+        QCOMPARE(
+            submitSignIn(m_browserB, "create_account", "ALICE@example.org ", "another password").status, 409);
+
+        Database db;
+        QVERIFY(db.open(m_database));
+        QSqlQuery q(db.connection());
+        QVERIFY(q.exec("SELECT email, password_hash FROM users ORDER BY email"));
+        int rows = 0;
+        while (q.next()) {
+            ++rows;
+            const QString hash = q.value(1).toString();
+            QVERIFY2(hash.startsWith("$argon2id$"), qPrintable(hash));
+            QVERIFY(!hash.contains(Password));
+        }
+        QVERIFY(rows >= 2);
+    }
+
+    void repeatedFailuresAreSlowedDown()
+    {
+        Browser browser;
+        QCOMPARE(submitSignIn(browser, "create_account", "carol@example.org", Password).status, 200);
+        for (int attempt = 1; attempt <= 4; ++attempt)
+            QCOMPARE(submitSignIn(browser, "sign_in", "carol@example.org", "wrong password").status, 401);
+        // Now even the right password must wait.
+        const HttpResponse blocked = submitSignIn(browser, "sign_in", "carol@example.org", Password);
+        QCOMPARE(blocked.status, 429);
+        QVERIFY(blocked.header("Retry-After").toInt() >= 1);
+        QVERIFY(deepLinkIn(blocked.body).isEmpty());
+        QTRY_COMPARE_WITH_TIMEOUT(
+            submitSignIn(browser, "sign_in", "carol@example.org", Password).status, 200, 8000);
+    }
+
+    void servesHttpsWithSecureCookies()
+    {
+        QTemporaryDir dir;
+        const QString cert = dir.filePath("cert.pem");
+        const QString key = dir.filePath("key.pem");
+        QProcess openssl;
+        openssl.start("openssl",
+            { "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "1", "-subj", "/CN=127.0.0.1",
+                "-addext", "subjectAltName=IP:127.0.0.1", "-keyout", key, "-out", cert });
+        QVERIFY(openssl.waitForFinished(30000) && openssl.exitCode() == 0);
+
+        ServerProcess tls;
+        QVERIFY2(tls.start({ m_database, {}, SharedSecret, { "--tls-cert", cert, "--tls-key", key } }),
+            qPrintable(tls.why()));
+        QCOMPARE(tls.url("/").scheme(), "https");
+        HttpClient client;
+        client.trust(QSslCertificate::fromPath(cert));
+        const HttpResponse check = client.send("GET", tls.url("/api/session/verify-token?token=" + m_tokenA));
+        QCOMPARE(check.json().value("valid"), QJsonValue(true));
+
+        const HttpResponse formPage = client.send("GET", tls.url("/auth/desktop-auth"));
+        QCOMPARE(formPage.status, 200);
+        QVERIFY2(
+            formPage.header("Set-Cookie").contains("; Secure"), formPage.header("Set-Cookie").constData());
+        QCOMPARE(tls.stop(), 0);
+    }
+
+    // Last: stops the servers, one of them while it is still answering.
+    void logsHoldNoSecretsAndShutdownIsGraceful()
+    {
+        QCOMPARE(api("GET", "/api/session/verify-token?token=" + m_tokenA, {}).json().value("valid"),
+            QJsonValue(true));
+
+        QNetworkAccessManager network;
+        QNetworkReply *slow = startSlowPractice(network);
+        QVERIFY(slow);
+        QTest::qWait(100);
+        QVERIFY(!slow->isFinished());
+
+        const QString live = createSession(m_tokenA, "Live Call");
+        QWebSocket socket;
+        QUrl socketUrl = m_model.url("/ws");
+        socketUrl.setScheme("ws");
+        socketUrl.setQuery("token=" + m_tokenA + "&session_id=" + live);
+        QSignalSpy connected(&socket, &QWebSocket::connected);
+        QSignalSpy disconnected(&socket, &QWebSocket::disconnected);
+        socket.open(socketUrl);
+        QVERIFY(connected.wait(5000));
+
+        QCOMPARE(m_model.stop(), 0);
+        QTRY_VERIFY(!disconnected.isEmpty());
+        QCOMPARE(socket.closeCode(), QWebSocketProtocol::CloseCodeGoingAway);
+        QTRY_VERIFY(slow->isFinished());
+        QCOMPARE(slow->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 200);
+        QCOMPARE(QJsonDocument::fromJson(slow->readAll()).object().value("questions").toArray().size(), 2);
+        QCOMPARE(m_bare.stop(), 0);
+        const QByteArray log = m_model.output() + m_bare.output();
+        QVERIFY(log.contains("GET /api/session/verify-token 200"));
+        QVERIFY(log.contains("Stopped."));
+        for (const QString &secret : { m_tokenA, m_tokenB, Password, QString::fromLatin1(SharedSecret) })
+            QVERIFY2(!log.contains(secret.toUtf8()), qPrintable(secret.left(12)));
+        QVERIFY(!log.contains(m_tokenA.split('.').last().toLatin1()));
+    }
+};
+
+QTEST_GUILESS_MAIN(ServerApiTest)
+#include "tst_serverapi.moc"
