@@ -6,7 +6,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh scripts/deps.txt
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
-cmake --build build -j"$(nproc)"
+cmake --build build -j"$(nproc)" --target lumivale-desktop lumivale-server
 
 if [ -z "${DISPLAY:-}" ]; then
   echo "No X display: run this from a desktop session (DISPLAY is not set)." >&2

@@ -1,0 +1,73 @@
+#include "LocalStorage.h"
+#include "RealAudioSession.h"
+#include "ThreadCpuClock.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+#include <QTimer>
+
+using lumivale::realtime::RealAudioSession;
+
+namespace {
+// The engine's answer path fed as the socket would feed it, paced at
+// 5,000 tokens a second for two seconds of wall time with the event loop
+// (and so the 35 ms display refresh) running. Reports the share of one core
+// the GUI thread spent on it.
+void sustainedTokenStream(benchmark::State &state)
+{
+    constexpr int tokensPerSecond = 5000;
+    constexpr int tickMs = 2;
+    constexpr int durationMs = 2000;
+    QTemporaryDir dir;
+    lumivale::LocalStorage storage(dir.filePath(QStringLiteral("local.json")));
+    const QString tokenMessage = QString::fromUtf8(
+        QJsonDocument(QJsonObject{{QStringLiteral("type"), QStringLiteral("llm_token")}, {QStringLiteral("token"), QStringLiteral(" word")}})
+            .toJson(QJsonDocument::Compact));
+
+    for (auto _ : state) {
+        RealAudioSession session({}, {storage, {}, {}});
+        int refreshes = 0;
+        QObject::connect(&session, &RealAudioSession::fullAnswerChanged, [&refreshes] { ++refreshes; });
+        session.handleMessage(QStringLiteral(R"({"type":"question_detected","text":"Explain the design"})"));
+
+        qint64 sent = 0;
+        QElapsedTimer wall;
+        QTimer pacer;
+        pacer.setTimerType(Qt::PreciseTimer);
+        pacer.setInterval(tickMs);
+        QObject::connect(&pacer, &QTimer::timeout, [&] {
+            const qint64 due = wall.elapsed() * tokensPerSecond / 1000;
+            for (; sent < due; ++sent)
+                session.handleMessage(tokenMessage);
+            if (wall.elapsed() >= durationMs)
+                QCoreApplication::exit();
+        });
+        const double cpuStart = threadCpuSeconds();
+        wall.start();
+        pacer.start();
+        QCoreApplication::exec();
+        session.handleMessage(QStringLiteral(R"({"type":"llm_end"})"));
+        const double cpu = threadCpuSeconds() - cpuStart;
+        state.SetIterationTime(double(wall.elapsed()) / 1000);
+        state.counters["tokens"] = double(sent);
+        state.counters["refreshes"] = refreshes;
+        state.counters["cpu_share_pct"] = 100.0 * cpu / (double(wall.elapsed()) / 1000);
+        state.counters["answer_chars"] = double(session.fullAnswer().size());
+    }
+}
+BENCHMARK(sustainedTokenStream)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <array>
+#include <span>
+
+struct fftwf_plan_s;
+
+namespace lumivale::audio {
+
+// The meter's analyser: the last 256 samples of the microphone mixed with the
+// meeting's audio, Blackman window, FFT scaled 1/256, time smoothing 0.5, and
+// the magnitudes mapped from -100..-30 dB onto 0..255. measure() returns the
+// mean byte / 90, at most 1.
+class LevelAnalyser {
+public:
+    static constexpr int fftSize = 256;
+    static constexpr int binCount = fftSize / 2;
+    enum class Input { Microphone, Meeting };
+
+    LevelAnalyser();
+    ~LevelAnalyser();
+    LevelAnalyser(const LevelAnalyser &) = delete;
+    LevelAnalyser &operator=(const LevelAnalyser &) = delete;
+
+    // Keeps the newest fftSize samples of the given input.
+    void feed(Input input, std::span<const float> samples);
+    // Forgets an input that no longer plays (it then adds silence to the mix).
+    void silence(Input input);
+    double measure();
+
+private:
+    using Window = std::array<float, fftSize>;
+    Window &history(Input input) { return input == Input::Microphone ? m_microphone : m_meeting; }
+
+    Window m_microphone{};
+    Window m_meeting{};
+    Window m_blackman{};
+    std::array<double, binCount> m_smoothed{};
+    float *m_timeDomain = nullptr;
+    void *m_spectrum = nullptr;
+    fftwf_plan_s *m_plan = nullptr;
+};
+
+} // namespace lumivale::audio

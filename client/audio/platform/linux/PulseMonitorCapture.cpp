@@ -1,0 +1,133 @@
+#include "PulseMonitorCapture.h"
+
+#include "AppConfig.h"
+#include "SampleConversion.h"
+
+#include <pulse/context.h>
+#include <pulse/error.h>
+#include <pulse/stream.h>
+#include <pulse/thread-mainloop.h>
+
+#include <algorithm>
+
+namespace lumivale::audio {
+
+PulseMonitorCapture::PulseMonitorCapture(QString sinkName, QObject *parent)
+    : AudioBlockSource(parent)
+    , m_sinkName(std::move(sinkName))
+    , m_splitter([this](const QVector<float> &block) { emit blockCaptured(block, wireSampleRate); })
+{
+}
+
+PulseMonitorCapture::~PulseMonitorCapture() { stop(); }
+
+Status PulseMonitorCapture::start()
+{
+    stop();
+    m_loop = pa_threaded_mainloop_new();
+    m_context = pa_context_new(pa_threaded_mainloop_get_api(m_loop), AppConfig::productName.toUtf8().constData());
+    pa_context_set_state_callback(m_context, &PulseMonitorCapture::onContextState, this);
+    if (pa_context_connect(m_context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0)
+        return failure("connect");
+    pa_threaded_mainloop_lock(m_loop);
+    pa_threaded_mainloop_start(m_loop);
+    pa_context_state_t contextState;
+    while ((contextState = pa_context_get_state(m_context)) != PA_CONTEXT_READY && PA_CONTEXT_IS_GOOD(contextState))
+        pa_threaded_mainloop_wait(m_loop);
+    if (contextState != PA_CONTEXT_READY) {
+        pa_threaded_mainloop_unlock(m_loop);
+        return failure("connect");
+    }
+
+    const pa_sample_spec format{PA_SAMPLE_FLOAT32LE, wireSampleRate, 1};
+    m_stream = pa_stream_new(m_context, "Meeting audio", &format, nullptr);
+    pa_stream_set_state_callback(m_stream, &PulseMonitorCapture::onStreamState, this);
+    pa_stream_set_read_callback(m_stream, &PulseMonitorCapture::onReadable, this);
+    pa_buffer_attr attributes;
+    std::fill_n(reinterpret_cast<uint32_t *>(&attributes), sizeof attributes / sizeof(uint32_t), uint32_t(-1));
+    attributes.fragsize = blockSize * sizeof(float);
+    const QByteArray device = (m_sinkName + QStringLiteral(".monitor")).toUtf8();
+    pa_stream_connect_record(m_stream, device.constData(), &attributes,
+                             pa_stream_flags_t(PA_STREAM_DONT_MOVE | PA_STREAM_ADJUST_LATENCY));
+    pa_stream_state_t streamState;
+    while ((streamState = pa_stream_get_state(m_stream)) != PA_STREAM_READY && PA_STREAM_IS_GOOD(streamState))
+        pa_threaded_mainloop_wait(m_loop);
+    pa_threaded_mainloop_unlock(m_loop);
+    if (streamState != PA_STREAM_READY)
+        return failure("record");
+    m_live = true;
+    return {};
+}
+
+void PulseMonitorCapture::stop()
+{
+    m_live = false;
+    if (!m_loop)
+        return;
+    pa_threaded_mainloop_stop(m_loop);
+    if (m_stream) {
+        pa_stream_set_state_callback(m_stream, nullptr, nullptr);
+        pa_stream_set_read_callback(m_stream, nullptr, nullptr);
+        pa_stream_disconnect(m_stream);
+        pa_stream_unref(m_stream);
+        m_stream = nullptr;
+    }
+    pa_context_set_state_callback(m_context, nullptr, nullptr);
+    pa_context_disconnect(m_context);
+    pa_context_unref(m_context);
+    m_context = nullptr;
+    pa_threaded_mainloop_free(m_loop);
+    m_loop = nullptr;
+    m_splitter.reset();
+}
+
+Status PulseMonitorCapture::failure(const char *what)
+{
+    const QString error = QStringLiteral("Could not %1 %2: %3")
+                              .arg(QLatin1String(what), m_sinkName,
+                                   QString::fromUtf8(pa_strerror(pa_context_errno(m_context))));
+    stop();
+    return Status::failure(error);
+}
+
+void PulseMonitorCapture::onContextState(pa_context *, void *self)
+{
+    pa_threaded_mainloop_signal(static_cast<PulseMonitorCapture *>(self)->m_loop, 0);
+}
+
+void PulseMonitorCapture::onStreamState(pa_stream *stream, void *self)
+{
+    auto *capture = static_cast<PulseMonitorCapture *>(self);
+    if (capture->m_live && !PA_STREAM_IS_GOOD(pa_stream_get_state(stream))) {
+        capture->m_live = false;
+        emit capture->ended(QString::fromUtf8(pa_strerror(pa_context_errno(capture->m_context))));
+    }
+    pa_threaded_mainloop_signal(capture->m_loop, 0);
+}
+
+void PulseMonitorCapture::onReadable(pa_stream *, size_t, void *self)
+{
+    static_cast<PulseMonitorCapture *>(self)->readAvailable();
+}
+
+// Runs on the sound server's thread.
+void PulseMonitorCapture::readAvailable()
+{
+    const void *data = nullptr;
+    size_t bytes = 0;
+    while (pa_stream_readable_size(m_stream) > 0) {
+        if (pa_stream_peek(m_stream, &data, &bytes) < 0 || bytes == 0)
+            return;
+        const size_t count = bytes / sizeof(float);
+        // A hole in the stream (no data) or a muted source both count as silence.
+        if (!data || m_muted) {
+            const QVector<float> silence(qsizetype(count), 0.0f);
+            m_splitter.push(silence);
+        } else {
+            m_splitter.push(std::span<const float>(static_cast<const float *>(data), count));
+        }
+        pa_stream_drop(m_stream);
+    }
+}
+
+} // namespace lumivale::audio

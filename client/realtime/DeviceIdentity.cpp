@@ -1,0 +1,33 @@
+#include "DeviceIdentity.h"
+
+#include "EntryStamps.h"
+#include "LocalStorage.h"
+
+#include <QDateTime>
+#include <QDebug>
+
+namespace lumivale::realtime {
+
+namespace {
+const QString deviceIdKey = QStringLiteral("lumivale_device_id");
+}
+
+QString makeDeviceId()
+{
+    return QStringLiteral("hud_") + randomBase36(8)
+        + QString::number(QDateTime::currentMSecsSinceEpoch(), 36);
+}
+
+QString deviceId(LocalStorage &storage)
+{
+    const std::optional<QString> stored = storage.value(deviceIdKey);
+    if (stored && !stored->isEmpty())
+        return *stored;
+    const QString made = makeDeviceId();
+    const Status saved = storage.setValue(deviceIdKey, made);
+    if (!saved)
+        qWarning().noquote() << "[RealAudio] Could not store the device identifier:" << saved.error();
+    return made;
+}
+
+} // namespace lumivale::realtime

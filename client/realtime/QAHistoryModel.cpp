@@ -1,0 +1,36 @@
+#include "QAHistoryModel.h"
+
+namespace lumivale::realtime {
+
+QVariant QAHistoryModel::data(const QModelIndex &index, int role) const
+{
+    const QAEntry *found = entryAt(index);
+    if (!found)
+        return {};
+    const QAEntry &entry = *found;
+    switch (role) {
+    case IdRole: return entry.id;
+    case Qt::DisplayRole:
+    case QuestionRole: return entry.question;
+    case AnswerRole: return entry.answer;
+    case TimestampRole: return entry.timestamp;
+    case SourceTypeRole: return entry.sourceType;
+    default: return {};
+    }
+}
+
+QHash<int, QByteArray> QAHistoryModel::roleNames() const
+{
+    return {{IdRole, "id"}, {QuestionRole, "question"}, {AnswerRole, "answer"}, {TimestampRole, "timestamp"}, {SourceTypeRole, "sourceType"}};
+}
+
+void QAHistoryModel::setAnswer(int row, const QString &answer)
+{
+    if (row < 0 || row >= m_entries.size() || m_entries[row].answer == answer)
+        return;
+    m_entries[row].answer = answer;
+    const QModelIndex changed = index(row);
+    emit dataChanged(changed, changed, {AnswerRole});
+}
+
+} // namespace lumivale::realtime

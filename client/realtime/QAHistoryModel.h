@@ -1,0 +1,41 @@
+#pragma once
+
+#include "EntryListModel.h"
+
+#include <QString>
+#include <QtQmlIntegration>
+
+namespace lumivale::realtime {
+
+struct QAEntry {
+    QString id;
+    QString question;
+    QString answer;
+    QString timestamp;
+    QString sourceType;
+};
+
+// Every question of the session, oldest first, without a limit.
+// Roles (each the QAEntry field of the same name):
+//   id         text  entry id
+//   question   text  the question, trimmed
+//   answer     text  empty until the answer ends, then the answer or the failure text
+//   timestamp  text  HH:MM when the question started
+//   sourceType text  "Audio", "Screen" or "Chat", a blank, and the time stamp
+class QAHistoryModel : public EntryListModel<QAEntry> {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Owned by RealAudioSession")
+public:
+    enum Role { IdRole = Qt::UserRole + 1, QuestionRole, AnswerRole, TimestampRole, SourceTypeRole };
+    Q_ENUM(Role)
+
+    using EntryListModel::EntryListModel;
+
+    QVariant data(const QModelIndex &index, int role) const override;
+    QHash<int, QByteArray> roleNames() const override;
+
+    void setAnswer(int row, const QString &answer);
+};
+
+} // namespace lumivale::realtime

@@ -1,0 +1,226 @@
+#pragma once
+
+#include "LiveAudio.h"
+#include "LocalPauseDetector.h"
+#include "QAHistoryModel.h"
+#include "RealtimeConnection.h"
+#include "TranscriptModel.h"
+
+#include <QJsonArray>
+#include <QObject>
+#include <QTimer>
+#include <QVariant>
+#include <QtQmlIntegration>
+
+#include <functional>
+#include <optional>
+
+namespace lumivale {
+class LocalStorage;
+}
+
+namespace lumivale::realtime {
+
+// The live-session engine: one realtime socket, the call's audio, and the
+// transcript, question and answer state that the live HUD renders.
+//
+// The answer being streamed always belongs to the newest history entry. The
+// panel either follows it ("live") or shows an older entry the user went
+// back to; tokens keep filling the stream meanwhile without touching the
+// entry on screen, and going forward to the newest entry shows the stream.
+class RealAudioSession : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Created by the live HUD with its token and services")
+
+    Q_PROPERTY(lumivale::realtime::TranscriptModel *transcriptList READ transcriptList CONSTANT)
+    Q_PROPERTY(QString interimText READ interimText NOTIFY interimTextChanged)
+    Q_PROPERTY(QString currentQuestion READ currentQuestion WRITE setCurrentQuestion NOTIFY currentQuestionChanged)
+    Q_PROPERTY(QString fullAnswer READ fullAnswer WRITE setFullAnswer NOTIFY fullAnswerChanged)
+    Q_PROPERTY(bool isGenerating READ isGenerating NOTIFY isGeneratingChanged)
+    // Text, or undefined when there is none.
+    Q_PROPERTY(QVariant streamingToken READ streamingToken NOTIFY streamingTokenChanged)
+    Q_PROPERTY(QString sourceType READ sourceType NOTIFY sourceTypeChanged)
+    Q_PROPERTY(lumivale::realtime::QAHistoryModel *qaHistory READ qaHistory CONSTANT)
+    Q_PROPERTY(int currentQAIndex READ currentQAIndex NOTIFY currentQAIndexChanged)
+    Q_PROPERTY(QString pauseStatus READ pauseStatus NOTIFY pauseStatusChanged)
+    Q_PROPERTY(bool isWaitingForPause READ isWaitingForPause NOTIFY pauseStatusChanged)
+    Q_PROPERTY(bool isMicActive READ isMicActive NOTIFY isMicActiveChanged)
+    Q_PROPERTY(bool isSharedAudioActive READ isSharedAudioActive NOTIFY isSharedAudioActiveChanged)
+    Q_PROPERTY(bool isSpeaking READ isSpeaking NOTIFY isSpeakingChanged)
+    Q_PROPERTY(double volumeLevel READ volumeLevel NOTIFY volumeLevelChanged)
+    // Text, or undefined when there is no problem.
+    Q_PROPERTY(QVariant micError READ micError NOTIFY micErrorChanged)
+    Q_PROPERTY(QString selectedLanguage READ selectedLanguage WRITE setSelectedLanguage NOTIFY selectedLanguageChanged)
+
+public:
+    struct Settings {
+        QString token;
+        QString selectedLanguage = QStringLiteral("English");
+        QString wsUrl;
+        std::optional<QString> sessionId;
+        // The output device whose sound is the meeting's audio, chosen before the session.
+        QString initialSharedOutput;
+    };
+    struct Services {
+        LocalStorage &storage;
+        // The screen as Base64 text (possibly a data URL), or nothing.
+        std::function<std::optional<QString>()> captureScreen;
+        audio::AudioBackends audio;
+    };
+
+    static constexpr int answerRefreshMs = 35;
+    static constexpr int questionRetryMs = 200;
+    static constexpr int questionRetryLimit = 25;
+
+    RealAudioSession(Settings settings, Services services, QObject *parent = nullptr);
+    ~RealAudioSession() override;
+
+    // Opens the connection, starts the microphone and attaches the initial meeting audio.
+    void start();
+    // Ends the connection for good and stops all capture.
+    void dispose();
+
+    // Not published: the HUD learns of a lost connection only from the answer texts.
+    bool isConnected() const { return m_connection.isOpen(); }
+
+    TranscriptModel *transcriptList() { return &m_transcript; }
+    QAHistoryModel *qaHistory() { return &m_history; }
+    const QString &interimText() const { return m_interimText; }
+    const QString &currentQuestion() const { return m_currentQuestion; }
+    const QString &fullAnswer() const { return m_fullAnswer; }
+    bool isGenerating() const { return m_isGenerating; }
+    QVariant streamingToken() const { return m_streamingToken ? QVariant(*m_streamingToken) : QVariant(); }
+    const QString &sourceType() const { return m_sourceType; }
+    int currentQAIndex() const { return m_currentQAIndex; }
+    const QString &pauseStatus() const { return m_pauseStatus; }
+    bool isWaitingForPause() const { return m_pauseStatus == QLatin1String("pausing"); }
+    bool isMicActive() const { return m_audio.isMicActive(); }
+    bool isSharedAudioActive() const { return m_audio.isSharedAudioActive(); }
+    bool isSpeaking() const { return m_audio.isSpeaking(); }
+    double volumeLevel() const { return m_audio.volumeLevel(); }
+    QVariant micError() const { return m_audio.micError().isNull() ? QVariant() : QVariant(m_audio.micError()); }
+    const QString &selectedLanguage() const { return m_settings.selectedLanguage; }
+
+    // Each of these opens a new connection with the new query.
+    void setToken(const QString &token);
+    void setWsUrl(const QString &wsUrl);
+    void setSessionId(const std::optional<QString> &sessionId);
+    // Also restarts the microphone side, so the recogniser takes the new language.
+    void setSelectedLanguage(const QString &language);
+
+    Q_INVOKABLE void askQuestion(const QString &text, const QString &source = QStringLiteral("Audio"));
+    Q_INVOKABLE bool solveCodingScreen(const QString &language = QStringLiteral("Python"), const QString &image = {});
+    Q_INVOKABLE bool take_screenshot_of_code(const QString &language = QStringLiteral("Python"), const QString &image = {})
+    {
+        return solveCodingScreen(language, image);
+    }
+    Q_INVOKABLE bool takeScreenshotOfCode(const QString &language = QStringLiteral("Python"), const QString &image = {})
+    {
+        return solveCodingScreen(language, image);
+    }
+    Q_INVOKABLE void goToPrevQA();
+    Q_INVOKABLE void goToNextQA();
+    Q_INVOKABLE void clearAnswer();
+    Q_INVOKABLE void clearTranscripts();
+    Q_INVOKABLE void setCurrentQuestion(const QString &text);
+    Q_INVOKABLE void setFullAnswer(const QString &text);
+
+    Q_INVOKABLE void startRealAudio();
+    Q_INVOKABLE void stopRealAudio();
+    Q_INVOKABLE void toggleMic();
+    Q_INVOKABLE void toggleSharedAudio() { m_audio.toggleSharedAudio(); }
+    // The choice that toggleSharedAudio() asks for: output devices as
+    // {id, description} maps, the default one first to preselect it.
+    Q_INVOKABLE QVariantList meetingAudioOutputs() const;
+    Q_INVOKABLE void chooseMeetingAudio(const QString &outputId) { m_audio.chooseMeetingAudio(outputId); }
+    Q_INVOKABLE void cancelMeetingAudioChoice() { m_audio.cancelMeetingAudioChoice(QStringLiteral("The choice was cancelled")); }
+
+    // A message from the service, exactly as it arrives on the socket.
+    void handleMessage(const QString &message);
+
+signals:
+    void interimTextChanged();
+    void currentQuestionChanged();
+    void fullAnswerChanged();
+    void isGeneratingChanged();
+    void streamingTokenChanged();
+    void sourceTypeChanged();
+    void currentQAIndexChanged();
+    void pauseStatusChanged();
+    void isMicActiveChanged();
+    void isSharedAudioActiveChanged();
+    void isSpeakingChanged();
+    void volumeLevelChanged();
+    void micErrorChanged();
+    void selectedLanguageChanged();
+    void meetingAudioChoiceRequested();
+    // A modal notice for the user (a meeting-audio choice without audio).
+    void alertRequested(const QString &text);
+
+private:
+    enum class QuestionSource { Asked, Detected };
+    struct PendingQuestion {
+        QString text;
+        int retries = 0;
+    };
+
+    void connectSocket();
+    // The recogniser's results: the user's own lines, and the local pause detector while offline.
+    void handleSpeechResults(const QList<audio::SpeechResult> &results, int firstChanged);
+    // The history objects an "ask_question" carries, from the last four entries.
+    QJsonArray questionHistory() const;
+    void onTranscript(const QJsonObject &message);
+    void startQuestion(const QString &text, const QString &sourceWord, QuestionSource origin);
+    void sendAskQuestion(const QString &text, const QJsonArray &history);
+    // Sends every waiting question if the socket is open; false otherwise.
+    bool sendPendingQuestions();
+    void retryPendingQuestions();
+    void onToken(const QString &token);
+    void refreshAnswer();
+    void finishAnswer(const QString &answer);
+    void resetAnswer();
+    void selectEntry(int index);
+    void cancelRefresh();
+
+    // The live answer's display: published only while the panel follows it.
+    void showLiveAnswer(const QString &text);
+    void setLiveGenerating(bool generating);
+    void setLiveStreamingToken(std::optional<QString> token);
+
+    void setInterimText(const QString &text);
+    void setGenerating(bool generating);
+    void setStreamingToken(std::optional<QString> token);
+    void setSourceType(const QString &sourceType);
+    void setCurrentQAIndex(int index);
+    void setPauseStatus(const QString &status);
+
+    Settings m_settings;
+    Services m_services;
+    RealtimeConnection m_connection;
+    audio::LiveAudio m_audio;
+    audio::LocalPauseDetector m_pauseDetector;
+    TranscriptModel m_transcript;
+    QAHistoryModel m_history;
+
+    QString m_interimText;
+    QString m_currentQuestion;
+    QString m_fullAnswer;
+    bool m_isGenerating = false;
+    std::optional<QString> m_streamingToken;
+    QString m_sourceType;
+    int m_currentQAIndex = -1;
+    QString m_pauseStatus = QStringLiteral("idle");
+
+    QString m_accumulator;
+    QString m_pendingText;
+    QTimer m_refreshTimer;
+    bool m_answerInProgress = false;
+    bool m_followsLiveAnswer = true;
+    bool m_liveGenerating = false;
+
+    QList<PendingQuestion> m_pendingQuestions;
+    QTimer m_questionRetry;
+};
+
+} // namespace lumivale::realtime

@@ -1,0 +1,10 @@
+#include "SocketAddress.h"
+
+namespace lumivale::realtime {
+
+DeviceDescription currentDeviceDescription()
+{
+    return {QStringLiteral("Windows PC Stealth HUD"), QStringLiteral("windows")};
+}
+
+} // namespace lumivale::realtime

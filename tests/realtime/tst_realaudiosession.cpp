@@ -1,0 +1,662 @@
+#include "FakeAudio.h"
+#include "LocalStorage.h"
+#include "LogCapture.h"
+#include "RealAudioSession.h"
+#include "SampleConversion.h"
+#include "ScriptedSocketPeer.h"
+
+#include <QAbstractItemModelTester>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+using lumivale::LocalStorage;
+using lumivale::audio::SpeechResult;
+using lumivale::realtime::RealAudioSession;
+
+namespace {
+const QString deviceIdKey = QStringLiteral("lumivale_device_id");
+
+QJsonObject parse(const QString &text) { return QJsonDocument::fromJson(text.toUtf8()).object(); }
+
+QString json(const QJsonObject &object) { return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact)); }
+
+QString token(const QString &text) { return json({{"type", "llm_token"}, {"token", text}}); }
+const QString llmEnd = QStringLiteral(R"({"type":"llm_end"})");
+
+QStringList transcriptLines(RealAudioSession &session)
+{
+    QStringList lines;
+    for (const auto &entry : session.transcriptList()->entries())
+        lines.append(entry.speaker + u':' + entry.text);
+    return lines;
+}
+
+QStringList historyAnswers(RealAudioSession &session)
+{
+    QStringList answers;
+    for (const auto &entry : session.qaHistory()->entries())
+        answers.append(entry.answer);
+    return answers;
+}
+} // namespace
+
+// One live session wired to a scripted peer, fake audio and a private local storage.
+struct SessionFixture {
+    QTemporaryDir dir;
+    LocalStorage storage{dir.filePath(QStringLiteral("local-storage.json"))};
+    ScriptedSocketPeer peer;
+    FakeAudio audio;
+    std::optional<QString> screen;
+    std::unique_ptr<RealAudioSession> session;
+
+    RealAudioSession &start(RealAudioSession::Settings settings = {})
+    {
+        if (settings.wsUrl.isEmpty())
+            settings.wsUrl = peer.wsUrl();
+        if (settings.token.isEmpty())
+            settings.token = QStringLiteral("tok");
+        session = std::make_unique<RealAudioSession>(
+            settings, RealAudioSession::Services{storage, [this] { return screen; }, audio.backends()});
+        session->start();
+        return *session;
+    }
+
+    bool connect()
+    {
+        start();
+        return QTest::qWaitFor([this] { return peer.hasClient() && session->isConnected(); }, 5000);
+    }
+
+    // Makes an entry with the given question and answer the way the service does.
+    void answered(const QString &question, const QString &answer)
+    {
+        session->handleMessage(json({{"type", "question_detected"}, {"text", question}}));
+        session->handleMessage(token(answer));
+        session->handleMessage(llmEnd);
+    }
+};
+
+class TestRealAudioSession : public QObject {
+    Q_OBJECT
+
+private slots:
+    void publishesWhatTheServiceSays_data()
+    {
+        QTest::addColumn<QStringList>("messages");
+        QTest::addColumn<QStringList>("transcript");
+        QTest::addColumn<QString>("interim");
+        QTest::addColumn<QString>("pauseStatus");
+        QTest::addColumn<QString>("question");
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<bool>("generating");
+        QTest::addColumn<QVariant>("streamingToken");
+        QTest::addColumn<QStringList>("historyAnswers");
+
+        const QVariant none;
+        const QString question = json({{"type", "question_detected"}, {"text", "  Why Qt?  "}});
+        QTest::newRow("final line without speaker is the interviewer's")
+            << QStringList{json({{"type", "transcript"}, {"text", "Hello"}, {"is_final", false}}),
+                           json({{"type", "transcript"}, {"text", " Hello there "}, {"is_final", true}})}
+            << QStringList{"Interviewer:Hello there"} << "" << "idle" << "" << "" << false << none << QStringList{};
+        QTest::newRow("blank final line adds nothing")
+            << QStringList{json({{"type", "transcript"}, {"text", "  "}, {"is_final", true}})} << QStringList{} << ""
+            << "idle" << "" << "" << false << none << QStringList{};
+        QTest::newRow("own interim line leaves the interim text")
+            << QStringList{json({{"type", "transcript"}, {"text", "So"}, {"is_final", false}, {"speaker", "Guest"}}),
+                           json({{"type", "transcript"}, {"text", "Mine"}, {"is_final", false}, {"speaker", "You"}})}
+            << QStringList{} << "So" << "idle" << "" << "" << false << none << QStringList{};
+        QTest::newRow("named speaker and the user's own lines are kept apart")
+            << QStringList{json({{"type", "transcript"}, {"text", "Hi"}, {"is_final", true}, {"speaker", "Guest"}}),
+                           json({{"type", "transcript"}, {"text", "Hi"}, {"is_final", true}, {"speaker", "You"}})}
+            << QStringList{"Guest:Hi", "You:Hi"} << "" << "idle" << "" << "" << false << none << QStringList{};
+        QTest::newRow("pause status, then none means idle")
+            << QStringList{json({{"type", "pause_status"}, {"status", "pausing"}}), json({{"type", "pause_status"}})}
+            << QStringList{} << "" << "idle" << "" << "" << false << none << QStringList{};
+        QTest::newRow("service words pass through")
+            << QStringList{json({{"type", "pause_status"}, {"status", "thinking"}})} << QStringList{} << "" << "thinking"
+            << "" << "" << false << none << QStringList{};
+        QTest::newRow("detected question opens an entry")
+            << QStringList{json({{"type", "transcript"}, {"text", "Why"}, {"is_final", false}}), question}
+            << QStringList{} << "" << "idle" << "Why Qt?" << "" << true << none << QStringList{""};
+        QTest::newRow("blank detected question is ignored")
+            << QStringList{json({{"type", "question_detected"}, {"text", " "}})} << QStringList{} << "" << "idle" << ""
+            << "" << false << none << QStringList{};
+        QTest::newRow("answer streams and is stored at the end")
+            << QStringList{question, token("Because "), token("it is"), llmEnd} << QStringList{} << "" << "idle"
+            << "Why Qt?" << "Because it is" << false << none << QStringList{"Because it is"};
+        QTest::newRow("reset discards the answer so far")
+            << QStringList{question, token("Wrong"), json({{"type", "llm_reset"}})} << QStringList{} << "" << "idle"
+            << "Why Qt?" << "" << true << QVariant(QString()) << QStringList{""};
+        QTest::newRow("provider failure with its message")
+            << QStringList{question, token("Par"), json({{"type", "error"}, {"code", "llm_provider_unavailable"}, {"message", "Quota"}})}
+            << QStringList{} << "" << "idle" << "Why Qt?" << "⚠️ Quota" << false << none << QStringList{"⚠️ Quota"};
+        QTest::newRow("provider failure without a message")
+            << QStringList{question, json({{"type", "error"}, {"code", "llm_provider_unavailable"}})} << QStringList{} << ""
+            << "idle" << "Why Qt?"
+            << "⚠️ The selected AI provider could not generate an answer. Please try again later." << false << none
+            << QStringList{"⚠️ The selected AI provider could not generate an answer. Please try again later."};
+        QTest::newRow("other errors, unknown types and non-JSON are ignored")
+            << QStringList{question, json({{"type", "error"}, {"code", "rate_limited"}}), json({{"type", "mystery"}}),
+                           "not json {"}
+            << QStringList{} << "" << "idle" << "Why Qt?" << "" << true << none << QStringList{""};
+        QTest::newRow("tokens without a question still stream")
+            << QStringList{token("Hi")} << QStringList{} << "" << "idle" << "" << "Hi" << true << QVariant("Hi")
+            << QStringList{};
+        QTest::newRow("an answer with no entry is shown but stored nowhere")
+            << QStringList{token("Hi"), llmEnd} << QStringList{} << "" << "idle" << "" << "Hi" << false << none
+            << QStringList{};
+    }
+    void publishesWhatTheServiceSays()
+    {
+        QFETCH(QStringList, messages);
+        SessionFixture fixture;
+        RealAudioSession &session = fixture.start();
+        for (const QString &message : messages)
+            session.handleMessage(message);
+
+        QTEST(transcriptLines(session), "transcript");
+        QTEST(session.interimText(), "interim");
+        QTEST(session.pauseStatus(), "pauseStatus");
+        QTEST(session.currentQuestion(), "question");
+        QTEST(session.fullAnswer(), "answer");
+        QTEST(session.isGenerating(), "generating");
+        QTEST(session.streamingToken(), "streamingToken");
+        QTEST(historyAnswers(session), "historyAnswers");
+        QCOMPARE(session.isWaitingForPause(), false);
+    }
+
+    void waitingForPauseFollowsThePausingStatus()
+    {
+        SessionFixture fixture;
+        RealAudioSession &session = fixture.start();
+        session.handleMessage(json({{"type", "pause_status"}, {"status", "pausing"}}));
+        QVERIFY(session.isWaitingForPause());
+        session.handleMessage(json({{"type", "pause_status"}, {"status", "triggered"}}));
+        QVERIFY(!session.isWaitingForPause());
+    }
+
+    void showsTheFirstTokenAtOnceThenRefreshesAtMostEvery35Ms()
+    {
+        SessionFixture fixture;
+        RealAudioSession &session = fixture.start();
+        session.handleMessage(json({{"type", "question_detected"}, {"text", "Q"}}));
+        QSignalSpy answerChanges(&session, &RealAudioSession::fullAnswerChanged);
+
+        session.handleMessage(token("Hel"));
+        QCOMPARE(session.fullAnswer(), "Hel");
+        QCOMPARE(session.streamingToken(), QVariant("Hel"));
+        session.handleMessage(token("lo wor"));
+        session.handleMessage(token("ld"));
+        QCOMPARE(session.fullAnswer(), "Hel");
+
+        QTRY_COMPARE(session.fullAnswer(), "Hello world");
+        QCOMPARE(session.streamingToken(), QVariant("d"));
+        QTest::qWait(2 * RealAudioSession::answerRefreshMs);
+        QCOMPARE(answerChanges.size(), 2);
+    }
+
+    void historyNavigationStaysInBounds()
+    {
+        SessionFixture fixture;
+        RealAudioSession &session = fixture.start();
+        fixture.answered("one", "1");
+        fixture.answered("two", "2");
+
+        session.goToNextQA();
+        QCOMPARE(session.currentQAIndex(), 1);
+        session.goToPrevQA();
+        QCOMPARE(session.currentQAIndex(), 0);
+        QCOMPARE(session.currentQuestion(), "one");
+        QCOMPARE(session.fullAnswer(), "1");
+        QVERIFY(session.sourceType().startsWith("Audio "));
+        session.goToPrevQA();
+        QCOMPARE(session.currentQAIndex(), 0);
+        session.goToNextQA();
+        QCOMPARE(session.fullAnswer(), "2");
+    }
+
+    void aStreamKeepsFillingItsOwnEntryWhileAnOlderOneIsViewed()
+    {
+        SessionFixture fixture;
+        RealAudioSession &session = fixture.start();
+        fixture.answered("one", "first answer");
+        session.handleMessage(json({{"type", "question_detected"}, {"text", "two"}}));
+        session.handleMessage(token("live "));
+
+        session.goToPrevQA();
+        QCOMPARE(session.fullAnswer(), "first answer");
+        QVERIFY(!session.isGenerating());
+        session.handleMessage(token("stream"));
+        QTest::qWait(3 * RealAudioSession::answerRefreshMs);
+        QCOMPARE(session.fullAnswer(), "first answer");
+        QCOMPARE(session.currentQuestion(), "one");
+
+        session.goToNextQA();
+        QCOMPARE(session.fullAnswer(), "live stream");
+        QVERIFY(session.isGenerating());
+        session.goToPrevQA();
+        session.handleMessage(token("!"));
+        session.handleMessage(llmEnd);
+        QCOMPARE(historyAnswers(session), (QStringList{"first answer", "live stream!"}));
+        QCOMPARE(session.fullAnswer(), "first answer");
+        session.goToNextQA();
+        QCOMPARE(session.fullAnswer(), "live stream!");
+        QVERIFY(!session.isGenerating());
+    }
+
+    void clearingEmptiesAnswersOrTranscript()
+    {
+        SessionFixture fixture;
+        RealAudioSession &session = fixture.start();
+        fixture.answered("one", "1");
+        session.handleMessage(json({{"type", "transcript"}, {"text", "line"}, {"is_final", true}}));
+        session.handleMessage(json({{"type", "transcript"}, {"text", "more"}, {"is_final", false}}));
+
+        session.clearTranscripts();
+        QCOMPARE(session.transcriptList()->count(), 0);
+        QCOMPARE(session.interimText(), "");
+        QCOMPARE(session.qaHistory()->count(), 1);
+
+        session.clearAnswer();
+        QCOMPARE(session.qaHistory()->count(), 0);
+        QCOMPARE(session.currentQAIndex(), -1);
+        QCOMPARE(session.currentQuestion(), "");
+        QCOMPARE(session.fullAnswer(), "");
+        QCOMPARE(session.streamingToken(), QVariant());
+    }
+
+    void modelsKeepTheirContract()
+    {
+        SessionFixture fixture;
+        RealAudioSession &session = fixture.start();
+        QAbstractItemModelTester transcriptTester(session.transcriptList(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QAbstractItemModelTester historyTester(session.qaHistory(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+        session.handleMessage(json({{"type", "transcript"}, {"text", "line"}, {"is_final", true}, {"speaker", "Guest"}}));
+        fixture.answered("one", "1");
+        fixture.answered("two", "2");
+
+        const QModelIndex first = session.qaHistory()->index(0);
+        QCOMPARE(first.data(session.qaHistory()->roleNames().key("answer")).toString(), "1");
+        QCOMPARE(session.transcriptList()->index(0).data(session.transcriptList()->roleNames().key("speaker")).toString(),
+                 "Guest");
+        QVERIFY(first.data(session.qaHistory()->roleNames().key("timestamp"))
+                    .toString()
+                    .contains(QRegularExpression("^\\d\\d:\\d\\d$")));
+        session.clearAnswer();
+        session.clearTranscripts();
+    }
+
+    // --- the connection ----------------------------------------------------
+
+    void opensWithItsQueryInOrderAndKeepsTheDeviceId()
+    {
+        SessionFixture fixture;
+        RealAudioSession::Settings settings;
+        settings.token = QStringLiteral("a b+c/é");
+        settings.sessionId = QStringLiteral("s-1");
+        settings.selectedLanguage = QStringLiteral("Spanish (Español)");
+        fixture.start(settings);
+        QTRY_COMPARE(fixture.peer.attempts().size(), 1);
+
+        const QString query = fixture.peer.lastRawQuery();
+        const QRegularExpression shape(
+            "^token=a%20b%2Bc%2F%C3%A9&session_id=s-1&language=Spanish%20\\(Espa%C3%B1ol\\)"
+            "&device_id=(hud_[0-9a-z]{8}[0-9a-z]+)&device_name=Linux%20PC%20Stealth%20HUD&device_os=linux$");
+        const auto match = shape.match(query);
+        QVERIFY2(match.hasMatch(), qPrintable(query));
+        const QString deviceId = match.captured(1);
+        QCOMPARE(fixture.storage.value(deviceIdKey), std::optional<QString>(deviceId));
+
+        fixture.session->setSessionId(std::nullopt);
+        QTRY_COMPARE(fixture.peer.attempts().size(), 2);
+        QCOMPARE(fixture.peer.lastQuery().queryItemValue("device_id"), deviceId);
+        QVERIFY(!fixture.peer.lastQuery().hasQueryItem("session_id"));
+
+        QVERIFY(fixture.storage.remove(deviceIdKey));
+        fixture.session->setToken(QStringLiteral("other"));
+        QTRY_COMPARE(fixture.peer.attempts().size(), 3);
+        const QString renewed = fixture.peer.lastQuery().queryItemValue("device_id");
+        QVERIFY(renewed.startsWith("hud_") && renewed != deviceId);
+        QCOMPARE(fixture.storage.value(deviceIdKey), std::optional<QString>(renewed));
+    }
+
+    void reconnectsEvery2000MsAfterALostConnection()
+    {
+        LogCapture log;
+        SessionFixture fixture;
+        QVERIFY(fixture.connect());
+        fixture.peer.refuseWith(1011);
+        fixture.peer.drop();
+
+        QTRY_VERIFY_WITH_TIMEOUT(fixture.peer.attempts().size() >= 3, 8000);
+        const auto &attempts = fixture.peer.attempts();
+        for (int i = 1; i < 3; ++i) {
+            const qint64 gap = attempts[i].atMs - attempts[i - 1].atMs;
+            QVERIFY2(gap >= 1900 && gap < 4000, qPrintable(QString::number(gap)));
+        }
+        QVERIFY(log.mentions("info: [RealAudio WS] Connected to backend websocket."));
+        QVERIFY(log.mentions("info: [RealAudio WS] Disconnected (code: 1006)."));
+        QVERIFY(log.mentions("info: [RealAudio WS] Disconnected (code: 1011)."));
+        QVERIFY(log.mentions("info: [RealAudio WS] Reconnecting in 2.0s..."));
+        QVERIFY(!log.mentions("tok"));
+    }
+
+    void stopsForGoodOnTheServicesRefusalCodes_data()
+    {
+        QTest::addColumn<int>("code");
+        QTest::newRow("4001") << 4001;
+        QTest::newRow("4002") << 4002;
+        QTest::newRow("4003") << 4003;
+    }
+    void stopsForGoodOnTheServicesRefusalCodes()
+    {
+        QFETCH(int, code);
+        LogCapture log;
+        SessionFixture fixture;
+        QVERIFY(fixture.connect());
+        fixture.peer.close(code);
+        const QString stopped = QStringLiteral("warning: [RealAudio WS] Connection stopped permanently due to code %1.").arg(code);
+        QTRY_VERIFY(log.mentions(stopped));
+        QTest::qWait(2600);
+        QCOMPARE(fixture.peer.attempts().size(), 1);
+        QVERIFY(!log.mentions("Reconnecting"));
+
+        // A new token is the way out.
+        fixture.session->setToken(QStringLiteral("renewed"));
+        QTRY_COMPARE(fixture.peer.attempts().size(), 2);
+        QCOMPARE(fixture.peer.lastQuery().queryItemValue("token"), "renewed");
+    }
+
+    void aLanguageChangeReconnectsWithTheNewLabelOnly()
+    {
+        SessionFixture fixture;
+        QVERIFY(fixture.connect());
+        QCOMPARE(fixture.audio.recognizer->startedTags, QStringList{"en-US"});
+
+        fixture.session->setSelectedLanguage(QStringLiteral("Spanish (Español)"));
+        QTRY_COMPARE(fixture.peer.attempts().size(), 2);
+        QVERIFY2(fixture.peer.lastRawQuery().contains("&language=Spanish%20(Espa%C3%B1ol)&"),
+                 qPrintable(fixture.peer.lastRawQuery()));
+        QTRY_COMPARE(fixture.peer.openClients(), 1);
+        QTest::qWait(2600);
+        QCOMPARE(fixture.peer.attempts().size(), 2);
+        // The microphone side restarted, and the recogniser took the new language.
+        QCOMPARE(fixture.audio.recognizer->startedTags, QStringList{"es-ES"});
+
+        fixture.session->setSelectedLanguage(QStringLiteral("Hindi"));
+        QCOMPARE(fixture.audio.recognizer->startedTags, QStringList{"en-US"});
+    }
+
+    void disposingEndsTheConnectionForGood()
+    {
+        SessionFixture fixture;
+        QVERIFY(fixture.connect());
+        fixture.session->dispose();
+        QTRY_COMPARE(fixture.peer.openClients(), 0);
+        QTest::qWait(2600);
+        QCOMPARE(fixture.peer.attempts().size(), 1);
+        QVERIFY(!fixture.session->isMicActive());
+    }
+
+    // --- questions -----------------------------------------------------------
+
+    void askQuestionCarriesTheLastCompletedExchanges_data()
+    {
+        QTest::addColumn<int>("completed");
+        QTest::addColumn<bool>("oneUnanswered");
+        QTest::addColumn<QStringList>("expectedQuestions");
+        QTest::newRow("two completed and one unanswered")
+            << 2 << true << QStringList{"q0", "q1"};
+        QTest::newRow("six completed: the last four") << 6 << false << QStringList{"q2", "q3", "q4", "q5"};
+        QTest::newRow("nothing before") << 0 << false << QStringList{};
+    }
+    void askQuestionCarriesTheLastCompletedExchanges()
+    {
+        QFETCH(int, completed);
+        QFETCH(bool, oneUnanswered);
+        QFETCH(QStringList, expectedQuestions);
+        SessionFixture fixture;
+        QVERIFY(fixture.connect());
+        for (int i = 0; i < completed; ++i)
+            fixture.answered(QStringLiteral("q%1").arg(i), QStringLiteral("a%1").arg(i));
+        if (oneUnanswered)
+            fixture.session->handleMessage(json({{"type", "question_detected"}, {"text", "pending"}}));
+
+        fixture.session->askQuestion(QStringLiteral("  Next?  "), QStringLiteral("Chat"));
+        QTRY_COMPARE(fixture.peer.texts().size(), 1);
+        const QJsonObject sent = parse(fixture.peer.texts().first());
+        QCOMPARE(sent.value("type").toString(), "ask_question");
+        QCOMPARE(sent.value("text").toString(), "Next?");
+        const QJsonArray history = sent.value("history").toArray();
+        QCOMPARE(history.size(), 2 * expectedQuestions.size());
+        for (int i = 0; i < expectedQuestions.size(); ++i) {
+            const QString n = expectedQuestions[i].mid(1);
+            QCOMPARE(history[2 * i].toObject(), (QJsonObject{{"role", "user"}, {"content", "Interviewer: q" + n}}));
+            QCOMPARE(history[2 * i + 1].toObject(), (QJsonObject{{"role", "assistant"}, {"content", "a" + n}}));
+        }
+        QCOMPARE(fixture.session->currentQuestion(), "Next?");
+        QVERIFY(fixture.session->sourceType().startsWith("Chat "));
+        QCOMPARE(fixture.session->streamingToken(), QVariant(QString()));
+        QCOMPARE(fixture.session->currentQAIndex(), fixture.session->qaHistory()->count() - 1);
+    }
+
+    void blankQuestionsAreNotAsked()
+    {
+        SessionFixture fixture;
+        QVERIFY(fixture.connect());
+        fixture.session->askQuestion(QStringLiteral(" \t "));
+        QTest::qWait(100);
+        QVERIFY(fixture.peer.texts().isEmpty());
+        QCOMPARE(fixture.session->qaHistory()->count(), 0);
+    }
+
+    void aQuestionWhileDownIsSentOnceTheSocketOpens()
+    {
+        SessionFixture fixture;
+        fixture.peer.refuseWith(1011);
+        RealAudioSession &session = fixture.start();
+        QTRY_COMPARE(fixture.peer.attempts().size(), 1);
+        QTRY_COMPARE(fixture.peer.openClients(), 0);
+
+        session.askQuestion(QStringLiteral("Are you there?"));
+        QCOMPARE(session.fullAnswer(), "Connecting to backend AI streaming engine...");
+        QVERIFY(session.isGenerating());
+        fixture.peer.refuseWith(0);
+        QTRY_COMPARE_WITH_TIMEOUT(fixture.peer.texts().size(), 1, 5000);
+        QCOMPARE(parse(fixture.peer.texts().first()).value("text").toString(), "Are you there?");
+        QCOMPARE(session.fullAnswer(), "");
+        QVERIFY(session.isGenerating());
+    }
+
+    void aQuestionGivesUpAfter25Retries()
+    {
+        SessionFixture fixture;
+        fixture.peer.refuseWith(4001);
+        RealAudioSession &session = fixture.start();
+        QTRY_COMPARE(fixture.peer.openClients(), 0);
+        QTRY_COMPARE(fixture.peer.attempts().size(), 1);
+
+        QElapsedTimer elapsed;
+        elapsed.start();
+        session.askQuestion(QStringLiteral("Anyone?"));
+        QTRY_COMPARE_WITH_TIMEOUT(session.fullAnswer(),
+                                  "Failed to reach AI streaming engine. Please ensure the backend is running.", 10000);
+        QVERIFY2(elapsed.elapsed() >= 4900, qPrintable(QString::number(elapsed.elapsed())));
+        QVERIFY(!session.isGenerating());
+        QCOMPARE(historyAnswers(session), QStringList{""});
+    }
+
+    void readsTheScreen_data()
+    {
+        QTest::addColumn<QString>("given");
+        QTest::addColumn<std::optional<QString>>("captured");
+        QTest::addColumn<QString>("sent");
+        QTest::newRow("a data URL loses its prefix") << "" << std::optional<QString>("data:image/jpeg;base64,QUJD") << "QUJD";
+        QTest::newRow("plain Base64 is sent unchanged") << "" << std::optional<QString>("QUJD") << "QUJD";
+        QTest::newRow("a given image wins over capture") << "data:x,R0lG" << std::optional<QString>("QUJD") << "R0lG";
+    }
+    void readsTheScreen()
+    {
+        QFETCH(QString, given);
+        QFETCH(std::optional<QString>, captured);
+        SessionFixture fixture;
+        QVERIFY(fixture.connect());
+        fixture.screen = captured;
+        QVERIFY(fixture.session->takeScreenshotOfCode(QStringLiteral("Rust"), given));
+        QCOMPARE(fixture.session->currentQuestion(), "💻 Reading coding problem from screen...");
+        QCOMPARE(fixture.session->fullAnswer(), "Analyzing coding problem with Vision AI & drafting optimal solution...");
+        QVERIFY(fixture.session->isGenerating());
+        QVERIFY(fixture.session->sourceType().startsWith("Screen "));
+        QCOMPARE(fixture.session->qaHistory()->count(), 0);
+        QTRY_COMPARE(fixture.peer.texts().size(), 1);
+        QTEST(parse(fixture.peer.texts().first()).value("image_base64").toString(), "sent");
+        QCOMPARE(parse(fixture.peer.texts().first()).value("target_language").toString(), "Rust");
+        QCOMPARE(parse(fixture.peer.texts().first()).value("type").toString(), "read_screen");
+    }
+
+    void aScreenReadFailsWithoutAnImageOrAConnection()
+    {
+        SessionFixture fixture;
+        fixture.peer.refuseWith(4003);
+        RealAudioSession &session = fixture.start();
+        QTRY_COMPARE(fixture.peer.openClients(), 0);
+
+        QTest::ignoreMessage(QtWarningMsg, "[RealAudio] captureScreen returned null or empty.");
+        QVERIFY(!session.solveCodingScreen());
+        QCOMPARE(session.currentQuestion(), "");
+        QCOMPARE(session.fullAnswer(), "");
+
+        fixture.screen = QStringLiteral("QUJD");
+        QVERIFY(!session.take_screenshot_of_code());
+        QCOMPARE(session.fullAnswer(), "Cannot analyze screen: Backend WebSocket is disconnected.");
+        QVERIFY(!session.isGenerating());
+    }
+
+    // --- the microphone side ---------------------------------------------------
+
+    void microphoneFramesChangeChannelWithSharedAudio()
+    {
+        SessionFixture fixture;
+        QVERIFY(fixture.connect());
+        QVERIFY(fixture.session->isMicActive());
+        const QVector<float> block(lumivale::audio::blockSize, 0.25f);
+        fixture.audio.microphone->deliver(block, 48000);
+        QTRY_COMPARE(fixture.peer.frames().size(), 1);
+        QCOMPARE(fixture.peer.frames().first().size(), 1 + 2 * 683);
+        QCOMPARE(int(fixture.peer.frames().first().at(0)), 1);
+
+        fixture.session->toggleMic();
+        QVERIFY(!fixture.session->isMicActive());
+        fixture.audio.microphone->deliver(block, 16000);
+        QTRY_COMPARE(fixture.peer.frames().size(), 2);
+        QCOMPARE(fixture.peer.frames().last().mid(1), QByteArray(2 * 2048, '\0'));
+        fixture.session->toggleMic();
+        QVERIFY(fixture.session->isMicActive());
+        QCOMPARE(fixture.audio.recognizer->startedTags.size(), 2);
+
+        fixture.session->dispose();
+        fixture.audio.microphone.clear();
+        QCOMPARE(fixture.peer.frames().size(), 2);
+    }
+
+    void aRefusedMicrophoneIsReported()
+    {
+        SessionFixture fixture;
+        fixture.audio.microphoneFailure = QString(""); // refused without a message
+        QTest::ignoreMessage(QtCriticalMsg, "[RealAudio] Failed to access microphone: ");
+        RealAudioSession &session = fixture.start();
+        QCOMPARE(session.micError(), QVariant("Microphone access denied"));
+        QVERIFY(!session.isMicActive());
+
+        fixture.audio.microphoneFailure = QString();
+        session.toggleMic();
+        QVERIFY(session.isMicActive());
+        QCOMPARE(session.micError(), QVariant());
+    }
+
+    void recogniserErrorsAndEndsAreHandled()
+    {
+        SessionFixture fixture;
+        RealAudioSession &session = fixture.start();
+        FakeRecognizer *recognizer = fixture.audio.recognizer;
+        QTest::ignoreMessage(QtWarningMsg, "[RealAudio] SpeechRecognition warning/error: network");
+        recognizer->fail(QStringLiteral("network"));
+        QCOMPARE(session.micError(), QVariant());
+        QTest::ignoreMessage(QtWarningMsg, "[RealAudio] SpeechRecognition warning/error: not-allowed");
+        recognizer->fail(QStringLiteral("not-allowed"));
+        QCOMPARE(session.micError(), QVariant("Microphone permission required"));
+
+        recognizer->end();
+        QCOMPARE(recognizer->startedTags.size(), 2);
+        session.toggleMic();
+        recognizer->end();
+        QCOMPARE(recognizer->startedTags.size(), 2);
+    }
+
+    void localPauseTurnsSpokenQuestionsIntoQuestions_data()
+    {
+        QTest::addColumn<QStringList>("phrases");
+        QTest::addColumn<bool>("asked");
+        QTest::newRow("two phrases joined, opening with How") << QStringList{"How do you", "scale it"} << true;
+        QTest::newRow("a trailing question mark") << QStringList{"You did that?"} << true;
+        QTest::newRow("Cancel matches the prefix can") << QStringList{"Cancel the order"} << true;
+        QTest::newRow("a statement returns to idle") << QStringList{"So I think", "that is it"} << false;
+    }
+    void localPauseTurnsSpokenQuestionsIntoQuestions()
+    {
+        QFETCH(QStringList, phrases);
+        QFETCH(bool, asked);
+        SessionFixture fixture;
+        fixture.peer.refuseWith(4001);
+        RealAudioSession &session = fixture.start();
+        QTRY_COMPARE(fixture.peer.openClients(), 0);
+        FakeRecognizer *recognizer = fixture.audio.recognizer;
+
+        QList<SpeechResult> results;
+        for (const QString &phrase : phrases) {
+            recognizer->hear(results + QList<SpeechResult>{{phrase.left(3), false}}, int(results.size()));
+            QCOMPARE(session.pauseStatus(), "speaking");
+            QCOMPARE(session.interimText(), phrase.left(3));
+            results.append({phrase, true});
+            recognizer->hear(results, int(results.size()) - 1);
+            QCOMPARE(session.pauseStatus(), "pausing");
+            QVERIFY(session.isWaitingForPause());
+        }
+        QCOMPARE(session.transcriptList()->count(), phrases.size());
+        QCOMPARE(session.transcriptList()->at(0).speaker, "You");
+
+        QTRY_VERIFY_WITH_TIMEOUT(session.pauseStatus() != "pausing", 4000);
+        if (asked) {
+            QCOMPARE(session.pauseStatus(), "triggered");
+            QCOMPARE(session.currentQuestion(), phrases.join(' '));
+            QVERIFY(session.sourceType().startsWith("Audio "));
+            QCOMPARE(session.fullAnswer(), "Connecting to backend AI streaming engine...");
+        } else {
+            QCOMPARE(session.pauseStatus(), "idle");
+            QCOMPARE(session.qaHistory()->count(), 0);
+        }
+    }
+
+    void withTheSocketUpSpokenPhrasesOnlyReachTheTranscript()
+    {
+        SessionFixture fixture;
+        QVERIFY(fixture.connect());
+        fixture.audio.recognizer->hear({{"How are you", false}});
+        QCOMPARE(fixture.session->interimText(), "");
+        QCOMPARE(fixture.session->pauseStatus(), "speaking");
+        fixture.audio.recognizer->hear({{"How are you?", true}});
+        QCOMPARE(fixture.session->pauseStatus(), "speaking");
+        QTest::qWait(2300);
+        QCOMPARE(fixture.session->qaHistory()->count(), 0);
+        QCOMPARE(transcriptLines(*fixture.session), QStringList{"You:How are you?"});
+        QVERIFY(fixture.peer.texts().isEmpty());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestRealAudioSession)
+#include "tst_realaudiosession.moc"
