@@ -15,14 +15,11 @@
 // loop; the controller's pollers run as timers on the thread that created it
 // (the GUI thread).
 //
-// runSetupHook() is the three steps below in order; call them one by one to
-// interleave other work:
-//   - applyScreenShareInvisibility(): the panel conversion. Fails on X11,
-//     which cannot keep a window out of screen capture; the window still
-//     becomes keep-above, sticky and absent from taskbar and pager.
-//   - placeAtCenterOfCurrentDisplay(): the first placement; does not change
-//     the remembered anchor.
-//   - startAutoFollow(): starts the 250 ms display-following poll.
+// runSetupHook() converts the window into the floating panel (which fails on
+// X11, unable to keep a window out of screen capture; the window still
+// becomes keep-above, sticky and absent from taskbar and pager), places it at
+// "center" without changing the remembered anchor, and starts the 250 ms
+// display-following poll.
 //
 // createOverlayPlatform() picks the build's backend (X11 on Linux, AppKit on
 // macOS); the shell needs no platform checks of its own.

@@ -51,7 +51,7 @@ void OverlayController::runSetupHook()
     if (Status converted = applyScreenShareInvisibility(); !converted)
         printLine(stderr, QStringLiteral("[Lumivale] Error applying screen-share invisibility: ") + converted.error());
     placeAtCenterOfCurrentDisplay();
-    startAutoFollow();
+    m_autoFollower.start();
 }
 
 Status OverlayController::applyScreenShareInvisibility()
@@ -63,11 +63,6 @@ void OverlayController::placeAtCenterOfCurrentDisplay()
 {
     // Start-up goes on wherever the window ends up.
     (void)m_placer.moveToMonitor(m_placer.currentMonitorIndex().value_or(0), centerPosition);
-}
-
-void OverlayController::startAutoFollow()
-{
-    m_autoFollower.start();
 }
 
 Status OverlayController::placeOnCurrentDisplay(const QString &anchor)

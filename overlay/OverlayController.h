@@ -21,9 +21,9 @@ public:
     // Panel conversion, first placement and auto-follow, in that order; a
     // failed conversion is reported on standard error and start-up goes on.
     void runSetupHook();
+    // The panel conversion alone; on X11 it fails, since X11 cannot keep a
+    // window out of screen capture.
     Status applyScreenShareInvisibility();
-    void placeAtCenterOfCurrentDisplay();
-    void startAutoFollow();
 
     CommandReply enforceScreenshareInvisibility() override;
     CommandReply setSelectiveClickThrough(bool enabled, const QList<ClickableRect> &rects) override;
@@ -41,6 +41,8 @@ public:
     CommandReply closeAppWindow() override;
 
 private:
+    // The first placement; the remembered anchor stays as it is.
+    void placeAtCenterOfCurrentDisplay();
     // Places the window on the display it is on now with the given anchor;
     // with no current display it does nothing.
     Status placeOnCurrentDisplay(const QString &anchor);

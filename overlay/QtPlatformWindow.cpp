@@ -8,9 +8,6 @@ namespace lumivale {
 
 namespace {
 
-// Qt's own bound on a window's width and height.
-constexpr int largestWindowExtent = (1 << 24) - 1;
-
 // Qt keeps a screen's top-left corner in the desktop's own pixels and
 // divides only its extent by the pixel ratio.
 QRect nativeGeometryOf(const QScreen *screen)
@@ -48,6 +45,15 @@ QPointF logicalFromNative(QPoint native)
 QString windowGoneError()
 {
     return QStringLiteral("The HUD window no longer exists");
+}
+
+Result<QSize> windowSizeInPoints(QSizeF size)
+{
+    const auto acceptable = [](double extent) { return extent >= 1 && extent <= largestWindowExtent; };
+    if (!acceptable(size.width()) || !acceptable(size.height()))
+        return Result<QSize>::failure(
+            QStringLiteral("The window size must be between 1 and %1 points").arg(largestWindowExtent));
+    return size.toSize();
 }
 
 QtPlatformWindow::QtPlatformWindow(QWindow *window) : m_window(window) {}
@@ -93,12 +99,10 @@ Status QtPlatformWindow::setSize(QSizeF size)
 {
     if (!m_window)
         return Status::failure(windowGoneError());
-    // The sizes come from the interface as any JSON number; rounding NaN or
-    // an out-of-range value to pixels would be undefined.
-    const auto acceptable = [](double extent) { return extent >= 1 && extent <= largestWindowExtent; };
-    if (!acceptable(size.width()) || !acceptable(size.height()))
-        return Status::failure(QStringLiteral("The window size must be between 1 and %1 points").arg(largestWindowExtent));
-    m_window->resize(size.toSize());
+    const Result<QSize> points = windowSizeInPoints(size);
+    if (!points)
+        return Status::failure(points.error());
+    m_window->resize(*points);
     return {};
 }
 

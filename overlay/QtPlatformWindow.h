@@ -13,6 +13,14 @@ QPointF logicalFromNative(QPoint native);
 // The error text for an operation on a window that has been destroyed.
 QString windowGoneError();
 
+// Qt's own bound on a window's width and height, and on any sensible coordinate.
+inline constexpr int largestWindowExtent = (1 << 24) - 1;
+
+// A window size from any two numbers (logical points), in whole points, or an
+// error when a side lies outside what a Qt window can take: rounding NaN or an
+// out-of-range value to pixels would be undefined.
+Result<QSize> windowSizeInPoints(QSizeF size);
+
 // The platform window over Qt's own window, screen and cursor queries.
 // Letting the mouse through is the one operation Qt does not do well enough
 // everywhere; each platform supplies it.

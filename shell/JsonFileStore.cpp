@@ -19,13 +19,14 @@ void JsonFileStore::reload()
 {
     m_data = {};
     m_loadError.clear();
-    m_corruptFileToMoveAside = false;
+    m_unusableFileToMoveAside = false;
 
     QFile file(m_path);
     if (!file.exists())
         return;
     if (!file.open(QIODevice::ReadOnly)) {
         m_loadError = QStringLiteral("cannot read %1: %2").arg(m_path, file.errorString());
+        m_unusableFileToMoveAside = true;
         return;
     }
     QJsonParseError parseError{};
@@ -35,7 +36,7 @@ void JsonFileStore::reload()
                           .arg(m_path, parseError.error != QJsonParseError::NoError
                                            ? parseError.errorString()
                                            : QStringLiteral("wrong top-level type"));
-        m_corruptFileToMoveAside = true;
+        m_unusableFileToMoveAside = true;
         return;
     }
     m_data = doc.object();
@@ -62,12 +63,12 @@ Status JsonFileStore::save()
     if (!QDir().mkpath(info.absolutePath()))
         return Status::failure(QStringLiteral("cannot create %1").arg(info.absolutePath()));
 
-    if (m_corruptFileToMoveAside) {
+    if (m_unusableFileToMoveAside) {
         const QString aside = m_path + QStringLiteral(".corrupt-")
                               + QString::number(QDateTime::currentMSecsSinceEpoch());
         if (!QFile::rename(m_path, aside))
             return Status::failure(QStringLiteral("cannot move the unreadable %1 aside").arg(m_path));
-        m_corruptFileToMoveAside = false;
+        m_unusableFileToMoveAside = false;
     }
 
     QSaveFile file(m_path);

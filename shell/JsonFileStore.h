@@ -11,8 +11,8 @@ namespace lumivale {
 // A small persisted key-value store: one JSON object in one file.
 // Changes stay in memory until save(), which replaces the file atomically
 // (temporary file + rename), so a crash never leaves half a file behind.
-// A file that cannot be parsed is moved aside (".corrupt-<time>") before
-// anything new is written over it, and the store starts empty.
+// A file that cannot be read or parsed is moved aside (".corrupt-<time>")
+// before anything new is written over it, and the store starts empty.
 class JsonFileStore {
 public:
     explicit JsonFileStore(QString filePath);
@@ -33,7 +33,7 @@ private:
     QString m_path;
     QJsonObject m_data;
     QString m_loadError;
-    bool m_corruptFileToMoveAside = false;
+    bool m_unusableFileToMoveAside = false;
 };
 
 } // namespace lumivale

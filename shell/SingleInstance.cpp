@@ -81,5 +81,4 @@ QString SingleInstance::listenError() const
     return QStringLiteral("%1: %2").arg(m_socketPath, m_server.errorString());
 }
 
-
 } // namespace lumivale

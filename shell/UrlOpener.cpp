@@ -9,7 +9,7 @@ namespace lumivale {
 bool UrlOpener::accepts(const QString &address)
 {
     static const QRegularExpression allowed(
-        QStringLiteral(R"(^(?:mailto:|tel:|https?://)[\p{L}\p{Nd}_].+$)"));
+        QStringLiteral(R"(^(?:mailto:|tel:|https?://)[\p{L}\p{Nd}_].+\z)"));
     return allowed.match(address).hasMatch();
 }
 

@@ -1,11 +1,14 @@
 #include "WindowFacility.h"
 
+#include "QtPlatformWindow.h"
+
+#include <QHash>
 #include <QJsonValue>
 #include <QScreen>
 #include <QSet>
 #include <QWindow>
 
-#include <functional>
+#include <cmath>
 
 namespace lumivale {
 
@@ -43,18 +46,113 @@ QJsonObject pointJson(const QPoint &point)
     return {{QStringLiteral("x"), point.x()}, {QStringLiteral("y"), point.y()}};
 }
 
-Result<QPoint> pointArg(const QString &command, const QJsonObject &args, const QString &xKey,
-                        const QString &yKey)
+CommandReply flag(bool value)
 {
-    const QJsonValue x = args.value(xKey);
-    const QJsonValue y = args.value(yKey);
-    if (!x.isDouble())
-        return Result<QPoint>::failure(
-            QStringLiteral("window.%1: invalid or missing number '%2'").arg(command, xKey));
-    if (!y.isDouble())
-        return Result<QPoint>::failure(
-            QStringLiteral("window.%1: invalid or missing number '%2'").arg(command, yKey));
-    return QPoint(qRound(x.toDouble()), qRound(y.toDouble()));
+    return QJsonValue(value);
+}
+
+CommandReply done()
+{
+    return QJsonValue();
+}
+
+// Two numbers of the arguments, as given.
+Result<QPointF> numberPair(const QString &command, const QJsonObject &args, const QString &firstKey,
+                           const QString &secondKey)
+{
+    for (const QString &key : {firstKey, secondKey}) {
+        if (!args.value(key).isDouble())
+            return Result<QPointF>::failure(
+                QStringLiteral("window.%1: invalid or missing number '%2'").arg(command, key));
+    }
+    return QPointF(args.value(firstKey).toDouble(), args.value(secondKey).toDouble());
+}
+
+CommandReply setSize(QWindow *w, const QJsonObject &args)
+{
+    const QString command = QStringLiteral("set_size");
+    const Result<QPointF> given = numberPair(command, args, QStringLiteral("width"), QStringLiteral("height"));
+    if (!given)
+        return CommandReply::failure(given.error());
+    const Result<QSize> size = windowSizeInPoints(QSizeF(given->x(), given->y()));
+    if (!size)
+        return CommandReply::failure(QStringLiteral("window.%1: %2").arg(command, size.error()));
+    w->resize(*size);
+    return done();
+}
+
+CommandReply setPosition(QWindow *w, const QJsonObject &args)
+{
+    const QString command = QStringLiteral("set_position");
+    const Result<QPointF> position = numberPair(command, args, QStringLiteral("x"), QStringLiteral("y"));
+    if (!position)
+        return CommandReply::failure(position.error());
+    // Rounding a value past the int range would be undefined.
+    const auto onDesk = [](double coordinate) { return std::abs(coordinate) <= largestWindowExtent; };
+    if (!onDesk(position->x()) || !onDesk(position->y()))
+        return CommandReply::failure(
+            QStringLiteral("window.%1: the position must lie within %2 points of the origin")
+                .arg(command)
+                .arg(largestWindowExtent));
+    w->setPosition(position->toPoint());
+    return done();
+}
+
+CommandReply center(QWindow *w, const QJsonObject &)
+{
+    const QScreen *screen = w->screen();
+    if (!screen)
+        return CommandReply::failure(QStringLiteral("window.center: the window is on no display"));
+    QRect frame = w->frameGeometry();
+    frame.moveCenter(screen->availableGeometry().center());
+    w->setFramePosition(frame.topLeft());
+    return done();
+}
+
+CommandReply startDragging(QWindow *w, const QJsonObject &)
+{
+    if (!w->startSystemMove())
+        return CommandReply::failure(
+            QStringLiteral("window.start_dragging: the window system refused to start a drag"));
+    return done();
+}
+
+using Handler = CommandReply (*)(QWindow *, const QJsonObject &);
+
+// The permitted commands this platform serves.
+const QHash<QString, Handler> &servedCommands()
+{
+    static const QHash<QString, Handler> served{
+        {QStringLiteral("title"),
+         [](QWindow *w, const QJsonObject &) { return CommandReply(QJsonValue(w->title())); }},
+        {QStringLiteral("scale_factor"),
+         [](QWindow *w, const QJsonObject &) { return CommandReply(QJsonValue(w->devicePixelRatio())); }},
+        {QStringLiteral("inner_size"),
+         [](QWindow *w, const QJsonObject &) { return CommandReply(sizeJson(w->size())); }},
+        {QStringLiteral("outer_size"),
+         [](QWindow *w, const QJsonObject &) { return CommandReply(sizeJson(w->frameGeometry().size())); }},
+        {QStringLiteral("inner_position"),
+         [](QWindow *w, const QJsonObject &) { return CommandReply(pointJson(w->position())); }},
+        {QStringLiteral("outer_position"),
+         [](QWindow *w, const QJsonObject &) { return CommandReply(pointJson(w->framePosition())); }},
+        {QStringLiteral("is_visible"), [](QWindow *w, const QJsonObject &) { return flag(w->isVisible()); }},
+        {QStringLiteral("is_minimized"),
+         [](QWindow *w, const QJsonObject &) { return flag(w->windowStates() & Qt::WindowMinimized); }},
+        {QStringLiteral("is_maximized"),
+         [](QWindow *w, const QJsonObject &) { return flag(w->windowStates() & Qt::WindowMaximized); }},
+        {QStringLiteral("is_fullscreen"),
+         [](QWindow *w, const QJsonObject &) { return flag(w->windowStates() & Qt::WindowFullScreen); }},
+        {QStringLiteral("is_focused"), [](QWindow *w, const QJsonObject &) { return flag(w->isActive()); }},
+        {QStringLiteral("is_decorated"),
+         [](QWindow *w, const QJsonObject &) { return flag(!(w->flags() & Qt::FramelessWindowHint)); }},
+        {QStringLiteral("is_always_on_top"),
+         [](QWindow *w, const QJsonObject &) { return flag(w->flags() & Qt::WindowStaysOnTopHint); }},
+        {QStringLiteral("set_size"), setSize},
+        {QStringLiteral("set_position"), setPosition},
+        {QStringLiteral("center"), center},
+        {QStringLiteral("start_dragging"), startDragging},
+    };
+    return served;
 }
 
 } // namespace
@@ -66,62 +164,10 @@ CommandReply WindowFacility::call(const QString &command, const QJsonObject &arg
     if (!permittedCommands().contains(command))
         return CommandReply::failure(
             QStringLiteral("window.%1 not allowed by the permission list").arg(command));
-
-    QWindow *w = m_window;
-    const auto flag = [](bool value) { return CommandReply(QJsonValue(value)); };
-    const QHash<QString, std::function<CommandReply()>> handlers{
-        {QStringLiteral("title"), [w] { return CommandReply(QJsonValue(w->title())); }},
-        {QStringLiteral("scale_factor"), [w] { return CommandReply(QJsonValue(w->devicePixelRatio())); }},
-        {QStringLiteral("inner_size"), [w] { return CommandReply(sizeJson(w->size())); }},
-        {QStringLiteral("outer_size"), [w] { return CommandReply(sizeJson(w->frameGeometry().size())); }},
-        {QStringLiteral("inner_position"), [w] { return CommandReply(pointJson(w->position())); }},
-        {QStringLiteral("outer_position"), [w] { return CommandReply(pointJson(w->framePosition())); }},
-        {QStringLiteral("is_visible"), [=] { return flag(w->isVisible()); }},
-        {QStringLiteral("is_minimized"), [=] { return flag(w->windowStates() & Qt::WindowMinimized); }},
-        {QStringLiteral("is_maximized"), [=] { return flag(w->windowStates() & Qt::WindowMaximized); }},
-        {QStringLiteral("is_fullscreen"), [=] { return flag(w->windowStates() & Qt::WindowFullScreen); }},
-        {QStringLiteral("is_focused"), [=] { return flag(w->isActive()); }},
-        {QStringLiteral("is_decorated"), [=] { return flag(!(w->flags() & Qt::FramelessWindowHint)); }},
-        {QStringLiteral("is_always_on_top"), [=] { return flag(w->flags() & Qt::WindowStaysOnTopHint); }},
-        {QStringLiteral("set_size"),
-         [&] {
-             const Result<QPoint> size = pointArg(command, args, QStringLiteral("width"), QStringLiteral("height"));
-             if (!size)
-                 return CommandReply::failure(size.error());
-             w->resize(size->x(), size->y());
-             return CommandReply(QJsonValue());
-         }},
-        {QStringLiteral("set_position"),
-         [&] {
-             const Result<QPoint> position = pointArg(command, args, QStringLiteral("x"), QStringLiteral("y"));
-             if (!position)
-                 return CommandReply::failure(position.error());
-             w->setPosition(*position);
-             return CommandReply(QJsonValue());
-         }},
-        {QStringLiteral("center"),
-         [w] {
-             const QScreen *screen = w->screen();
-             if (!screen)
-                 return CommandReply::failure(QStringLiteral("window.center: the window is on no display"));
-             QRect frame = w->frameGeometry();
-             frame.moveCenter(screen->availableGeometry().center());
-             w->setFramePosition(frame.topLeft());
-             return CommandReply(QJsonValue());
-         }},
-        {QStringLiteral("start_dragging"),
-         [w] {
-             if (!w->startSystemMove())
-                 return CommandReply::failure(
-                     QStringLiteral("window.start_dragging: the window system refused to start a drag"));
-             return CommandReply(QJsonValue());
-         }},
-    };
-
-    const auto handler = handlers.constFind(command);
-    if (handler == handlers.constEnd())
+    const auto handler = servedCommands().constFind(command);
+    if (handler == servedCommands().constEnd())
         return CommandReply::failure(QStringLiteral("window.%1 is not supported on this platform").arg(command));
-    return (*handler)();
+    return (*handler)(m_window, args);
 }
 
 } // namespace lumivale

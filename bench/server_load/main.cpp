@@ -305,7 +305,8 @@ int main(int argc, char *argv[])
             std::fflush(stdout);
             for (auto &socket : sockets)
                 socket->close();
-            QTimer::singleShot(500, &app, [&] {
+            // refused by value: this block's locals are gone when the timer fires.
+            QTimer::singleShot(500, &app, [&, refused] {
                 server.disconnect(&app);
                 if (server.state() != QProcess::NotRunning) {
                     server.terminate();

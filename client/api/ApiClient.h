@@ -52,32 +52,29 @@ public:
     QUrl webBaseUrl() const { return m_addresses.webBaseUrl; }
     QUrl webAuthUrl() const { return m_addresses.webAuthUrl(); }
 
-    // 1: is the token still good? Offline counts as yes.
+    // Is the token still good? Offline counts as yes.
     Q_INVOKABLE void verifyToken(const QString &token);
-    // 2: the sessions still to be held.
+    // The sessions still to be held.
     Q_INVOKABLE void fetchSessions(const QString &token);
-    // 3: fields as named by the creation form; token empty = the stored one.
+    // A new session; fields as named by the creation form; token empty = the stored one.
     Q_INVOKABLE void createSession(const QVariantMap &fields, const QString &token = {});
-    // 4
+    // One session, with defaults for what the portal left out.
     Q_INVOKABLE void fetchSession(const QString &sessionId, const QString &token);
-    // 5
     Q_INVOKABLE void deleteSession(const QString &sessionId, const QString &token);
-    // 6 and 7 at the end of a live HUD. Each suggestion is a QAEntry
+    // The save and the notes request at the end of a live HUD. Each suggestion is a QAEntry
     // (question, answer, timestamp, sourceType).
     Q_INVOKABLE void completeLiveSession(const QString &sessionId, const QString &token, qint64 elapsedMs,
         const QString &transcript, const QVariantList &suggestions);
-    // 6 and 7 at the end of a practice session.
+    // The save and the notes request at the end of a practice session.
     Q_INVOKABLE void completePracticeSession(
         const QString &sessionId, const QString &token, qint64 elapsedMs, const QString &transcript);
-    // 8 and 9; token empty = the stored one.
+    // The user's resumes and documents; token empty = the stored one.
     Q_INVOKABLE void fetchResumes(const QString &token = {});
     Q_INVOKABLE void fetchDocuments(const QString &token = {});
-    // 10; atPracticeStart decides whether an unreachable service is logged.
+    // Practice questions; atPracticeStart decides whether an unreachable service is logged.
     Q_INVOKABLE void generateQuestions(const QString &jobTitle, const QString &token, bool atPracticeStart);
-    // 11
     Q_INVOKABLE void evaluateResponse(const QString &jobTitle, const QString &questionText,
         const QString &candidateResponse, const QString &token);
-    // 12
     Q_INVOKABLE void fetchIdealAnswer(
         const QString &jobTitle, const QString &questionText, const QString &token);
 

@@ -24,7 +24,8 @@ public:
 
 signals:
     void blockCaptured(const QVector<float> &block, int sampleRate);
-    // The source ended by itself (device gone, capture stopped elsewhere).
+    // The source ended by itself (device gone, capture stopped elsewhere);
+    // it is no longer live when this is emitted.
     void ended(const QString &reason);
 };
 

@@ -147,7 +147,12 @@ void LiveAudio::attachMeetingAudio(const QString &outputId)
         m_shared->stop();
     m_shared = std::move(capture);
     connect(m_shared.get(), &AudioBlockSource::blockCaptured, this, &LiveAudio::meetingBlock);
-    connect(m_shared.get(), &AudioBlockSource::ended, this, &LiveAudio::stopSharedAudio, Qt::QueuedConnection);
+    // The notice arrives late; by then this source may have been replaced,
+    // and its successor, still live, must not be stopped by it.
+    connect(m_shared.get(), &AudioBlockSource::ended, this, [this] {
+        if (m_shared && !m_shared->isLive())
+            stopSharedAudio();
+    }, Qt::QueuedConnection);
     if (!wasActive)
         emit sharedAudioActiveChanged();
     qInfo().noquote() << "[RealAudio] Shared meeting audio attached on Channel 1 (Interviewer).";
@@ -167,18 +172,21 @@ void LiveAudio::stopSharedAudio()
 
 void LiveAudio::microphoneBlock(const QVector<float> &block, int sampleRate)
 {
-    const QVector<float> samples = resampleToWireRate(block, sampleRate);
-    m_meter.analyser().feed(LevelAnalyser::Input::Microphone, samples);
-    if (m_framePath.isOpen())
-        m_framePath.send(encodeFrame(m_shared ? userChannel : interviewerChannel, samples));
+    forwardBlock(LevelAnalyser::Input::Microphone, m_shared ? userChannel : interviewerChannel, block, sampleRate);
 }
 
 void LiveAudio::meetingBlock(const QVector<float> &block, int sampleRate)
 {
+    forwardBlock(LevelAnalyser::Input::Meeting, interviewerChannel, block, sampleRate);
+}
+
+void LiveAudio::forwardBlock(LevelAnalyser::Input input, std::uint8_t channel, const QVector<float> &block,
+                             int sampleRate)
+{
     const QVector<float> samples = resampleToWireRate(block, sampleRate);
-    m_meter.analyser().feed(LevelAnalyser::Input::Meeting, samples);
+    m_meter.analyser().feed(input, samples);
     if (m_framePath.isOpen())
-        m_framePath.send(encodeFrame(interviewerChannel, samples));
+        m_framePath.send(encodeFrame(channel, samples));
 }
 
 void LiveAudio::setMicActive(bool active)

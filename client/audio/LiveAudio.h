@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QString>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 
@@ -53,7 +54,6 @@ public:
     double volumeLevel() const { return m_meter.level(); }
     // Null when there is no problem to show.
     const QString &micError() const { return m_micError; }
-    bool hasRecognizer() const { return m_recognizer != nullptr; }
 
 signals:
     void micActiveChanged();
@@ -68,6 +68,8 @@ signals:
 private:
     void microphoneBlock(const QVector<float> &block, int sampleRate);
     void meetingBlock(const QVector<float> &block, int sampleRate);
+    // Every captured block feeds the meter; it reaches the wire only while the socket is open.
+    void forwardBlock(LevelAnalyser::Input input, std::uint8_t channel, const QVector<float> &block, int sampleRate);
     void setMicActive(bool active);
     void setMicError(const QString &error);
     void startRecognizer();

@@ -10,13 +10,13 @@ namespace lumivale::realtime {
 
 namespace {
 const QString deviceIdKey = QStringLiteral("lumivale_device_id");
-}
 
 QString makeDeviceId()
 {
     return QStringLiteral("hud_") + randomBase36(8)
         + QString::number(QDateTime::currentMSecsSinceEpoch(), 36);
 }
+} // namespace
 
 QString deviceId(LocalStorage &storage)
 {

@@ -1,5 +1,6 @@
 #include "RealtimeConnection.h"
 
+#include "BearerTransport.h"
 #include "SocketAddress.h"
 
 #include <QDebug>
@@ -73,6 +74,10 @@ void RealtimeConnection::connectNow()
         m_reconnect.start();
         return;
     }
+    // The address carries the token; retrying the same address cannot make
+    // it safe, so the connection waits for open() with another one.
+    if (!m_secret.isEmpty() && !checkBearerTransport(url))
+        return;
     m_socket.reset(new QWebSocket());
     QWebSocket *socket = m_socket.get();
     connect(socket, &QWebSocket::connected, this, [this] {

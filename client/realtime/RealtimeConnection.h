@@ -13,8 +13,9 @@ namespace lumivale::realtime {
 
 // The one socket of a live session. It reconnects 2000 ms after every close
 // except 4001, 4002 and 4003, for ever, and forgets the socket it replaces so
-// that socket's close can schedule nothing. Lives on the GUI thread: every
-// send happens there.
+// that socket's close can schedule nothing. An address that would carry the
+// token in the clear to another machine is refused and not retried. Lives on
+// the GUI thread: every send happens there.
 class RealtimeConnection : public QObject {
     Q_OBJECT
 public:
@@ -32,7 +33,6 @@ public:
     void dispose();
 
     bool isOpen() const;
-    bool isDisposed() const { return m_disposed; }
     void sendText(const QString &message);
     void sendBinary(const QByteArray &frame);
 

@@ -34,7 +34,6 @@ public:
 
     QVariant data(const QModelIndex &index, int role) const override;
     QHash<int, QByteArray> roleNames() const override;
-
 };
 
 } // namespace lumivale::realtime

@@ -24,6 +24,8 @@ const QList<Setting> &settings()
         { "database", "LUMIVALE_DATABASE_URL", "postgresql://user@host:port/db, or a SQLite file." },
         { "jwt-key-file", "", "File holding the token signing key (made at first start when absent)." },
         { "public-url", "LUMIVALE_PUBLIC_URL", "Address browsers use to reach this server." },
+        { "trusted-proxy", "LUMIVALE_TRUSTED_PROXY",
+            "Comma-separated proxy addresses whose X-Forwarded-For names the client." },
         { "tls-cert", "LUMIVALE_TLS_CERT", "PEM certificate: serve HTTPS instead of HTTP." },
         { "tls-key", "LUMIVALE_TLS_KEY", "PEM private key of --tls-cert." },
         { "llm-base-url", "LUMIVALE_LLM_BASE_URL", "OpenAI-compatible base address of the language model." },

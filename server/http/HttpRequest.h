@@ -25,7 +25,6 @@ public:
     const QStringList &pathParams() const { return m_params; }
     const QUrlQuery &query() const { return m_query; }
     const QByteArray &body() const { return m_body; }
-    const QHostAddress &peer() const { return m_peer; }
 
     // Header lookup ignores the name's case.
     QByteArray header(const QByteArray &name) const;

@@ -8,6 +8,7 @@
 #include "TokenService.h"
 #include "UserRepository.h"
 
+#include <QDebug>
 #include <QRegularExpression>
 #include <QUrl>
 #include <QUrlQuery>
@@ -114,6 +115,12 @@ void AuthPages::submit(const HttpRequest &request, const ReplyPtr &reply)
     if (formValue(fields, "mode") == QLatin1String("create_account"))
         return createAccount(request, reply, form);
 
+    // Counted as a failure before the check and cleared on success: attempts
+    // sent side by side would otherwise all pass the wait above before the
+    // first of them has failed.
+    m_throttle.recordFailure(accountSubject(form.email), LoginThrottle::FreeAccountAttempts);
+    m_throttle.recordFailure(peerSubject(request), LoginThrottle::FreeAddressAttempts);
+
     // Hashing takes a tenth of a second and 64 MiB on purpose: it runs off
     // the event loop, which keeps serving the realtime sockets meanwhile.
     const auto user = m_users.findByEmail(form.email);
@@ -125,12 +132,9 @@ void AuthPages::submit(const HttpRequest &request, const ReplyPtr &reply)
         }
         return PasswordHasher::verify(storedHash, password);
     }).then(this, [this, request, reply, form, user](bool passwordOk) {
-        if (!passwordOk) {
-            m_throttle.recordFailure(accountSubject(form.email), LoginThrottle::FreeAccountAttempts);
-            m_throttle.recordFailure(peerSubject(request), LoginThrottle::FreeAddressAttempts);
+        if (!passwordOk)
             return renderForm(request, reply, 401, QStringLiteral("Wrong e-mail address or password."),
                 form.state, form.returnTo);
-        }
         m_throttle.clear(accountSubject(form.email));
         m_throttle.clear(peerSubject(request));
         completeSignIn(request, reply, user->id, user->email, form.state, form.returnTo);
@@ -153,6 +157,11 @@ void AuthPages::createAccount(const HttpRequest &request, const ReplyPtr &reply,
             return renderForm(request, reply, 503, QStringLiteral("The server is busy. Please try again."),
                 form.state, form.returnTo);
         const auto user = m_users.create(form.email, hash);
+        if (!user && user.error() != UserRepository::AddressTaken) {
+            qWarning().noquote() << "[Lumivale Server]" << user.error();
+            return renderForm(request, reply, 500,
+                QStringLiteral("Creating the account failed. Please try again."), form.state, form.returnTo);
+        }
         if (!user) {
             m_throttle.recordFailure(peerSubject(request), LoginThrottle::FreeAddressAttempts);
             return renderForm(request, reply, 409, user.error(), form.state, form.returnTo);

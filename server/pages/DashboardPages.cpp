@@ -160,10 +160,10 @@ void DashboardPages::sessionDetail(const HttpRequest &request, const ReplyPtr &r
     if (!s)
         return page(reply, login, 404, QStringLiteral("Session not found"),
             QStringLiteral("<p>There is no such session in your account.</p>"));
-    QString body = QStringLiteral("<p>%1 · %2 · %3 · %4 s</p><h2>Job description</h2>%5")
-                       .arg(escapeHtml(s->companyName), escapeHtml(s->role), escapeHtml(s->status))
-                       .arg(s->durationSeconds)
-                       .arg(pre(s->jobDescription, QStringLiteral("None.")));
+    QString body
+        = QStringLiteral("<p>%1 · %2 · %3 · %4 s</p><h2>Job description</h2>%5")
+              .arg(escapeHtml(s->companyName), escapeHtml(s->role), escapeHtml(s->status),
+                  QString::number(s->durationSeconds), pre(s->jobDescription, QStringLiteral("None.")));
     body += QStringLiteral("<h2>Transcript</h2>")
         + pre(s->transcript, QStringLiteral("No transcript was saved."));
     body += QStringLiteral("<h2>Suggestions</h2>");

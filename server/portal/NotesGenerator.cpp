@@ -50,8 +50,11 @@ NotesGenerator::NotesGenerator(SessionRepository &sessions, LanguageModel &model
 
 void NotesGenerator::request(const SessionRecordRow &session)
 {
-    if (auto running = m_running.take(session.id))
+    // An aborted stream says nothing more, so nothing else would delete it.
+    if (auto running = m_running.take(session.id)) {
         running->abort();
+        running->deleteLater();
+    }
 
     if (!m_model.isAvailable()) {
         m_sessions.setNotes(session.id, NotesState::Pending, {}, m_model.unavailableReason());

@@ -40,7 +40,8 @@ QString OpenAiEndpoint::failureText(QNetworkReply *reply, const QByteArray &body
     if (detail.isEmpty())
         detail = reply->errorString();
     QString text = status > 0 ? QStringLiteral("HTTP %1: %2").arg(status).arg(detail) : detail;
-    return redacted(text.left(kMaxFailureChars));
+    // Masked before shortening: a cut through the key would leave its start in the clear.
+    return redacted(text).left(kMaxFailureChars);
 }
 
 QString OpenAiEndpoint::redacted(QString text) const

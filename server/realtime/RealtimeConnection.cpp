@@ -29,9 +29,9 @@ QString speakerOf(int channel)
 } // namespace
 
 RealtimeConnection::RealtimeConnection(QWebSocket *socket, ConnectionContext context, LanguageModel &model,
-                                       SpeechToText &speech, VoiceActivitySettings voiceSettings, QObject *parent)
+                                       SpeechToText &speech, QObject *parent)
     : QObject(parent), m_socket(socket), m_context(std::move(context)), m_model(model), m_speech(speech),
-      m_voice{VoiceActivityDetector(voiceSettings), VoiceActivityDetector(voiceSettings)}, m_pauseStatus(kIdle)
+      m_pauseStatus(kIdle)
 {
     socket->setParent(this);
     connect(socket, &QWebSocket::binaryMessageReceived, this, &RealtimeConnection::onAudioFrame);

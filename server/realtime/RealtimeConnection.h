@@ -29,7 +29,7 @@ class RealtimeConnection : public QObject {
     Q_OBJECT
 public:
     RealtimeConnection(QWebSocket *socket, ConnectionContext context, LanguageModel &model, SpeechToText &speech,
-                       VoiceActivitySettings voiceSettings, QObject *parent);
+                       QObject *parent);
     ~RealtimeConnection() override;
 
     static constexpr qsizetype kMaxAudioFrameBytes = 64 * 1024;

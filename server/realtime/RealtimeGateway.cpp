@@ -18,6 +18,18 @@ QString queryValue(const QUrlQuery &query, const QString &key)
     return query.queryItemValue(key, QUrl::FullyDecoded);
 }
 
+// A client's own words for a log line: one line, so it cannot pose as another.
+QString loggable(const QString &text)
+{
+    QString line = text.left(64);
+    for (QChar &c : line) {
+        if (c.category() == QChar::Other_Control || c.category() == QChar::Separator_Line
+            || c.category() == QChar::Separator_Paragraph)
+            c = u' ';
+    }
+    return line;
+}
+
 } // namespace
 
 RealtimeGateway::RealtimeGateway(TokenService &tokens, SessionRepository &sessions, LanguageModel &model,
@@ -70,8 +82,8 @@ void RealtimeGateway::accept(QWebSocket *socket)
 
     qInfo().noquote() << "[Lumivale Server] Realtime connection opened: user" << claims->userId << "session"
                                 << (sessionId.isEmpty() ? QStringLiteral("-") : sessionId) << "device"
-                                << queryValue(query, QStringLiteral("device_name")).left(64);
-    auto *connection = new RealtimeConnection(socket, std::move(context), m_model, m_speech, m_voiceSettings, this);
+                                << loggable(queryValue(query, QStringLiteral("device_name")));
+    auto *connection = new RealtimeConnection(socket, std::move(context), m_model, m_speech, this);
     ++m_connections;
     connect(connection, &QObject::destroyed, this, [this] { --m_connections; });
 }

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "VoiceActivityDetector.h"
-
 #include <QObject>
 #include <QWebSocketProtocol>
 
@@ -37,8 +35,6 @@ public:
     void accept(QWebSocket *socket);
     int connectionCount() const;
 
-    void setVoiceActivitySettings(const VoiceActivitySettings &settings) { m_voiceSettings = settings; }
-
     static constexpr quint64 kMaxIncomingMessageBytes = 16 << 20;
 
 private:
@@ -51,7 +47,6 @@ private:
     SessionRepository &m_sessions;
     LanguageModel &m_model;
     SpeechToText &m_speech;
-    VoiceActivitySettings m_voiceSettings;
     int m_connections = 0;
 };
 

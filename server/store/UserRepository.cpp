@@ -27,16 +27,14 @@ Result<UserRow> UserRepository::create(const QString &email, const QString &pass
 {
     UserRow user { QUuid::createUuid().toString(QUuid::WithoutBraces), normalizedEmail(email), passwordHash };
     if (findByEmail(user.email))
-        return Result<UserRow>::failure(
-            QStringLiteral("An account with this e-mail address already exists."));
+        return Result<UserRow>::failure(AddressTaken);
     QSqlQuery q = preparedQuery(m_db,
         QStringLiteral("INSERT INTO users (id, email, password_hash, created_at) VALUES (?, ?, ?, ?)"),
         { user.id, user.email, user.passwordHash, QDateTime::currentDateTimeUtc().toString(Qt::ISODate) });
     if (Status ran = execute(q); !ran) {
         // Two sign-ups racing for one address: the unique index decides.
         if (findByEmail(user.email))
-            return Result<UserRow>::failure(
-                QStringLiteral("An account with this e-mail address already exists."));
+            return Result<UserRow>::failure(AddressTaken);
         return Result<UserRow>::failure(ran.error());
     }
     return user;

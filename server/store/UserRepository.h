@@ -23,7 +23,12 @@ public:
     {
     }
 
-    // Fails when the address is taken (addresses compare case-insensitively).
+    // The failure of create() when the address is taken.
+    static inline const QString AddressTaken
+        = QStringLiteral("An account with this e-mail address already exists.");
+
+    // Fails with AddressTaken when the address is taken (addresses compare
+    // case-insensitively), else with the database's error.
     Result<UserRow> create(const QString &email, const QString &passwordHash);
     std::optional<UserRow> findByEmail(const QString &email) const;
     std::optional<UserRow> findById(const QString &id) const;

@@ -54,12 +54,41 @@ public:
     int stops = 0;
 };
 
+// Output devices whose capture ends when the test says so.
+class FakeMeetingAudio : public lumivale::audio::MeetingAudioSystem {
+public:
+    class Source : public FakeMicrophone {
+    public:
+        Source() : FakeMicrophone(QString()) {}
+        void endByItself()
+        {
+            stop();
+            emit ended(QStringLiteral("the device went away"));
+        }
+    };
+
+    lumivale::Result<QList<lumivale::audio::AudioOutput>> outputs() override
+    {
+        return QList<lumivale::audio::AudioOutput>{{"meeting", "Meeting"}, {"speakers", "Speakers"}};
+    }
+    QString defaultOutputId() override { return QStringLiteral("meeting"); }
+    std::unique_ptr<lumivale::audio::AudioBlockSource> captureOutput(const QString &) override
+    {
+        auto made = std::make_unique<Source>();
+        latest = made.get();
+        return made;
+    }
+
+    QPointer<Source> latest;
+};
+
 struct FakeAudio {
     // Null: the microphone opens; otherwise the error it fails with.
     QString microphoneFailure;
     bool withRecognizer = true;
     QPointer<FakeMicrophone> microphone;
     QPointer<FakeRecognizer> recognizer;
+    std::shared_ptr<FakeMeetingAudio> meeting = std::make_shared<FakeMeetingAudio>();
 
     lumivale::audio::AudioBackends backends()
     {
@@ -69,6 +98,7 @@ struct FakeAudio {
             microphone = made.get();
             return made;
         };
+        result.meetingAudio = meeting;
         if (withRecognizer) {
             result.makeRecognizer = [this] {
                 auto made = std::make_unique<FakeRecognizer>();

@@ -403,6 +403,25 @@ private slots:
         QVERIFY(!fixture.session->isMicActive());
     }
 
+    void neverSendsTheTokenUnencryptedToAnotherMachine()
+    {
+        LogCapture log;
+        SessionFixture fixture;
+        RealAudioSession::Settings settings;
+        settings.token = QStringLiteral("secret-abc");
+        settings.wsUrl = QStringLiteral("ws://192.0.2.1:9/ws");
+        fixture.start(settings);
+        QVERIFY(log.mentions("warning: [Lumivale] Refused to send the bearer token unencrypted to ws://192.0.2.1:9/ws"));
+        QTest::qWait(2300);
+        QCOMPARE(log.all().filter("Refused to send").size(), 1);
+        QVERIFY(!log.mentions("secret-abc"));
+
+        // A safe address is the way out.
+        fixture.session->setWsUrl(fixture.peer.wsUrl());
+        QTRY_COMPARE(fixture.peer.attempts().size(), 1);
+        QCOMPARE(fixture.peer.lastQuery().queryItemValue("token"), "secret-abc");
+    }
+
     // --- questions -----------------------------------------------------------
 
     void askQuestionCarriesTheLastCompletedExchanges_data()
@@ -562,6 +581,25 @@ private slots:
         fixture.session->dispose();
         fixture.audio.microphone.clear();
         QCOMPARE(fixture.peer.frames().size(), 2);
+    }
+
+    void aLateEndOfAReplacedMeetingSourceLeavesItsSuccessorRunning()
+    {
+        SessionFixture fixture;
+        RealAudioSession &session = fixture.start();
+        session.chooseMeetingAudio(QStringLiteral("meeting"));
+        QVERIFY(session.isSharedAudioActive());
+
+        // The first device goes away, and before that news is handled the user picks another.
+        fixture.audio.meeting->latest->endByItself();
+        session.chooseMeetingAudio(QStringLiteral("speakers"));
+        QCoreApplication::processEvents();
+        QVERIFY(session.isSharedAudioActive());
+        QVERIFY(fixture.audio.meeting->latest->isLive());
+
+        // Its own end still stops it.
+        fixture.audio.meeting->latest->endByItself();
+        QTRY_VERIFY(!session.isSharedAudioActive());
     }
 
     void aRefusedMicrophoneIsReported()

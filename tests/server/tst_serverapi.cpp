@@ -6,6 +6,7 @@
 
 #include "Database.h"
 #include "LumivaleServerProcess.h"
+#include "PortalBrowser.h"
 #include "PostgresTestDatabase.h"
 #include "TokenService.h"
 
@@ -21,6 +22,8 @@
 #include <QUrlQuery>
 #include <QWebSocket>
 
+#include <algorithm>
+
 using namespace lumivale;
 using namespace lumivale::test;
 
@@ -29,56 +32,9 @@ namespace {
 const QByteArray SharedSecret = "test-signing-key-0123456789-abcdefghijklmnop";
 const QString Password = QStringLiteral("correct horse battery");
 const QString Nasty
-    = QStringLiteral("Robert'); DROP TABLE sessions;-- <script>alert(\"x\")</script> & \"q\" %s \\ 日本");
+    = QStringLiteral("Robert'); DROP TABLE sessions;-- <script>alert(\"x\")</script> & \"q\" %s %1 \\ 日本");
 
 using Headers = QList<QPair<QByteArray, QByteArray>>;
-
-struct Browser {
-    QMap<QByteArray, QByteArray> cookies;
-
-    QByteArray cookieHeader() const
-    {
-        QByteArrayList parts;
-        for (auto it = cookies.cbegin(); it != cookies.cend(); ++it)
-            parts << it.key() + '=' + it.value();
-        return parts.join("; ");
-    }
-    void take(const HttpResponse &response)
-    {
-        for (const QByteArray &line : response.headerValues("Set-Cookie")) {
-            const QByteArray pair = line.split(';').first();
-            const qsizetype eq = pair.indexOf('=');
-            cookies.insert(pair.left(eq).trimmed(), pair.mid(eq + 1));
-        }
-    }
-};
-
-QString hiddenValue(const QByteArray &page, const QString &name)
-{
-    const QRegularExpression field(QStringLiteral("name=\"%1\" value=\"([^\"]*)\"").arg(name));
-    return field.match(QString::fromUtf8(page))
-        .captured(1)
-        .replace("&quot;", "\"")
-        .replace("&#39;", "'")
-        .replace("&lt;", "<")
-        .replace("&gt;", ">")
-        .replace("&amp;", "&");
-}
-
-QUrl deepLinkIn(const QByteArray &page)
-{
-    const QRegularExpression link(QStringLiteral("href=\"(lumivale://[^\"]*)\""));
-    return QUrl(
-        link.match(QString::fromUtf8(page)).captured(1).replace(QLatin1String("&amp;"), QLatin1String("&")));
-}
-
-QByteArray form(const QList<QPair<QString, QString>> &fields)
-{
-    QUrlQuery query;
-    for (const auto &[key, value] : fields)
-        query.addQueryItem(key, QString::fromLatin1(QUrl::toPercentEncoding(value)));
-    return query.query(QUrl::FullyEncoded).toLatin1();
-}
 
 QByteArray multipart(const QByteArray &boundary, const QList<QPair<QString, QString>> &fields,
     const QString &fileName, const QByteArray &fileContent)
@@ -639,6 +595,8 @@ private slots:
         QVERIFY(!html.contains("<script>alert"));
         QVERIFY(html.contains("&lt;script&gt;alert(&quot;x&quot;)&lt;/script&gt;"));
         QVERIFY(html.contains("Robert&#39;); DROP TABLE sessions;--"));
+        // Placeholder-like text ("%1") is shown as typed, not filled with another value.
+        QVERIFY(html.contains(QString(Nasty).toHtmlEscaped().replace("'", "&#39;") + " · "));
         const QString list = QString::fromUtf8(page(m_browserA, "GET", "/dashboard/sessions").body);
         QVERIFY(!list.contains("<script>alert"));
         QVERIFY(list.contains("&lt;script&gt;"));
@@ -779,6 +737,34 @@ private slots:
         QVERIFY(deepLinkIn(blocked.body).isEmpty());
         QTRY_COMPARE_WITH_TIMEOUT(
             submitSignIn(browser, "sign_in", "carol@example.org", Password).status, 200, 8000);
+    }
+
+    void failuresSentSideBySideAreSlowedDownToo()
+    {
+        Browser browser;
+        QCOMPARE(submitSignIn(browser, "create_account", "dave@example.org", Password).status, 200);
+        const HttpResponse formPage = page(browser, "GET", "/auth/desktop-auth");
+        browser.take(formPage);
+        const QByteArray wrong = form({ { "csrf", hiddenValue(formPage.body, "csrf") }, { "mode", "sign_in" },
+            { "email", "dave@example.org" }, { "password", "wrong password" } });
+        QNetworkAccessManager network;
+        QList<QNetworkReply *> replies;
+        for (int i = 0; i < 6; ++i) {
+            QNetworkRequest request(m_model.url("/auth/desktop-auth"));
+            request.setHeader(QNetworkRequest::ContentTypeHeader, "application/x-www-form-urlencoded");
+            request.setRawHeader("Cookie", browser.cookieHeader());
+            replies.append(network.post(request, wrong));
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(
+            std::all_of(replies.cbegin(), replies.cend(), [](QNetworkReply *r) { return r->isFinished(); }),
+            15000);
+        QList<int> statuses;
+        for (QNetworkReply *reply : std::as_const(replies))
+            statuses.append(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt());
+        qDeleteAll(replies);
+        // Three failures are free and the fourth starts the wait, however the attempts were sent.
+        QVERIFY2(statuses.count(401) <= 4, qPrintable(QString::number(statuses.count(401))));
+        QVERIFY(statuses.count(429) >= 2);
     }
 
     void servesHttpsWithSecureCookies()

@@ -75,6 +75,20 @@ private slots:
         QVERIFY(!parseServerConfig(QStringList { "lumivale-server" } + args, {}));
     }
 
+    void trustedProxiesComeFromOptionOrEnvironment()
+    {
+        const auto fromOption
+            = parseServerConfig({ "lumivale-server", "--trusted-proxy", "10.0.0.1, ::1" }, {});
+        QVERIFY2(fromOption, qPrintable(fromOption.error()));
+        QCOMPARE(fromOption->trustedProxies,
+            (QList<QHostAddress> { QHostAddress("10.0.0.1"), QHostAddress("::1") }));
+
+        const auto fromEnvironment
+            = parseServerConfig({ "lumivale-server" }, environment({ "LUMIVALE_TRUSTED_PROXY=192.168.1.2" }));
+        QVERIFY2(fromEnvironment, qPrintable(fromEnvironment.error()));
+        QCOMPARE(fromEnvironment->trustedProxies, QList<QHostAddress> { QHostAddress("192.168.1.2") });
+    }
+
     void providerKeysComeFromFilesOrEnvironment()
     {
         QTemporaryDir dir;

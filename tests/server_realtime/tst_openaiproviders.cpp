@@ -82,6 +82,9 @@ private slots:
         QTest::newRow("HTTP error echoing the key")
             << FakeOpenAiServer::json(500, R"({"error":{"message":"Incorrect API key provided: )" + kKey.toUtf8() + R"("}})")
             << QString() << QStringLiteral("HTTP 500: Incorrect API key provided: ***");
+        QTest::newRow("HTTP error whose key falls where a long message is cut")
+            << FakeOpenAiServer::json(500, R"({"error":{"message":")" + QByteArray(285, 'x') + kKey.toUtf8() + R"("}})")
+            << QString() << QStringLiteral("x***");
         QTest::newRow("garbled event")
             << FakeOpenAiServer::sse(200, {contentEvent("Par"), "data: <html>oops</html>\n\n", contentEvent("tial")})
             << QString() << QStringLiteral("malformed");

@@ -42,12 +42,14 @@ private:
     QString m_userId;
     QString m_openSession, m_completedSession;
 
-    QUrl socketUrl(const QString &token, const QString &session) const
+    QUrl socketUrl(const QString &token, const QString &session, const QString &deviceName = {}) const
     {
         QUrl url(QStringLiteral("ws://127.0.0.1:%1/ws").arg(m_port));
         QUrlQuery query;
         query.addQueryItem(QStringLiteral("token"), token);
         query.addQueryItem(QStringLiteral("session_id"), session);
+        if (!deviceName.isEmpty())
+            query.addQueryItem(QStringLiteral("device_name"), QString::fromLatin1(QUrl::toPercentEncoding(deviceName)));
         url.setQuery(query);
         return url;
     }
@@ -121,7 +123,8 @@ private slots:
         startServer(database);
         const QString token = TokenService(kSecret).issue(m_userId, QStringLiteral("someone@example.com"));
 
-        RealtimeTestClient served(socketUrl(token, m_openSession));
+        // A device name with a line break must not pose as a line of the server's own.
+        RealtimeTestClient served(socketUrl(token, m_openSession, QStringLiteral("Laptop\n[Lumivale Server] forged")));
         QVERIFY(served.waitConnected());
         served.sendJson({{"type", "ask_question"}, {"text", "Why do you want this job?"}, {"history", QJsonArray{}}});
         QVERIFY(served.waitFor(QStringLiteral("llm_end")));
@@ -139,6 +142,7 @@ private slots:
         QVERIFY(served.waitClosed());
         stopServer();
         QVERIFY2(m_log.contains("Realtime connection opened"), m_log.constData());
+        QVERIFY2(!m_log.contains("\n[Lumivale Server] forged"), m_log.constData());
         QVERIFY2(!m_log.contains(token.toUtf8()), "the bearer token appeared in the server's log");
         QVERIFY(!m_log.contains(kSecret));
     }

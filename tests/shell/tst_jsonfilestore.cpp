@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QLocalServer>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -71,6 +72,26 @@ private slots:
         QFile kept(dir.filePath(aside.first()));
         QVERIFY(kept.open(QIODevice::ReadOnly));
         QCOMPARE(kept.readAll(), contents);
+        QCOMPARE(JsonFileStore(path).get(QStringLiteral("k")).toInt(), 1);
+    }
+
+    // Something at the store's path that cannot be opened (here a socket,
+    // which even root cannot read) is kept, not replaced by the next save.
+    void unreadableFileIsMovedAsideBeforeBeingReplaced()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("store.dat"));
+        QLocalServer occupant;
+        QVERIFY2(occupant.listen(path), qPrintable(occupant.errorString()));
+
+        JsonFileStore store(path);
+        QVERIFY(store.loadError().startsWith(QStringLiteral("cannot read ")));
+        store.set(QStringLiteral("k"), 1);
+        QVERIFY(store.save());
+
+        const QStringList aside =
+            QDir(dir.path()).entryList({QStringLiteral("store.dat.corrupt-*")}, QDir::AllEntries | QDir::System);
+        QCOMPARE(aside.size(), 1);
         QCOMPARE(JsonFileStore(path).get(QStringLiteral("k")).toInt(), 1);
     }
 

@@ -39,6 +39,7 @@ private slots:
         QTest::newRow("option-like") << "-https://portal.lumivale.test" << false;
         QTest::newRow("scheme in the middle") << "x https://portal.lumivale.test" << false;
         QTest::newRow("line break") << "https://portal.lumivale.test\nfile:///etc/passwd" << false;
+        QTest::newRow("trailing line break") << "https://portal.lumivale.test\n" << false;
     }
 
     void acceptsOnlyMailPhoneAndWebAddresses()
@@ -158,6 +159,37 @@ private slots:
         QVERIFY(!missingHeight.ok());
         QCOMPARE(missingHeight.error(), QStringLiteral("window.set_size: invalid or missing number 'height'"));
         QCOMPARE(window.size(), QSize(440, 600));
+    }
+
+    // The fallback resize gets whatever numbers the interface computed; a
+    // value no window can take must be refused, not rounded into garbage.
+    void refusesSizesAndPositionsNoWindowCanTake_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QJsonObject>("args");
+
+        const auto pair = [](const char *first, double a, const char *second, double b) {
+            return QJsonObject{{QString::fromLatin1(first), a}, {QString::fromLatin1(second), b}};
+        };
+        QTest::newRow("huge width") << "set_size" << pair("width", 1e12, "height", 600);
+        QTest::newRow("negative height") << "set_size" << pair("width", 440, "height", -600);
+        QTest::newRow("zero width") << "set_size" << pair("width", 0, "height", 600);
+        QTest::newRow("huge x") << "set_position" << pair("x", 1e300, "y", 0);
+        QTest::newRow("huge negative y") << "set_position" << pair("x", 0, "y", -3e9);
+    }
+
+    void refusesSizesAndPositionsNoWindowCanTake()
+    {
+        QFETCH(QString, command);
+        QFETCH(QJsonObject, args);
+        QWindow window;
+        window.setGeometry(100, 100, 300, 200);
+
+        const CommandReply reply = WindowFacility(&window).call(command, args);
+
+        QVERIFY(!reply.ok());
+        QVERIFY2(reply.error().startsWith(QStringLiteral("window.%1: ").arg(command)), qPrintable(reply.error()));
+        QCOMPARE(window.geometry(), QRect(100, 100, 300, 200));
     }
 };
 

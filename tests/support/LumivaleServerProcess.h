@@ -125,12 +125,14 @@ public:
 
         static const QRegularExpression listening(
             QStringLiteral("Listening on (https?)://127\\.0\\.0\\.1:(\\d+)"));
+        // A restarted server must announce itself anew: look only at this run's output.
+        const qsizetype thisRun = m_output.size();
         QElapsedTimer timer;
         timer.start();
         while (timer.elapsed() < 20000) {
             m_process->waitForReadyRead(200);
             m_output += m_process->readAll();
-            if (const auto match = listening.match(QString::fromUtf8(m_output)); match.hasMatch()) {
+            if (const auto match = listening.match(QString::fromUtf8(m_output.mid(thisRun))); match.hasMatch()) {
                 m_scheme = match.captured(1);
                 m_port = match.captured(2).toUShort();
                 return true;

@@ -18,12 +18,11 @@
 #include <xcb/xcb.h>
 
 #include <csignal>
-#include <unistd.h>
-
-
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+
+#include <unistd.h>
 
 namespace {
 
