@@ -16,7 +16,7 @@ QVector<float> speechLikeBlock()
     QVector<float> block(blockSize);
     for (int i = 0; i < blockSize; ++i)
         block[i] = float(0.4 * std::sin(2 * std::numbers::pi * 220 * i / 48000.0)
-                         + 0.1 * std::sin(2 * std::numbers::pi * 1330 * i / 48000.0));
+            + 0.1 * std::sin(2 * std::numbers::pi * 1330 * i / 48000.0));
     return block;
 }
 

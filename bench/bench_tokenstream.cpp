@@ -25,12 +25,13 @@ void sustainedTokenStream(benchmark::State &state)
     constexpr int durationMs = 2000;
     QTemporaryDir dir;
     lumivale::LocalStorage storage(dir.filePath(QStringLiteral("local.json")));
-    const QString tokenMessage = QString::fromUtf8(
-        QJsonDocument(QJsonObject{{QStringLiteral("type"), QStringLiteral("llm_token")}, {QStringLiteral("token"), QStringLiteral(" word")}})
-            .toJson(QJsonDocument::Compact));
+    const QString tokenMessage = QString::fromUtf8(QJsonDocument(
+        QJsonObject { { QStringLiteral("type"), QStringLiteral("llm_token") },
+            { QStringLiteral("token"),
+                QStringLiteral(" word") } }).toJson(QJsonDocument::Compact));
 
     for (auto _ : state) {
-        RealAudioSession session({}, {storage, {}, {}});
+        RealAudioSession session({}, { storage, {}, {} });
         int refreshes = 0;
         QObject::connect(&session, &RealAudioSession::fullAnswerChanged, [&refreshes] { ++refreshes; });
         session.handleMessage(QStringLiteral(R"({"type":"question_detected","text":"Explain the design"})"));

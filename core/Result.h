@@ -9,11 +9,13 @@ namespace lumivale {
 
 // A value or the error text that explains why there is none. The shell's
 // operations report failures as display texts, never as exceptions.
-template <typename T>
-class Result {
+template <typename T> class Result {
 public:
-    Result(T value) : m_value(std::move(value)) {}
-    static Result failure(QString error) { return Result(std::move(error), Tag{}); }
+    Result(T value)
+        : m_value(std::move(value))
+    {
+    }
+    static Result failure(QString error) { return Result(std::move(error), Tag {}); }
 
     bool ok() const { return m_value.has_value(); }
     explicit operator bool() const { return ok(); }
@@ -24,17 +26,25 @@ public:
     const QString &error() const { return m_error; }
 
 private:
-    struct Tag {};
-    Result(QString error, Tag) : m_error(std::move(error)) {}
+    struct Tag { };
+    Result(QString error, Tag)
+        : m_error(std::move(error))
+    {
+    }
     std::optional<T> m_value;
     QString m_error;
 };
 
-template <>
-class Result<void> {
+template <> class Result<void> {
 public:
     Result() = default;
-    static Result failure(QString error) { Result r; r.m_failed = true; r.m_error = std::move(error); return r; }
+    static Result failure(QString error)
+    {
+        Result r;
+        r.m_failed = true;
+        r.m_error = std::move(error);
+        return r;
+    }
 
     bool ok() const { return !m_failed; }
     explicit operator bool() const { return ok(); }

@@ -3,7 +3,9 @@
 namespace lumivale {
 
 AutoFollower::AutoFollower(PlatformWindow &window, WindowPlacer &placer, ScreenStateManager &state)
-    : m_window(window), m_placer(placer), m_state(state)
+    : m_window(window)
+    , m_placer(placer)
+    , m_state(state)
 {
     m_timer.setInterval(period);
     connect(&m_timer, &QTimer::timeout, this, &AutoFollower::poll);

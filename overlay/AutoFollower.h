@@ -19,7 +19,7 @@ namespace lumivale {
 class AutoFollower : public QObject {
     Q_OBJECT
 public:
-    static constexpr std::chrono::milliseconds period{250};
+    static constexpr std::chrono::milliseconds period { 250 };
 
     AutoFollower(PlatformWindow &window, WindowPlacer &placer, ScreenStateManager &state);
 

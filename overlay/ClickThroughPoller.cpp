@@ -5,7 +5,8 @@
 namespace lumivale {
 
 ClickThroughPoller::ClickThroughPoller(PlatformWindow &window, ClickThroughManager &manager)
-    : m_window(window), m_manager(manager)
+    : m_window(window)
+    , m_manager(manager)
 {
     m_timer.setInterval(period);
     connect(&m_timer, &QTimer::timeout, this, &ClickThroughPoller::tick);

@@ -18,7 +18,7 @@ namespace lumivale {
 class ClickThroughPoller : public QObject {
     Q_OBJECT
 public:
-    static constexpr std::chrono::milliseconds period{25};
+    static constexpr std::chrono::milliseconds period { 25 };
 
     ClickThroughPoller(PlatformWindow &window, ClickThroughManager &manager);
 

@@ -7,10 +7,12 @@ namespace lumivale {
 
 // A value shared between the command thread and pollers; the lock is held
 // only to copy or replace it, never across a call into the window.
-template <typename T>
-class Guarded {
+template <typename T> class Guarded {
 public:
-    explicit Guarded(T value = T{}) : m_value(std::move(value)) {}
+    explicit Guarded(T value = T {})
+        : m_value(std::move(value))
+    {
+    }
 
     T get() const
     {

@@ -8,8 +8,8 @@ namespace lumivale {
 // normalises negative extents and its edge rules differ from ours.
 bool isPointInside(const QRectF &frame, QPointF point)
 {
-    return point.x() >= frame.x() && point.x() <= frame.x() + frame.width()
-        && point.y() >= frame.y() && point.y() <= frame.y() + frame.height();
+    return point.x() >= frame.x() && point.x() <= frame.x() + frame.width() && point.y() >= frame.y()
+        && point.y() <= frame.y() + frame.height();
 }
 
 bool isPointOverRect(const QRectF &frame, const ClickableRect &rect, QPointF point)
@@ -24,7 +24,7 @@ bool isPointOverRect(const QRectF &frame, const ClickableRect &rect, QPointF poi
 bool isPointOverRects(const QRectF &frame, const QList<ClickableRect> &rects, QPointF point)
 {
     return std::any_of(rects.cbegin(), rects.cend(),
-                       [&](const ClickableRect &rect) { return isPointOverRect(frame, rect, point); });
+        [&](const ClickableRect &rect) { return isPointOverRect(frame, rect, point); });
 }
 
 } // namespace lumivale

@@ -34,22 +34,23 @@ QString movedTo(const QString &name)
 
 } // namespace
 
-OverlayController::OverlayController(PlatformWindow &window, PanelBackend &panel, ScreenStateManager &screenState,
-                                     ClickThroughManager &clickThrough)
-    : m_window(window),
-      m_panel(panel),
-      m_screenState(screenState),
-      m_clickThrough(clickThrough),
-      m_placer(window, panel),
-      m_autoFollower(window, m_placer, screenState),
-      m_clickThroughPoller(window, clickThrough)
+OverlayController::OverlayController(PlatformWindow &window, PanelBackend &panel,
+    ScreenStateManager &screenState, ClickThroughManager &clickThrough)
+    : m_window(window)
+    , m_panel(panel)
+    , m_screenState(screenState)
+    , m_clickThrough(clickThrough)
+    , m_placer(window, panel)
+    , m_autoFollower(window, m_placer, screenState)
+    , m_clickThroughPoller(window, clickThrough)
 {
 }
 
 void OverlayController::runSetupHook()
 {
     if (Status converted = applyScreenShareInvisibility(); !converted)
-        printLine(stderr, QStringLiteral("[Lumivale] Error applying screen-share invisibility: ") + converted.error());
+        printLine(stderr,
+            QStringLiteral("[Lumivale] Error applying screen-share invisibility: ") + converted.error());
     placeAtCenterOfCurrentDisplay();
     m_autoFollower.start();
 }
@@ -133,7 +134,8 @@ CommandReply OverlayController::cycleScreen()
     return QJsonValue(movedTo(displayName(*displays, next)));
 }
 
-CommandReply OverlayController::moveToMonitor(std::size_t monitorIndex, const std::optional<QString> &position)
+CommandReply OverlayController::moveToMonitor(
+    std::size_t monitorIndex, const std::optional<QString> &position)
 {
     if (position)
         m_screenState.position->set(*position);
@@ -157,8 +159,9 @@ CommandReply OverlayController::moveToCursorScreen()
 CommandReply OverlayController::setAutoFollowScreen(bool enabled)
 {
     m_screenState.autoFollow->exchange(enabled);
-    printLine(stdout, QStringLiteral("[Lumivale] Auto-follow screen set to: %1")
-                          .arg(enabled ? QStringLiteral("true") : QStringLiteral("false")));
+    printLine(stdout,
+        QStringLiteral("[Lumivale] Auto-follow screen set to: %1")
+            .arg(enabled ? QStringLiteral("true") : QStringLiteral("false")));
     return QJsonValue(QJsonValue::Null);
 }
 

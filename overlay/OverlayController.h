@@ -16,7 +16,7 @@ namespace lumivale {
 class OverlayController : public WindowCommands {
 public:
     OverlayController(PlatformWindow &window, PanelBackend &panel, ScreenStateManager &screenState,
-                      ClickThroughManager &clickThrough);
+        ClickThroughManager &clickThrough);
 
     // Panel conversion, first placement and auto-follow, in that order; a
     // failed conversion is reported on standard error and start-up goes on.

@@ -31,7 +31,7 @@ Status convertToFloatingPanel(PanelBackend &panel)
         return hiddenFromCapture;
     std::fputs("[Lumivale macOS] Converted to NSPanel, NonactivatingPanel, CanJoinAllSpaces, "
                "FullScreenAuxiliary, Level 1000, and orderFrontRegardless\n",
-               stdout);
+        stdout);
     std::fflush(stdout);
     return {};
 }

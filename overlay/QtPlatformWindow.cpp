@@ -37,7 +37,8 @@ QPointF logicalFromNative(QPoint native)
     for (const QScreen *screen : QGuiApplication::screens()) {
         const QRect geometry = nativeGeometryOf(screen);
         if (geometry.contains(native))
-            return QPointF(geometry.topLeft()) + QPointF(native - geometry.topLeft()) / screen->devicePixelRatio();
+            return QPointF(geometry.topLeft())
+                + QPointF(native - geometry.topLeft()) / screen->devicePixelRatio();
     }
     return QPointF(native);
 }
@@ -56,7 +57,10 @@ Result<QSize> windowSizeInPoints(QSizeF size)
     return size.toSize();
 }
 
-QtPlatformWindow::QtPlatformWindow(QWindow *window) : m_window(window) {}
+QtPlatformWindow::QtPlatformWindow(QWindow *window)
+    : m_window(window)
+{
+}
 
 Result<QList<DisplayInfo>> QtPlatformWindow::displays() const
 {

@@ -13,8 +13,7 @@ namespace lumivale {
 struct ScreenStateManager {
     std::shared_ptr<std::atomic_bool> autoFollow = std::make_shared<std::atomic_bool>(true);
     // The remembered anchor; "custom" once the user has dragged the window.
-    std::shared_ptr<Guarded<QString>> position =
-        std::make_shared<Guarded<QString>>(QStringLiteral("center"));
+    std::shared_ptr<Guarded<QString>> position = std::make_shared<Guarded<QString>>(QStringLiteral("center"));
 };
 
 } // namespace lumivale

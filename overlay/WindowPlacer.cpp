@@ -8,7 +8,7 @@ namespace lumivale {
 
 namespace {
 
-constexpr QSize fallbackWindowSize{440, 600};
+constexpr QSize fallbackWindowSize { 440, 600 };
 
 // Half of the signed 32-bit difference, truncated toward zero: a window wider
 // than its display hangs over both edges equally.
@@ -36,19 +36,23 @@ QPoint anchoredPosition(const DisplayInfo &display, QSize windowSize, const QStr
     const std::int32_t bottom = offsetBy(top, static_cast<std::int32_t>(display.height - wh));
 
     if (anchor == u"top-left")
-        return {left, top};
+        return { left, top };
     if (anchor == u"top-center")
-        return {centerX, top};
+        return { centerX, top };
     if (anchor == u"top-right")
-        return {right, top};
+        return { right, top };
     if (anchor == u"bottom-left")
-        return {left, bottom};
+        return { left, bottom };
     if (anchor == u"bottom-right")
-        return {right, bottom};
-    return {centerX, centerY};
+        return { right, bottom };
+    return { centerX, centerY };
 }
 
-WindowPlacer::WindowPlacer(PlatformWindow &window, PanelBackend &panel) : m_window(window), m_panel(panel) {}
+WindowPlacer::WindowPlacer(PlatformWindow &window, PanelBackend &panel)
+    : m_window(window)
+    , m_panel(panel)
+{
+}
 
 Status WindowPlacer::moveToMonitor(std::size_t index, const QString &anchor)
 {

@@ -14,7 +14,7 @@ int main(int argc, char *argv[])
     QCoreApplication::setApplicationVersion(QStringLiteral("1.0.8"));
 
     const auto config
-        = lumivale::parseServerConfig(app.arguments(), QProcessEnvironment::systemEnvironment());
+        = lumivale::server::parseServerConfig(app.arguments(), QProcessEnvironment::systemEnvironment());
     if (!config) {
         const bool help = app.arguments().contains(QStringLiteral("--help"))
             || app.arguments().contains(QStringLiteral("-h"));
@@ -22,13 +22,13 @@ int main(int argc, char *argv[])
         return help ? 0 : 2;
     }
 
-    lumivale::ServerApp server(*config);
+    lumivale::server::ServerApp server(*config);
     if (const lumivale::Status started = server.start(); !started) {
         std::fprintf(stderr, "[Lumivale Server] %s\n", qPrintable(started.error()));
         return 1;
     }
     ShutdownSignals shutdownSignals;
-    QObject::connect(&shutdownSignals, &ShutdownSignals::requested, &server, &lumivale::ServerApp::shutdown);
-    QObject::connect(&server, &lumivale::ServerApp::stopped, &app, &QCoreApplication::quit);
+    QObject::connect(&shutdownSignals, &ShutdownSignals::requested, &server, &lumivale::server::ServerApp::shutdown);
+    QObject::connect(&server, &lumivale::server::ServerApp::stopped, &app, &QCoreApplication::quit);
     return app.exec();
 }

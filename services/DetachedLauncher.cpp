@@ -19,7 +19,8 @@ Status launchDetached(const QString &program, const QStringList &arguments)
     process.setProgram(path);
     process.setArguments(arguments);
     if (!process.startDetached())
-        return Status::failure(QStringLiteral("%1 could not be started: %2").arg(program, process.errorString()));
+        return Status::failure(
+            QStringLiteral("%1 could not be started: %2").arg(program, process.errorString()));
     return {};
 }
 

@@ -21,8 +21,8 @@ const char *boolText(bool value)
 
 bool isWebAddress(const QString &address)
 {
-    static const QRegularExpression webScheme(QStringLiteral("^https?://"),
-                                              QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression webScheme(
+        QStringLiteral("^https?://"), QRegularExpression::CaseInsensitiveOption);
     const QUrl url(address, QUrl::StrictMode);
     return webScheme.match(address).hasMatch() && url.isValid() && !url.host().isEmpty();
 }
@@ -43,10 +43,10 @@ CommandReply OsSystemServices::checkSystemPermissions()
 {
     const platform::Permissions permissions = platform::probePermissions();
     std::printf("[Lumivale Permissions] System check: microphone=%s, screen_capture=%s\n",
-                boolText(permissions.microphone), boolText(permissions.screenCapture));
+        boolText(permissions.microphone), boolText(permissions.screenCapture));
     std::fflush(stdout);
-    return QJsonValue(QJsonObject{{QStringLiteral("microphone"), permissions.microphone},
-                                  {QStringLiteral("screen_capture"), permissions.screenCapture}});
+    return QJsonValue(QJsonObject { { QStringLiteral("microphone"), permissions.microphone },
+        { QStringLiteral("screen_capture"), permissions.screenCapture } });
 }
 
 CommandReply OsSystemServices::openPrivacySettings(const std::optional<QString> &settingType)
@@ -63,8 +63,9 @@ CommandReply OsSystemServices::openPrivacySettings(const std::optional<QString> 
 CommandReply OsSystemServices::openBrowser(const QString &url)
 {
     if (!isWebAddress(url))
-        return CommandReply::failure(QStringLiteral("Only http and https addresses can be opened in the browser"));
-    return replyOf(launchDetached(platform::browserLauncher(), {url}));
+        return CommandReply::failure(
+            QStringLiteral("Only http and https addresses can be opened in the browser"));
+    return replyOf(launchDetached(platform::browserLauncher(), { url }));
 }
 
 } // namespace lumivale

@@ -9,13 +9,16 @@
 
 namespace lumivale {
 
-ScreenCapture::ScreenCapture(CaptureTool tool) : m_tool(std::move(tool)) {}
+ScreenCapture::ScreenCapture(CaptureTool tool)
+    : m_tool(std::move(tool))
+{
+}
 
 QString ScreenCapture::resolvedProgram() const
 {
     const QString preferred = m_tool.preferredDirs.isEmpty()
-                                  ? QString()
-                                  : QStandardPaths::findExecutable(m_tool.program, m_tool.preferredDirs);
+        ? QString()
+        : QStandardPaths::findExecutable(m_tool.program, m_tool.preferredDirs);
     // A bare name lets QProcess search PATH and report the system's error when it is not there.
     return preferred.isEmpty() ? m_tool.program : preferred;
 }
@@ -31,15 +34,17 @@ CommandReply ScreenCapture::capture() const
     QProcess tool;
     tool.setProcessChannelMode(QProcess::ForwardedChannels);
     tool.setInputChannelMode(QProcess::ForwardedInputChannel);
-    tool.start(resolvedProgram(), m_tool.argumentsBeforeFile + QStringList{file});
+    tool.start(resolvedProgram(), m_tool.argumentsBeforeFile + QStringList { file });
     if (!tool.waitForStarted(-1) || !tool.waitForFinished(-1))
-        return CommandReply::failure(QStringLiteral("screencapture invocation failed: %1").arg(tool.errorString()));
+        return CommandReply::failure(
+            QStringLiteral("screencapture invocation failed: %1").arg(tool.errorString()));
     if (tool.exitStatus() != QProcess::NormalExit || tool.exitCode() != 0)
         return CommandReply::failure(QStringLiteral("screencapture failed to capture screen"));
 
     QFile image(file);
     if (!image.open(QIODevice::ReadOnly))
-        return CommandReply::failure(QStringLiteral("Failed to read screenshot file: %1").arg(image.errorString()));
+        return CommandReply::failure(
+            QStringLiteral("Failed to read screenshot file: %1").arg(image.errorString()));
     const QByteArray bytes = image.readAll();
     image.close();
     image.remove();

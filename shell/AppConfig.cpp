@@ -8,7 +8,7 @@ namespace lumivale {
 QString userDataDir()
 {
     const QString dir = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
-                        + QLatin1Char('/') + AppConfig::identifier;
+        + QLatin1Char('/') + AppConfig::identifier;
     QDir().mkpath(dir);
     QFile::setPermissions(dir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     return dir;

@@ -12,13 +12,13 @@ inline const QString productName = QStringLiteral("Lumivale Desktop");
 inline const QString version = QStringLiteral("1.0.8");
 inline const QString identifier = QStringLiteral("com.lumivale.desktop");
 inline const QString packageName = QStringLiteral("lumivale-desktop");
-inline const QString description =
-    QStringLiteral("Invisible Real-Time Desktop Copilot for High-Stakes Calls");
+inline const QString description
+    = QStringLiteral("Invisible Real-Time Desktop Copilot for High-Stakes Calls");
 inline const QString urlScheme = QStringLiteral("lumivale");
 
 inline const QString windowLabel = QStringLiteral("main");
 inline const QString windowTitle = QStringLiteral("Lumivale Stealth HUD");
-inline constexpr QSize windowSize{440, 600};
+inline constexpr QSize windowSize { 440, 600 };
 
 inline const QString settingsFileName = QStringLiteral(".lumivale-settings.dat");
 } // namespace AppConfig

@@ -14,20 +14,37 @@ namespace {
 // appears twice in the same object.
 class DuplicateKeyScanner {
 public:
-    explicit DuplicateKeyScanner(const QByteArray &text) : m_text(text) {}
+    explicit DuplicateKeyScanner(const QByteArray &text)
+        : m_text(text)
+    {
+    }
 
     QHash<QString, QString> scan()
     {
         for (m_pos = 0; m_pos < m_text.size(); ++m_pos) {
             switch (m_text.at(m_pos)) {
-            case '{': open(true); break;
-            case '[': open(false); break;
+            case '{':
+                open(true);
+                break;
+            case '[':
+                open(false);
+                break;
             case '}':
-            case ']': m_frames.removeLast(); break;
-            case ',': if (!m_frames.isEmpty()) m_frames.last().expectingKey = m_frames.last().isObject; break;
-            case ':': m_frames.last().expectingKey = false; break;
-            case '"': readString(); break;
-            default: break;
+            case ']':
+                m_frames.removeLast();
+                break;
+            case ',':
+                if (!m_frames.isEmpty())
+                    m_frames.last().expectingKey = m_frames.last().isObject;
+                break;
+            case ':':
+                m_frames.last().expectingKey = false;
+                break;
+            case '"':
+                readString();
+                break;
+            default:
+                break;
             }
         }
         return m_found;
@@ -90,14 +107,14 @@ private:
 
 Result<ArgumentObject> ArgumentObject::parse(const QByteArray &jsonText)
 {
-    QJsonParseError error{};
+    QJsonParseError error {};
     const QJsonDocument document = QJsonDocument::fromJson(jsonText, &error);
     if (error.error != QJsonParseError::NoError)
         return Result<ArgumentObject>::failure(
             QStringLiteral("arguments are not valid JSON: %1").arg(error.errorString()));
     if (!document.isObject())
         return Result<ArgumentObject>::failure(QStringLiteral("arguments must be a JSON object"));
-    return ArgumentObject{document.object(), DuplicateKeyScanner(jsonText).scan()};
+    return ArgumentObject { document.object(), DuplicateKeyScanner(jsonText).scan() };
 }
 
 } // namespace lumivale

@@ -19,7 +19,7 @@ std::optional<ClickableRect> rectFromObject(const QJsonObject &object)
     const QJsonValue height = object.value(QStringLiteral("height"));
     if (!x.isDouble() || !y.isDouble() || !width.isDouble() || !height.isDouble())
         return std::nullopt;
-    return ClickableRect{x.toDouble(), y.toDouble(), width.toDouble(), height.toDouble()};
+    return ClickableRect { x.toDouble(), y.toDouble(), width.toDouble(), height.toDouble() };
 }
 
 std::optional<ClickableRect> rectFromArray(const QJsonArray &array)
@@ -30,19 +30,19 @@ std::optional<ClickableRect> rectFromArray(const QJsonArray &array)
         if (!item.isDouble())
             return std::nullopt;
     }
-    return ClickableRect{array.at(0).toDouble(), array.at(1).toDouble(), array.at(2).toDouble(),
-                         array.at(3).toDouble()};
+    return ClickableRect { array.at(0).toDouble(), array.at(1).toDouble(), array.at(2).toDouble(),
+        array.at(3).toDouble() };
 }
 
 } // namespace
 
 ArgumentReader::ArgumentReader(QString command, const ArgumentObject &arguments)
-    : m_command(std::move(command)), m_arguments(arguments)
+    : m_command(std::move(command))
+    , m_arguments(arguments)
 {
 }
 
-template <typename T>
-Result<T> ArgumentReader::refuse(const QString &key, const QString &reason) const
+template <typename T> Result<T> ArgumentReader::refuse(const QString &key, const QString &reason) const
 {
     return Result<T>::failure(
         QStringLiteral("invalid args `%1` for command `%2`: %3").arg(key, m_command, reason));
@@ -65,8 +65,8 @@ Result<QJsonValue> ArgumentReader::required(const QString &key) const
 }
 
 template <typename T, typename Convert>
-Result<T> ArgumentReader::requiredAs(const QString &key, bool (QJsonValue::*matches)() const, Convert convert,
-                                     const QString &expected) const
+Result<T> ArgumentReader::requiredAs(
+    const QString &key, bool (QJsonValue::*matches)() const, Convert convert, const QString &expected) const
 {
     const Result<QJsonValue> value = required(key);
     if (!value)
@@ -78,14 +78,16 @@ Result<T> ArgumentReader::requiredAs(const QString &key, bool (QJsonValue::*matc
 
 Result<bool> ArgumentReader::boolean(const QString &key) const
 {
-    return requiredAs<bool>(key, &QJsonValue::isBool, [](const QJsonValue &v) { return v.toBool(); },
-                            QStringLiteral("expected a boolean"));
+    return requiredAs<bool>(
+        key, &QJsonValue::isBool, [](const QJsonValue &v) { return v.toBool(); },
+        QStringLiteral("expected a boolean"));
 }
 
 Result<double> ArgumentReader::number(const QString &key) const
 {
-    return requiredAs<double>(key, &QJsonValue::isDouble, [](const QJsonValue &v) { return v.toDouble(); },
-                              QStringLiteral("expected a number"));
+    return requiredAs<double>(
+        key, &QJsonValue::isDouble, [](const QJsonValue &v) { return v.toDouble(); },
+        QStringLiteral("expected a number"));
 }
 
 Result<std::size_t> ArgumentReader::index(const QString &key) const
@@ -105,8 +107,9 @@ Result<std::size_t> ArgumentReader::index(const QString &key) const
 
 Result<QString> ArgumentReader::string(const QString &key) const
 {
-    return requiredAs<QString>(key, &QJsonValue::isString, [](const QJsonValue &v) { return v.toString(); },
-                               QStringLiteral("expected a string"));
+    return requiredAs<QString>(
+        key, &QJsonValue::isString, [](const QJsonValue &v) { return v.toString(); },
+        QStringLiteral("expected a string"));
 }
 
 Result<std::optional<QString>> ArgumentReader::optionalString(const QString &key) const
@@ -134,13 +137,13 @@ Result<QList<ClickableRect>> ArgumentReader::rectList(const QString &key) const
     for (qsizetype i = 0; i < items.size(); ++i) {
         const QJsonValue item = items.at(i);
         const std::optional<ClickableRect> rect = item.isObject() ? rectFromObject(item.toObject())
-                                                  : item.isArray() ? rectFromArray(item.toArray())
-                                                                   : std::nullopt;
+            : item.isArray()                                      ? rectFromArray(item.toArray())
+                                                                  : std::nullopt;
         if (!rect)
-            return refuse<QList<ClickableRect>>(
-                key, QStringLiteral("item %1 is not a rectangle ({x, y, width, height} numbers or "
-                                    "an array of four numbers)")
-                         .arg(i));
+            return refuse<QList<ClickableRect>>(key,
+                QStringLiteral("item %1 is not a rectangle ({x, y, width, height} numbers or "
+                               "an array of four numbers)")
+                    .arg(i));
         rects.append(*rect);
     }
     return rects;

@@ -31,8 +31,7 @@ public:
     Result<QList<ClickableRect>> rectList(const QString &key) const;
 
 private:
-    template <typename T>
-    Result<T> refuse(const QString &key, const QString &reason) const;
+    template <typename T> Result<T> refuse(const QString &key, const QString &reason) const;
     // The value of a key (undefined when left out); a key given twice is refused.
     Result<QJsonValue> given(const QString &key) const;
     // The same, and the key must be there.
@@ -40,7 +39,7 @@ private:
     // A required value of the JSON type that `matches` checks, converted.
     template <typename T, typename Convert>
     Result<T> requiredAs(const QString &key, bool (QJsonValue::*matches)() const, Convert convert,
-                         const QString &expected) const;
+        const QString &expected) const;
 
     QString m_command;
     const ArgumentObject &m_arguments;

@@ -12,21 +12,35 @@ namespace lumivale {
 namespace {
 
 // One argument of a command: its key and how to decode it.
-template <typename T>
-struct Arg {
+template <typename T> struct Arg {
     QString key;
     Result<T> (ArgumentReader::*read)(const QString &) const;
 };
 
-Arg<bool> boolean(const char *key) { return {QString::fromLatin1(key), &ArgumentReader::boolean}; }
-Arg<double> number(const char *key) { return {QString::fromLatin1(key), &ArgumentReader::number}; }
-Arg<std::size_t> index(const char *key) { return {QString::fromLatin1(key), &ArgumentReader::index}; }
-Arg<QString> string(const char *key) { return {QString::fromLatin1(key), &ArgumentReader::string}; }
+Arg<bool> boolean(const char *key)
+{
+    return { QString::fromLatin1(key), &ArgumentReader::boolean };
+}
+Arg<double> number(const char *key)
+{
+    return { QString::fromLatin1(key), &ArgumentReader::number };
+}
+Arg<std::size_t> index(const char *key)
+{
+    return { QString::fromLatin1(key), &ArgumentReader::index };
+}
+Arg<QString> string(const char *key)
+{
+    return { QString::fromLatin1(key), &ArgumentReader::string };
+}
 Arg<std::optional<QString>> optionalString(const char *key)
 {
-    return {QString::fromLatin1(key), &ArgumentReader::optionalString};
+    return { QString::fromLatin1(key), &ArgumentReader::optionalString };
 }
-Arg<QList<ClickableRect>> rectList(const char *key) { return {QString::fromLatin1(key), &ArgumentReader::rectList}; }
+Arg<QList<ClickableRect>> rectList(const char *key)
+{
+    return { QString::fromLatin1(key), &ArgumentReader::rectList };
+}
 
 template <typename T>
 bool decodeInto(const ArgumentReader &reader, const Arg<T> &arg, std::optional<T> &slot, QString &error)
@@ -43,9 +57,8 @@ bool decodeInto(const ArgumentReader &reader, const Arg<T> &arg, std::optional<T
 // A handler that decodes the arguments left to right, stops at the first
 // that fails, and calls the body only when all of them decoded.
 template <typename Target, typename... Params, typename... T>
-std::function<CommandReply(const ArgumentReader &)> decodeThen(Target &target,
-                                                                CommandReply (Target::*body)(Params...),
-                                                                Arg<T>... args)
+std::function<CommandReply(const ArgumentReader &)> decodeThen(
+    Target &target, CommandReply (Target::*body)(Params...), Arg<T>... args)
 {
     return [&target, body, args...](const ArgumentReader &reader) {
         std::tuple<std::optional<T>...> decoded;
@@ -67,34 +80,37 @@ CommandDispatcher::CommandDispatcher(WindowCommands &window, SystemServices &sys
     using W = WindowCommands;
     using S = SystemServices;
     m_handlers = {
-        {QStringLiteral("enforce_screenshare_invisibility"), decodeThen(window, &W::enforceScreenshareInvisibility)},
-        {QStringLiteral("set_selective_click_through"),
-         decodeThen(window, &W::setSelectiveClickThrough, boolean("enabled"), rectList("rects"))},
-        {QStringLiteral("set_click_through"), decodeThen(window, &W::setClickThrough, boolean("ignore"))},
-        {QStringLiteral("get_available_monitors"), decodeThen(window, &W::getAvailableMonitors)},
-        {QStringLiteral("set_screen_position"), decodeThen(window, &W::setScreenPosition, string("position"))},
-        {QStringLiteral("cycle_screen"), decodeThen(window, &W::cycleScreen)},
-        {QStringLiteral("move_to_monitor"),
-         decodeThen(window, &W::moveToMonitor, index("monitorIndex"), optionalString("position"))},
-        {QStringLiteral("move_to_cursor_screen"), decodeThen(window, &W::moveToCursorScreen)},
-        {QStringLiteral("set_auto_follow_screen"), decodeThen(window, &W::setAutoFollowScreen, boolean("enabled"))},
-        {QStringLiteral("get_auto_follow_screen"), decodeThen(window, &W::getAutoFollowScreen)},
-        {QStringLiteral("open_browser"), decodeThen(system, &S::openBrowser, string("url"))},
-        {QStringLiteral("open_privacy_settings"),
-         decodeThen(system, &S::openPrivacySettings, optionalString("settingType"))},
-        {QStringLiteral("minimize_app_window"), decodeThen(window, &W::minimizeAppWindow)},
-        {QStringLiteral("resize_app_window"),
-         decodeThen(window, &W::resizeAppWindow, number("width"), number("height"))},
-        {QStringLiteral("start_dragging_window"), decodeThen(window, &W::startDraggingWindow)},
-        {QStringLiteral("close_app_window"), decodeThen(window, &W::closeAppWindow)},
-        {QStringLiteral("capture_screen"), decodeThen(system, &S::captureScreen)},
-        {QStringLiteral("check_system_permissions"), decodeThen(system, &S::checkSystemPermissions)},
+        { QStringLiteral("enforce_screenshare_invisibility"),
+            decodeThen(window, &W::enforceScreenshareInvisibility) },
+        { QStringLiteral("set_selective_click_through"),
+            decodeThen(window, &W::setSelectiveClickThrough, boolean("enabled"), rectList("rects")) },
+        { QStringLiteral("set_click_through"), decodeThen(window, &W::setClickThrough, boolean("ignore")) },
+        { QStringLiteral("get_available_monitors"), decodeThen(window, &W::getAvailableMonitors) },
+        { QStringLiteral("set_screen_position"),
+            decodeThen(window, &W::setScreenPosition, string("position")) },
+        { QStringLiteral("cycle_screen"), decodeThen(window, &W::cycleScreen) },
+        { QStringLiteral("move_to_monitor"),
+            decodeThen(window, &W::moveToMonitor, index("monitorIndex"), optionalString("position")) },
+        { QStringLiteral("move_to_cursor_screen"), decodeThen(window, &W::moveToCursorScreen) },
+        { QStringLiteral("set_auto_follow_screen"),
+            decodeThen(window, &W::setAutoFollowScreen, boolean("enabled")) },
+        { QStringLiteral("get_auto_follow_screen"), decodeThen(window, &W::getAutoFollowScreen) },
+        { QStringLiteral("open_browser"), decodeThen(system, &S::openBrowser, string("url")) },
+        { QStringLiteral("open_privacy_settings"),
+            decodeThen(system, &S::openPrivacySettings, optionalString("settingType")) },
+        { QStringLiteral("minimize_app_window"), decodeThen(window, &W::minimizeAppWindow) },
+        { QStringLiteral("resize_app_window"),
+            decodeThen(window, &W::resizeAppWindow, number("width"), number("height")) },
+        { QStringLiteral("start_dragging_window"), decodeThen(window, &W::startDraggingWindow) },
+        { QStringLiteral("close_app_window"), decodeThen(window, &W::closeAppWindow) },
+        { QStringLiteral("capture_screen"), decodeThen(system, &S::captureScreen) },
+        { QStringLiteral("check_system_permissions"), decodeThen(system, &S::checkSystemPermissions) },
     };
 }
 
 CommandReply CommandDispatcher::invoke(const QString &name, const QJsonObject &args)
 {
-    return dispatch(name, ArgumentObject{args, {}});
+    return dispatch(name, ArgumentObject { args, {} });
 }
 
 CommandReply CommandDispatcher::invokeJson(const QString &name, const QByteArray &argsJson)

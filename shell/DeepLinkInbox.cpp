@@ -35,8 +35,8 @@ QStringList DeepLinkInbox::linksIn(const QStringList &arguments)
 QString DeepLinkInbox::masked(const QString &url)
 {
     // Works on the raw text, so a link too broken to parse is masked as well.
-    static const QRegularExpression tokenValue(QStringLiteral("(token=)[^&#]*"),
-                                               QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression tokenValue(
+        QStringLiteral("(token=)[^&#]*"), QRegularExpression::CaseInsensitiveOption);
     QString result = url;
     return result.replace(tokenValue, QStringLiteral("\\1***"));
 }

@@ -10,7 +10,8 @@
 
 namespace lumivale {
 
-JsonFileStore::JsonFileStore(QString filePath) : m_path(std::move(filePath))
+JsonFileStore::JsonFileStore(QString filePath)
+    : m_path(std::move(filePath))
 {
     reload();
 }
@@ -29,13 +30,14 @@ void JsonFileStore::reload()
         m_unusableFileToMoveAside = true;
         return;
     }
-    QJsonParseError parseError{};
+    QJsonParseError parseError {};
     const QJsonDocument doc = QJsonDocument::fromJson(file.readAll(), &parseError);
     if (parseError.error != QJsonParseError::NoError || !doc.isObject()) {
-        m_loadError = QStringLiteral("%1 is not a JSON object (%2)")
-                          .arg(m_path, parseError.error != QJsonParseError::NoError
-                                           ? parseError.errorString()
-                                           : QStringLiteral("wrong top-level type"));
+        m_loadError
+            = QStringLiteral("%1 is not a JSON object (%2)")
+                  .arg(m_path,
+                      parseError.error != QJsonParseError::NoError ? parseError.errorString()
+                                                                   : QStringLiteral("wrong top-level type"));
         m_unusableFileToMoveAside = true;
         return;
     }
@@ -64,8 +66,8 @@ Status JsonFileStore::save()
         return Status::failure(QStringLiteral("cannot create %1").arg(info.absolutePath()));
 
     if (m_unusableFileToMoveAside) {
-        const QString aside = m_path + QStringLiteral(".corrupt-")
-                              + QString::number(QDateTime::currentMSecsSinceEpoch());
+        const QString aside
+            = m_path + QStringLiteral(".corrupt-") + QString::number(QDateTime::currentMSecsSinceEpoch());
         if (!QFile::rename(m_path, aside))
             return Status::failure(QStringLiteral("cannot move the unreadable %1 aside").arg(m_path));
         m_unusableFileToMoveAside = false;

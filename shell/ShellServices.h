@@ -18,11 +18,11 @@ class WindowFacility;
 // these and exposes it to QML. Every reference stays valid until the event
 // loop has ended.
 struct ShellServices {
-    CommandInvoker &commands;   // the eighteen commands, by name and JSON arguments
-    WindowFacility &window;     // window operations behind the permission list
-    UrlOpener &urlOpener;       // opens mail, telephone and web addresses
-    DeepLinkInbox &deepLinks;   // "lumivale:" links, with a signal per delivery
-    JsonFileStore &settings;    // the settings store file
+    CommandInvoker &commands; // the eighteen commands, by name and JSON arguments
+    WindowFacility &window; // window operations behind the permission list
+    UrlOpener &urlOpener; // opens mail, telephone and web addresses
+    DeepLinkInbox &deepLinks; // "lumivale:" links, with a signal per delivery
+    JsonFileStore &settings; // the settings store file
 };
 
 using InterfaceSetup = std::function<void(QQmlEngine &, const ShellServices &)>;

@@ -55,7 +55,8 @@ void configureMainWindow(QQuickView &window)
 } // namespace
 
 ShellStartup::ShellStartup(QGuiApplication &app, InterfaceSetup interfaceSetup)
-    : m_app(app), m_interfaceSetup(std::move(interfaceSetup))
+    : m_app(app)
+    , m_interfaceSetup(std::move(interfaceSetup))
 {
 }
 
@@ -70,18 +71,19 @@ int ShellStartup::run()
         if (instance.handOverToRunningInstance(links))
             return 0;
         std::fprintf(stderr, "[Lumivale] Deep links cannot reach this instance: %s\n",
-                     qPrintable(instance.listenError()));
+            qPrintable(instance.listenError()));
     }
 
     // Facilities: deep links, key-value store, open URL.
     DeepLinkInbox deepLinks;
-    QObject::connect(&instance, &SingleInstance::linksHandedOver, &deepLinks,
-                     [&deepLinks](const QStringList &handedOver) {
-                         deepLinks.deliver(DeepLinkInbox::linksIn(handedOver));
-                     });
+    QObject::connect(
+        &instance, &SingleInstance::linksHandedOver, &deepLinks, [&deepLinks](const QStringList &handedOver) {
+            deepLinks.deliver(DeepLinkInbox::linksIn(handedOver));
+        });
     JsonFileStore settings(userDataDir() + QLatin1Char('/') + AppConfig::settingsFileName);
     if (!settings.loadError().isEmpty())
-        std::fprintf(stderr, "[Lumivale] Settings store starts empty: %s\n", qPrintable(settings.loadError()));
+        std::fprintf(
+            stderr, "[Lumivale] Settings store starts empty: %s\n", qPrintable(settings.loadError()));
     UrlOpener urlOpener;
 
     // Managed state, shared by the commands and the background polls.
@@ -104,11 +106,12 @@ int ShellStartup::run()
     overlay.runSetupHook();
 
     if (m_interfaceSetup)
-        m_interfaceSetup(*window.engine(), ShellServices{dispatcher, windowFacility, urlOpener, deepLinks, settings});
+        m_interfaceSetup(
+            *window.engine(), ShellServices { dispatcher, windowFacility, urlOpener, deepLinks, settings });
     window.setSource(interfaceUrl);
     if (window.status() == QQuickView::Error) {
         std::fprintf(stderr, "error while running Lumivale desktop application: %s\n",
-                     qPrintable(describe(window.errors())));
+            qPrintable(describe(window.errors())));
         return 1;
     }
     deepLinks.deliver(links);

@@ -18,12 +18,14 @@ constexpr qint64 maxMessageBytes = 64 * 1024;
 QString socketPathForUser()
 {
     return QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation) + QLatin1Char('/')
-           + AppConfig::packageName + QStringLiteral(".sock");
+        + AppConfig::packageName + QStringLiteral(".sock");
 }
 
 } // namespace
 
-SingleInstance::SingleInstance(QObject *parent) : QObject(parent), m_socketPath(socketPathForUser())
+SingleInstance::SingleInstance(QObject *parent)
+    : QObject(parent)
+    , m_socketPath(socketPathForUser())
 {
     m_server.setSocketOptions(QLocalServer::UserAccessOption);
     connect(&m_server, &QLocalServer::newConnection, this, &SingleInstance::receive);

@@ -16,8 +16,8 @@ bool UrlOpener::accepts(const QString &address)
 Status UrlOpener::open(const QString &address) const
 {
     if (!accepts(address))
-        return Status::failure(QStringLiteral(
-            "Not allowed to open this address: only mailto:, tel:, http:// and https:// addresses are opened"));
+        return Status::failure(QStringLiteral("Not allowed to open this address: only mailto:, tel:, http:// "
+                                              "and https:// addresses are opened"));
     const QUrl url(address, QUrl::StrictMode);
     if (!url.isValid())
         return Status::failure(QStringLiteral("Not a valid url: %1").arg(url.errorString()));

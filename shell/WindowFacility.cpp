@@ -17,33 +17,53 @@ namespace {
 // Everything the permission list grants on the window, served or not.
 const QSet<QString> &permittedCommands()
 {
-    static const QSet<QString> permitted{
+    static const QSet<QString> permitted {
         // queries
-        QStringLiteral("get_all_windows"), QStringLiteral("title"), QStringLiteral("theme"),
-        QStringLiteral("scale_factor"), QStringLiteral("inner_position"), QStringLiteral("outer_position"),
-        QStringLiteral("inner_size"), QStringLiteral("outer_size"), QStringLiteral("is_fullscreen"),
-        QStringLiteral("is_minimized"), QStringLiteral("is_maximized"), QStringLiteral("is_focused"),
-        QStringLiteral("is_decorated"), QStringLiteral("is_resizable"), QStringLiteral("is_maximizable"),
-        QStringLiteral("is_minimizable"), QStringLiteral("is_closable"), QStringLiteral("is_visible"),
-        QStringLiteral("is_enabled"), QStringLiteral("is_always_on_top"), QStringLiteral("current_monitor"),
-        QStringLiteral("primary_monitor"), QStringLiteral("monitor_from_point"),
-        QStringLiteral("available_monitors"), QStringLiteral("cursor_position"),
-        QStringLiteral("activity_name"), QStringLiteral("scene_identifier"),
+        QStringLiteral("get_all_windows"),
+        QStringLiteral("title"),
+        QStringLiteral("theme"),
+        QStringLiteral("scale_factor"),
+        QStringLiteral("inner_position"),
+        QStringLiteral("outer_position"),
+        QStringLiteral("inner_size"),
+        QStringLiteral("outer_size"),
+        QStringLiteral("is_fullscreen"),
+        QStringLiteral("is_minimized"),
+        QStringLiteral("is_maximized"),
+        QStringLiteral("is_focused"),
+        QStringLiteral("is_decorated"),
+        QStringLiteral("is_resizable"),
+        QStringLiteral("is_maximizable"),
+        QStringLiteral("is_minimizable"),
+        QStringLiteral("is_closable"),
+        QStringLiteral("is_visible"),
+        QStringLiteral("is_enabled"),
+        QStringLiteral("is_always_on_top"),
+        QStringLiteral("current_monitor"),
+        QStringLiteral("primary_monitor"),
+        QStringLiteral("monitor_from_point"),
+        QStringLiteral("available_monitors"),
+        QStringLiteral("cursor_position"),
+        QStringLiteral("activity_name"),
+        QStringLiteral("scene_identifier"),
         // changes
-        QStringLiteral("set_position"), QStringLiteral("set_size"), QStringLiteral("start_dragging"),
-        QStringLiteral("center"), QStringLiteral("internal_toggle_maximize"),
+        QStringLiteral("set_position"),
+        QStringLiteral("set_size"),
+        QStringLiteral("start_dragging"),
+        QStringLiteral("center"),
+        QStringLiteral("internal_toggle_maximize"),
     };
     return permitted;
 }
 
 QJsonObject sizeJson(const QSize &size)
 {
-    return {{QStringLiteral("width"), size.width()}, {QStringLiteral("height"), size.height()}};
+    return { { QStringLiteral("width"), size.width() }, { QStringLiteral("height"), size.height() } };
 }
 
 QJsonObject pointJson(const QPoint &point)
 {
-    return {{QStringLiteral("x"), point.x()}, {QStringLiteral("y"), point.y()}};
+    return { { QStringLiteral("x"), point.x() }, { QStringLiteral("y"), point.y() } };
 }
 
 CommandReply flag(bool value)
@@ -57,10 +77,10 @@ CommandReply done()
 }
 
 // Two numbers of the arguments, as given.
-Result<QPointF> numberPair(const QString &command, const QJsonObject &args, const QString &firstKey,
-                           const QString &secondKey)
+Result<QPointF> numberPair(
+    const QString &command, const QJsonObject &args, const QString &firstKey, const QString &secondKey)
 {
-    for (const QString &key : {firstKey, secondKey}) {
+    for (const QString &key : { firstKey, secondKey }) {
         if (!args.value(key).isDouble())
             return Result<QPointF>::failure(
                 QStringLiteral("window.%1: invalid or missing number '%2'").arg(command, key));
@@ -71,7 +91,8 @@ Result<QPointF> numberPair(const QString &command, const QJsonObject &args, cons
 CommandReply setSize(QWindow *w, const QJsonObject &args)
 {
     const QString command = QStringLiteral("set_size");
-    const Result<QPointF> given = numberPair(command, args, QStringLiteral("width"), QStringLiteral("height"));
+    const Result<QPointF> given
+        = numberPair(command, args, QStringLiteral("width"), QStringLiteral("height"));
     if (!given)
         return CommandReply::failure(given.error());
     const Result<QSize> size = windowSizeInPoints(QSizeF(given->x(), given->y()));
@@ -122,42 +143,48 @@ using Handler = CommandReply (*)(QWindow *, const QJsonObject &);
 // The permitted commands this platform serves.
 const QHash<QString, Handler> &servedCommands()
 {
-    static const QHash<QString, Handler> served{
-        {QStringLiteral("title"),
-         [](QWindow *w, const QJsonObject &) { return CommandReply(QJsonValue(w->title())); }},
-        {QStringLiteral("scale_factor"),
-         [](QWindow *w, const QJsonObject &) { return CommandReply(QJsonValue(w->devicePixelRatio())); }},
-        {QStringLiteral("inner_size"),
-         [](QWindow *w, const QJsonObject &) { return CommandReply(sizeJson(w->size())); }},
-        {QStringLiteral("outer_size"),
-         [](QWindow *w, const QJsonObject &) { return CommandReply(sizeJson(w->frameGeometry().size())); }},
-        {QStringLiteral("inner_position"),
-         [](QWindow *w, const QJsonObject &) { return CommandReply(pointJson(w->position())); }},
-        {QStringLiteral("outer_position"),
-         [](QWindow *w, const QJsonObject &) { return CommandReply(pointJson(w->framePosition())); }},
-        {QStringLiteral("is_visible"), [](QWindow *w, const QJsonObject &) { return flag(w->isVisible()); }},
-        {QStringLiteral("is_minimized"),
-         [](QWindow *w, const QJsonObject &) { return flag(w->windowStates() & Qt::WindowMinimized); }},
-        {QStringLiteral("is_maximized"),
-         [](QWindow *w, const QJsonObject &) { return flag(w->windowStates() & Qt::WindowMaximized); }},
-        {QStringLiteral("is_fullscreen"),
-         [](QWindow *w, const QJsonObject &) { return flag(w->windowStates() & Qt::WindowFullScreen); }},
-        {QStringLiteral("is_focused"), [](QWindow *w, const QJsonObject &) { return flag(w->isActive()); }},
-        {QStringLiteral("is_decorated"),
-         [](QWindow *w, const QJsonObject &) { return flag(!(w->flags() & Qt::FramelessWindowHint)); }},
-        {QStringLiteral("is_always_on_top"),
-         [](QWindow *w, const QJsonObject &) { return flag(w->flags() & Qt::WindowStaysOnTopHint); }},
-        {QStringLiteral("set_size"), setSize},
-        {QStringLiteral("set_position"), setPosition},
-        {QStringLiteral("center"), center},
-        {QStringLiteral("start_dragging"), startDragging},
+    static const QHash<QString, Handler> served {
+        { QStringLiteral("title"),
+            [](QWindow *w, const QJsonObject &) { return CommandReply(QJsonValue(w->title())); } },
+        { QStringLiteral("scale_factor"),
+            [](QWindow *w, const QJsonObject &) { return CommandReply(QJsonValue(w->devicePixelRatio())); } },
+        { QStringLiteral("inner_size"),
+            [](QWindow *w, const QJsonObject &) { return CommandReply(sizeJson(w->size())); } },
+        { QStringLiteral("outer_size"),
+            [](QWindow *w, const QJsonObject &) {
+                return CommandReply(sizeJson(w->frameGeometry().size()));
+            } },
+        { QStringLiteral("inner_position"),
+            [](QWindow *w, const QJsonObject &) { return CommandReply(pointJson(w->position())); } },
+        { QStringLiteral("outer_position"),
+            [](QWindow *w, const QJsonObject &) { return CommandReply(pointJson(w->framePosition())); } },
+        { QStringLiteral("is_visible"),
+            [](QWindow *w, const QJsonObject &) { return flag(w->isVisible()); } },
+        { QStringLiteral("is_minimized"),
+            [](QWindow *w, const QJsonObject &) { return flag(w->windowStates() & Qt::WindowMinimized); } },
+        { QStringLiteral("is_maximized"),
+            [](QWindow *w, const QJsonObject &) { return flag(w->windowStates() & Qt::WindowMaximized); } },
+        { QStringLiteral("is_fullscreen"),
+            [](QWindow *w, const QJsonObject &) { return flag(w->windowStates() & Qt::WindowFullScreen); } },
+        { QStringLiteral("is_focused"), [](QWindow *w, const QJsonObject &) { return flag(w->isActive()); } },
+        { QStringLiteral("is_decorated"),
+            [](QWindow *w, const QJsonObject &) { return flag(!(w->flags() & Qt::FramelessWindowHint)); } },
+        { QStringLiteral("is_always_on_top"),
+            [](QWindow *w, const QJsonObject &) { return flag(w->flags() & Qt::WindowStaysOnTopHint); } },
+        { QStringLiteral("set_size"), setSize },
+        { QStringLiteral("set_position"), setPosition },
+        { QStringLiteral("center"), center },
+        { QStringLiteral("start_dragging"), startDragging },
     };
     return served;
 }
 
 } // namespace
 
-WindowFacility::WindowFacility(QWindow *window) : m_window(window) {}
+WindowFacility::WindowFacility(QWindow *window)
+    : m_window(window)
+{
+}
 
 CommandReply WindowFacility::call(const QString &command, const QJsonObject &args)
 {
@@ -166,7 +193,8 @@ CommandReply WindowFacility::call(const QString &command, const QJsonObject &arg
             QStringLiteral("window.%1 not allowed by the permission list").arg(command));
     const auto handler = servedCommands().constFind(command);
     if (handler == servedCommands().constEnd())
-        return CommandReply::failure(QStringLiteral("window.%1 is not supported on this platform").arg(command));
+        return CommandReply::failure(
+            QStringLiteral("window.%1 is not supported on this platform").arg(command));
     return (*handler)(m_window, args);
 }
 

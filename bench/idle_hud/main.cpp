@@ -11,9 +11,8 @@ int main(int argc, char *argv[])
 {
     QGuiApplication app(argc, argv);
     return lumivale::runDesktopApplication(app, [](lumivale::CommandInvoker &commands) {
-        const QJsonArray controlStrip{QJsonArray{0, 0, 440, 48}};
+        const QJsonArray controlStrip { QJsonArray { 0, 0, 440, 48 } };
         (void)commands.invoke(QStringLiteral("set_selective_click_through"),
-                              QJsonObject{{QStringLiteral("enabled"), true},
-                                          {QStringLiteral("rects"), controlStrip}});
+            QJsonObject { { QStringLiteral("enabled"), true }, { QStringLiteral("rects"), controlStrip } });
     });
 }

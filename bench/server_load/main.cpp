@@ -32,12 +32,12 @@
 
 namespace {
 
-constexpr int kFrameSamples = 2048;        // 128 ms at 16 kHz, as the client sends
+constexpr int kFrameSamples = 2048; // 128 ms at 16 kHz, as the client sends
 constexpr int kFramePeriodMs = 128;
-constexpr int kSlotMs = 4;                 // connections are spread over the frame period
+constexpr int kSlotMs = 4; // connections are spread over the frame period
 constexpr int kSlots = kFramePeriodMs / kSlotMs;
-constexpr int kSpeechFrames = 16;          // about 2 s of "speech" on channel 1 ...
-constexpr int kCycleFrames = 28;           // ... then 1.5 s of silence, round and round
+constexpr int kSpeechFrames = 16; // about 2 s of "speech" on channel 1 ...
+constexpr int kCycleFrames = 28; // ... then 1.5 s of silence, round and round
 
 QByteArray makeFrame(quint8 channel, bool loud)
 {
@@ -60,7 +60,8 @@ public:
         if (m_values.empty())
             return NAN;
         std::sort(m_values.begin(), m_values.end());
-        const auto index = std::min(m_values.size() - 1, size_t(std::ceil(p / 100.0 * double(m_values.size()))) - 1);
+        const auto index
+            = std::min(m_values.size() - 1, size_t(std::ceil(p / 100.0 * double(m_values.size()))) - 1);
         return m_values[index];
     }
 
@@ -76,7 +77,8 @@ double cpuSeconds(qint64 pid)
         return NAN;
     const QByteArray text = stat.readAll();
     const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
-    return double(fields.value(11).toLongLong() + fields.value(12).toLongLong()) / double(sysconf(_SC_CLK_TCK));
+    return double(fields.value(11).toLongLong() + fields.value(12).toLongLong())
+        / double(sysconf(_SC_CLK_TCK));
 }
 
 // Resident memory of a process in MB, from /proc.
@@ -96,8 +98,12 @@ double residentMegabytes(qint64 pid)
 // end its speech.
 class LoadConnection : public QObject {
 public:
-    LoadConnection(const QUrl &url, int slot, const QElapsedTimer &clock, Latencies &latencies, const bool &measuring)
-        : m_slot(slot), m_clock(clock), m_latencies(latencies), m_measuring(measuring)
+    LoadConnection(
+        const QUrl &url, int slot, const QElapsedTimer &clock, Latencies &latencies, const bool &measuring)
+        : m_slot(slot)
+        , m_clock(clock)
+        , m_latencies(latencies)
+        , m_measuring(measuring)
     {
         connect(&m_socket, &QWebSocket::textMessageReceived, this, &LoadConnection::onMessage);
         connect(&m_socket, &QWebSocket::disconnected, this, [this] { m_closed = true; });
@@ -133,7 +139,8 @@ private:
         if (m_sentAt < 0)
             return;
         const QJsonObject message = QJsonDocument::fromJson(text.toUtf8()).object();
-        if (message.value(u"type").toString() != u"pause_status" || message.value(u"status").toString() != m_awaiting)
+        if (message.value(u"type").toString() != u"pause_status"
+            || message.value(u"status").toString() != m_awaiting)
             return;
         if (m_measuring)
             m_latencies.add(double(m_clock.nsecsElapsed() - m_sentAt) / 1e6);
@@ -171,22 +178,24 @@ int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("Bounded load run of lumivale-server's realtime socket on loopback."));
+    parser.setApplicationDescription(
+        QStringLiteral("Bounded load run of lumivale-server's realtime socket on loopback."));
     parser.addHelpOption();
-    const QCommandLineOption serverOption(QStringLiteral("server"), QStringLiteral("lumivale-server binary to start."),
-                                          QStringLiteral("path"));
-    const QCommandLineOption urlOption(QStringLiteral("url"), QStringLiteral("Socket of a running server (loopback only)."),
-                                       QStringLiteral("ws-url"));
-    const QCommandLineOption pidOption(QStringLiteral("server-pid"), QStringLiteral("Process id of that server, for CPU."),
-                                       QStringLiteral("pid"));
-    const QCommandLineOption secretOption(QStringLiteral("jwt-secret"), QStringLiteral("Its LUMIVALE_JWT_SECRET."),
-                                          QStringLiteral("secret"));
-    const QCommandLineOption connectionsOption(QStringLiteral("connections"), QStringLiteral("Sockets (default 500)."),
-                                               QStringLiteral("n"), QStringLiteral("500"));
+    const QCommandLineOption serverOption(
+        QStringLiteral("server"), QStringLiteral("lumivale-server binary to start."), QStringLiteral("path"));
+    const QCommandLineOption urlOption(QStringLiteral("url"),
+        QStringLiteral("Socket of a running server (loopback only)."), QStringLiteral("ws-url"));
+    const QCommandLineOption pidOption(QStringLiteral("server-pid"),
+        QStringLiteral("Process id of that server, for CPU."), QStringLiteral("pid"));
+    const QCommandLineOption secretOption(
+        QStringLiteral("jwt-secret"), QStringLiteral("Its LUMIVALE_JWT_SECRET."), QStringLiteral("secret"));
+    const QCommandLineOption connectionsOption(QStringLiteral("connections"),
+        QStringLiteral("Sockets (default 500)."), QStringLiteral("n"), QStringLiteral("500"));
     const QCommandLineOption durationOption(QStringLiteral("duration"),
-                                            QStringLiteral("Seconds of measurement once all are open (default 60)."),
-                                            QStringLiteral("s"), QStringLiteral("60"));
-    parser.addOptions({serverOption, urlOption, pidOption, secretOption, connectionsOption, durationOption});
+        QStringLiteral("Seconds of measurement once all are open (default 60)."), QStringLiteral("s"),
+        QStringLiteral("60"));
+    parser.addOptions(
+        { serverOption, urlOption, pidOption, secretOption, connectionsOption, durationOption });
     parser.process(app);
 
     const int connections = qBound(1, parser.value(connectionsOption).toInt(), 5000);
@@ -205,9 +214,9 @@ int main(int argc, char *argv[])
         server.setProcessEnvironment(env);
         server.setStandardOutputFile(dataDir.filePath(QStringLiteral("server.log")));
         server.setStandardErrorFile(dataDir.filePath(QStringLiteral("server.log")), QIODevice::Append);
-        server.start(parser.value(serverOption), {QStringLiteral("--listen"), QStringLiteral("127.0.0.1"),
-                                                   QStringLiteral("--port"), QString::number(port),
-                                                   QStringLiteral("--data-dir"), dataDir.path()});
+        server.start(parser.value(serverOption),
+            { QStringLiteral("--listen"), QStringLiteral("127.0.0.1"), QStringLiteral("--port"),
+                QString::number(port), QStringLiteral("--data-dir"), dataDir.path() });
         if (!server.waitForStarted()) {
             std::fprintf(stderr, "cannot start %s\n", qPrintable(parser.value(serverOption)));
             return 2;
@@ -215,7 +224,7 @@ int main(int argc, char *argv[])
         serverPid = server.processId();
         QObject::connect(&server, &QProcess::finished, &app, [&](int code) {
             std::fprintf(stderr, "the server stopped early (exit %d); its log: %s\n", code,
-                         qPrintable(dataDir.filePath(QStringLiteral("server.log"))));
+                qPrintable(dataDir.filePath(QStringLiteral("server.log"))));
             dataDir.setAutoRemove(false);
             app.exit(1);
         });
@@ -227,14 +236,15 @@ int main(int argc, char *argv[])
         return 2;
     }
 
-    const lumivale::TokenService tokens(secret);
+    const lumivale::server::TokenService tokens(secret);
     const double idleMegabytes = residentMegabytes(serverPid);
     QElapsedTimer clock;
     clock.start();
     Latencies latencies;
     bool measuring = false;
     std::vector<std::unique_ptr<LoadConnection>> sockets;
-    const QByteArray speech1 = makeFrame(1, true), silence1 = makeFrame(1, false), silence2 = makeFrame(2, false);
+    const QByteArray speech1 = makeFrame(1, true), silence1 = makeFrame(1, false),
+                     silence2 = makeFrame(2, false);
 
     // Open at most 50 sockets every 100 ms so the handshakes do not pile up.
     QTimer opener;
@@ -243,11 +253,13 @@ int main(int argc, char *argv[])
             const int n = int(sockets.size());
             QUrl socketUrl = url;
             QUrlQuery query;
-            query.addQueryItem(QStringLiteral("token"), tokens.issue(QStringLiteral("load-user-%1").arg(n),
-                                                                     QStringLiteral("load%1@example.invalid").arg(n)));
+            query.addQueryItem(QStringLiteral("token"),
+                tokens.issue(
+                    QStringLiteral("load-user-%1").arg(n), QStringLiteral("load%1@example.invalid").arg(n)));
             query.addQueryItem(QStringLiteral("language"), QStringLiteral("English"));
             socketUrl.setQuery(query);
-            sockets.push_back(std::make_unique<LoadConnection>(socketUrl, n % kSlots, clock, latencies, measuring));
+            sockets.push_back(
+                std::make_unique<LoadConnection>(socketUrl, n % kSlots, clock, latencies, measuring));
         }
         if (int(sockets.size()) >= connections)
             opener.stop();
@@ -290,18 +302,20 @@ int main(int argc, char *argv[])
                 missed += socket->repliesMissed();
                 refused += socket->wasClosed() ? 1 : 0;
             }
-            std::printf("connections: %d asked, %lld open at the end, %lld closed by the server\n", connections,
-                        qint64(open), qint64(refused));
+            std::printf("connections: %d asked, %lld open at the end, %lld closed by the server\n",
+                connections, qint64(open), qint64(refused));
             std::printf("audio in: %.1f MB/s (two 4097-byte frames per socket every 128 ms)\n",
-                        double(open) * 2 * 4097 / 0.128 / 1e6);
-            std::printf("server CPU: %.1f %% of one core in total, %.3f %% per connection\n", 100 * cpu / wall,
-                        open ? 100 * cpu / wall / double(open) : NAN);
+                double(open) * 2 * 4097 / 0.128 / 1e6);
+            std::printf("server CPU: %.1f %% of one core in total, %.3f %% per connection\n",
+                100 * cpu / wall, open ? 100 * cpu / wall / double(open) : NAN);
             const double megabytes = residentMegabytes(serverPid);
-            std::printf("server memory: %.1f MB resident, %.1f MB before the sockets, %.1f KB per connection\n",
-                        megabytes, idleMegabytes, open ? (megabytes - idleMegabytes) * 1024 / double(open) : NAN);
-            std::printf("pause_status delay over %lld replies: p50 %.2f ms, p99 %.2f ms, max %.2f ms; %lld unanswered\n",
-                        qint64(latencies.count()), latencies.percentile(50), latencies.percentile(99),
-                        latencies.percentile(100), missed);
+            std::printf(
+                "server memory: %.1f MB resident, %.1f MB before the sockets, %.1f KB per connection\n",
+                megabytes, idleMegabytes, open ? (megabytes - idleMegabytes) * 1024 / double(open) : NAN);
+            std::printf("pause_status delay over %lld replies: p50 %.2f ms, p99 %.2f ms, max %.2f ms; %lld "
+                        "unanswered\n",
+                qint64(latencies.count()), latencies.percentile(50), latencies.percentile(99),
+                latencies.percentile(100), missed);
             std::fflush(stdout);
             for (auto &socket : sockets)
                 socket->close();

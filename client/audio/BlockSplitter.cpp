@@ -4,7 +4,8 @@
 
 namespace lumivale::audio {
 
-BlockSplitter::BlockSplitter(BlockHandler handler) : m_handler(std::move(handler))
+BlockSplitter::BlockSplitter(BlockHandler handler)
+    : m_handler(std::move(handler))
 {
     m_pending.reserve(blockSize);
 }

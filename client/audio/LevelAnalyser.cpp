@@ -28,8 +28,8 @@ LevelAnalyser::LevelAnalyser()
 {
     for (int n = 0; n < fftSize; ++n) {
         const double x = double(n) / fftSize;
-        m_blackman[size_t(n)] = float(0.42 - 0.5 * std::cos(2 * std::numbers::pi * x)
-                                      + 0.08 * std::cos(4 * std::numbers::pi * x));
+        m_blackman[size_t(n)] = float(
+            0.42 - 0.5 * std::cos(2 * std::numbers::pi * x) + 0.08 * std::cos(4 * std::numbers::pi * x));
     }
     m_timeDomain = fftwf_alloc_real(fftSize);
     auto *spectrum = fftwf_alloc_complex(fftSize / 2 + 1);
@@ -55,7 +55,10 @@ void LevelAnalyser::feed(Input input, std::span<const float> samples)
     std::copy(samples.begin(), samples.end(), window.end() - std::ptrdiff_t(samples.size()));
 }
 
-void LevelAnalyser::silence(Input input) { history(input).fill(0.0f); }
+void LevelAnalyser::silence(Input input)
+{
+    history(input).fill(0.0f);
+}
 
 double LevelAnalyser::measure()
 {

@@ -32,10 +32,10 @@ private:
     using Window = std::array<float, fftSize>;
     Window &history(Input input) { return input == Input::Microphone ? m_microphone : m_meeting; }
 
-    Window m_microphone{};
-    Window m_meeting{};
-    Window m_blackman{};
-    std::array<double, binCount> m_smoothed{};
+    Window m_microphone {};
+    Window m_meeting {};
+    Window m_blackman {};
+    std::array<double, binCount> m_smoothed {};
     float *m_timeDomain = nullptr;
     void *m_spectrum = nullptr;
     fftwf_plan_s *m_plan = nullptr;

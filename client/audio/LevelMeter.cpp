@@ -4,7 +4,8 @@
 
 namespace lumivale::audio {
 
-LevelMeter::LevelMeter(QObject *parent) : QObject(parent)
+LevelMeter::LevelMeter(QObject *parent)
+    : QObject(parent)
 {
     m_measureTimer.setInterval(measureIntervalMs);
     m_measureTimer.setTimerType(Qt::PreciseTimer);
@@ -14,7 +15,10 @@ LevelMeter::LevelMeter(QObject *parent) : QObject(parent)
     connect(&m_hangOver, &QTimer::timeout, this, [this] { setSpeaking(false); });
 }
 
-void LevelMeter::start() { m_measureTimer.start(); }
+void LevelMeter::start()
+{
+    m_measureTimer.start();
+}
 
 void LevelMeter::stop()
 {

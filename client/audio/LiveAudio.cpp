@@ -9,7 +9,9 @@
 namespace lumivale::audio {
 
 LiveAudio::LiveAudio(AudioBackends backends, FramePath framePath, QObject *parent)
-    : QObject(parent), m_backends(std::move(backends)), m_framePath(std::move(framePath))
+    : QObject(parent)
+    , m_backends(std::move(backends))
+    , m_framePath(std::move(framePath))
 {
     connect(&m_meter, &LevelMeter::levelChanged, this, &LiveAudio::volumeLevelChanged);
     connect(&m_meter, &LevelMeter::speakingChanged, this, &LiveAudio::speakingChanged);
@@ -95,7 +97,8 @@ void LiveAudio::toggleSharedAudio()
 Result<QList<AudioOutput>> LiveAudio::meetingOutputs() const
 {
     if (!m_backends.meetingAudio)
-        return Result<QList<AudioOutput>>::failure(QStringLiteral("This system cannot capture other applications' audio"));
+        return Result<QList<AudioOutput>>::failure(
+            QStringLiteral("This system cannot capture other applications' audio"));
     return m_backends.meetingAudio->outputs();
 }
 
@@ -117,7 +120,7 @@ void LiveAudio::chooseMeetingAudio(const QString &outputId)
         return;
     }
     const bool known = std::any_of(outputs->begin(), outputs->end(),
-                                   [&outputId](const AudioOutput &output) { return output.id == outputId; });
+        [&outputId](const AudioOutput &output) { return output.id == outputId; });
     if (!known) {
         cancelMeetingAudioChoice(QStringLiteral("No output device named %1").arg(outputId));
         return;
@@ -133,7 +136,8 @@ void LiveAudio::cancelMeetingAudioChoice(const QString &reason)
 void LiveAudio::attachMeetingAudio(const QString &outputId)
 {
     if (!m_backends.meetingAudio) {
-        qWarning().noquote() << "[RealAudio] Failed to attach shared audio stream:" << "no meeting audio on this system";
+        qWarning().noquote() << "[RealAudio] Failed to attach shared audio stream:"
+                             << "no meeting audio on this system";
         return;
     }
     std::unique_ptr<AudioBlockSource> capture = m_backends.meetingAudio->captureOutput(outputId);
@@ -149,10 +153,13 @@ void LiveAudio::attachMeetingAudio(const QString &outputId)
     connect(m_shared.get(), &AudioBlockSource::blockCaptured, this, &LiveAudio::meetingBlock);
     // The notice arrives late; by then this source may have been replaced,
     // and its successor, still live, must not be stopped by it.
-    connect(m_shared.get(), &AudioBlockSource::ended, this, [this] {
-        if (m_shared && !m_shared->isLive())
-            stopSharedAudio();
-    }, Qt::QueuedConnection);
+    connect(
+        m_shared.get(), &AudioBlockSource::ended, this,
+        [this] {
+            if (m_shared && !m_shared->isLive())
+                stopSharedAudio();
+        },
+        Qt::QueuedConnection);
     if (!wasActive)
         emit sharedAudioActiveChanged();
     qInfo().noquote() << "[RealAudio] Shared meeting audio attached on Channel 1 (Interviewer).";
@@ -172,7 +179,8 @@ void LiveAudio::stopSharedAudio()
 
 void LiveAudio::microphoneBlock(const QVector<float> &block, int sampleRate)
 {
-    forwardBlock(LevelAnalyser::Input::Microphone, m_shared ? userChannel : interviewerChannel, block, sampleRate);
+    forwardBlock(
+        LevelAnalyser::Input::Microphone, m_shared ? userChannel : interviewerChannel, block, sampleRate);
 }
 
 void LiveAudio::meetingBlock(const QVector<float> &block, int sampleRate)
@@ -180,8 +188,8 @@ void LiveAudio::meetingBlock(const QVector<float> &block, int sampleRate)
     forwardBlock(LevelAnalyser::Input::Meeting, interviewerChannel, block, sampleRate);
 }
 
-void LiveAudio::forwardBlock(LevelAnalyser::Input input, std::uint8_t channel, const QVector<float> &block,
-                             int sampleRate)
+void LiveAudio::forwardBlock(
+    LevelAnalyser::Input input, std::uint8_t channel, const QVector<float> &block, int sampleRate)
 {
     const QVector<float> samples = resampleToWireRate(block, sampleRate);
     m_meter.analyser().feed(input, samples);

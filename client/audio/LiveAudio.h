@@ -26,8 +26,9 @@ public:
     };
     static constexpr std::uint8_t interviewerChannel = 1;
     static constexpr std::uint8_t userChannel = 2;
-    static inline const QString noAudioSharedAlert = QStringLiteral(
-        "No audio detected in shared screen/tab. Please ensure \"Share audio\" is checked in the browser/system picker.");
+    static inline const QString noAudioSharedAlert
+        = QStringLiteral("No audio detected in shared screen/tab. Please ensure \"Share audio\" is checked "
+                         "in the browser/system picker.");
 
     LiveAudio(AudioBackends backends, FramePath framePath, QObject *parent = nullptr);
     ~LiveAudio() override;
@@ -69,7 +70,8 @@ private:
     void microphoneBlock(const QVector<float> &block, int sampleRate);
     void meetingBlock(const QVector<float> &block, int sampleRate);
     // Every captured block feeds the meter; it reaches the wire only while the socket is open.
-    void forwardBlock(LevelAnalyser::Input input, std::uint8_t channel, const QVector<float> &block, int sampleRate);
+    void forwardBlock(
+        LevelAnalyser::Input input, std::uint8_t channel, const QVector<float> &block, int sampleRate);
     void setMicActive(bool active);
     void setMicError(const QString &error);
     void startRecognizer();

@@ -4,7 +4,8 @@
 
 namespace lumivale::audio {
 
-LocalPauseDetector::LocalPauseDetector(QObject *parent) : QObject(parent)
+LocalPauseDetector::LocalPauseDetector(QObject *parent)
+    : QObject(parent)
 {
     m_timer.setSingleShot(true);
     m_timer.setInterval(pauseMs);
@@ -26,8 +27,8 @@ void LocalPauseDetector::reset()
 
 bool LocalPauseDetector::looksLikeQuestion(const QString &text)
 {
-    static const std::array<const char *, 12> openers{
-        "can", "could", "how", "what", "why", "tell", "explain", "describe", "who", "where", "when", "difference"};
+    static const std::array<const char *, 12> openers { "can", "could", "how", "what", "why", "tell",
+        "explain", "describe", "who", "where", "when", "difference" };
     if (text.endsWith(u'?'))
         return true;
     for (const char *opener : openers) {

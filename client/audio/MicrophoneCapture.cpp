@@ -13,7 +13,10 @@ MicrophoneCapture::MicrophoneCapture(QObject *parent)
 {
 }
 
-MicrophoneCapture::~MicrophoneCapture() { stop(); }
+MicrophoneCapture::~MicrophoneCapture()
+{
+    stop();
+}
 
 Status MicrophoneCapture::start()
 {
@@ -33,7 +36,8 @@ Status MicrophoneCapture::start()
     if (!m_input || m_source->error() != QAudio::NoError) {
         m_source.reset();
         m_input = nullptr;
-        return Status::failure(QStringLiteral("Could not open the microphone \"%1\"").arg(device.description()));
+        return Status::failure(
+            QStringLiteral("Could not open the microphone \"%1\"").arg(device.description()));
     }
     connect(m_input, &QIODevice::readyRead, this, &MicrophoneCapture::readAvailable);
     return {};

@@ -23,14 +23,14 @@ SpeechUpdate walkSpeechResults(const QList<SpeechResult> &results, int firstChan
 
 QString speechLanguageTag(const QString &languageLabel)
 {
-    static const std::array<std::pair<const char *, const char *>, 6> tags{{
-        {"Spanish", "es-ES"},
-        {"French", "fr-FR"},
-        {"German", "de-DE"},
-        {"Mandarin", "zh-CN"},
-        {"Portuguese", "pt-BR"},
-        {"Japanese", "ja-JP"},
-    }};
+    static const std::array<std::pair<const char *, const char *>, 6> tags { {
+        { "Spanish", "es-ES" },
+        { "French", "fr-FR" },
+        { "German", "de-DE" },
+        { "Mandarin", "zh-CN" },
+        { "Portuguese", "pt-BR" },
+        { "Japanese", "ja-JP" },
+    } };
     for (const auto &[name, tag] : tags) {
         if (languageLabel.contains(QLatin1String(name)))
             return QLatin1String(tag);

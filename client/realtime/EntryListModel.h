@@ -18,8 +18,7 @@ signals:
 };
 
 // A flat list of plain entries that only grows or empties as a whole.
-template <typename Entry>
-class EntryListModel : public CountedListModel {
+template <typename Entry> class EntryListModel : public CountedListModel {
 public:
     using CountedListModel::CountedListModel;
 

@@ -9,19 +9,26 @@ QVariant QAHistoryModel::data(const QModelIndex &index, int role) const
         return {};
     const QAEntry &entry = *found;
     switch (role) {
-    case IdRole: return entry.id;
+    case IdRole:
+        return entry.id;
     case Qt::DisplayRole:
-    case QuestionRole: return entry.question;
-    case AnswerRole: return entry.answer;
-    case TimestampRole: return entry.timestamp;
-    case SourceTypeRole: return entry.sourceType;
-    default: return {};
+    case QuestionRole:
+        return entry.question;
+    case AnswerRole:
+        return entry.answer;
+    case TimestampRole:
+        return entry.timestamp;
+    case SourceTypeRole:
+        return entry.sourceType;
+    default:
+        return {};
     }
 }
 
 QHash<int, QByteArray> QAHistoryModel::roleNames() const
 {
-    return {{IdRole, "id"}, {QuestionRole, "question"}, {AnswerRole, "answer"}, {TimestampRole, "timestamp"}, {SourceTypeRole, "sourceType"}};
+    return { { IdRole, "id" }, { QuestionRole, "question" }, { AnswerRole, "answer" },
+        { TimestampRole, "timestamp" }, { SourceTypeRole, "sourceType" } };
 }
 
 void QAHistoryModel::setAnswer(int row, const QString &answer)
@@ -30,7 +37,7 @@ void QAHistoryModel::setAnswer(int row, const QString &answer)
         return;
     m_entries[row].answer = answer;
     const QModelIndex changed = index(row);
-    emit dataChanged(changed, changed, {AnswerRole});
+    emit dataChanged(changed, changed, { AnswerRole });
 }
 
 } // namespace lumivale::realtime

@@ -12,15 +12,17 @@ namespace lumivale::realtime {
 
 namespace {
 const QString connectingText = QStringLiteral("Connecting to backend AI streaming engine...");
-const QString unreachableText = QStringLiteral("Failed to reach AI streaming engine. Please ensure the backend is running.");
-const QString providerFallbackText =
-    QStringLiteral("The selected AI provider could not generate an answer. Please try again later.");
+const QString unreachableText
+    = QStringLiteral("Failed to reach AI streaming engine. Please ensure the backend is running.");
+const QString providerFallbackText
+    = QStringLiteral("The selected AI provider could not generate an answer. Please try again later.");
 const QString readingScreenQuestion = QStringLiteral("💻 Reading coding problem from screen...");
-const QString analyzingScreenText =
-    QStringLiteral("Analyzing coding problem with Vision AI & drafting optimal solution...");
-const QString screenDisconnectedText = QStringLiteral("Cannot analyze screen: Backend WebSocket is disconnected.");
-const QString screenFailedText =
-    QStringLiteral("Screen capture failed. Please verify screen recording permissions in macOS System Settings.");
+const QString analyzingScreenText
+    = QStringLiteral("Analyzing coding problem with Vision AI & drafting optimal solution...");
+const QString screenDisconnectedText
+    = QStringLiteral("Cannot analyze screen: Backend WebSocket is disconnected.");
+const QString screenFailedText = QStringLiteral(
+    "Screen capture failed. Please verify screen recording permissions in macOS System Settings.");
 constexpr int historyEntriesSent = 4;
 
 QString toJson(const QJsonObject &object)
@@ -34,7 +36,8 @@ RealAudioSession::RealAudioSession(Settings settings, Services services, QObject
     , m_settings(std::move(settings))
     , m_services(std::move(services))
     , m_audio(m_services.audio,
-              {[this] { return m_connection.isOpen(); }, [this](const QByteArray &frame) { m_connection.sendBinary(frame); }})
+          { [this] { return m_connection.isOpen(); },
+              [this](const QByteArray &frame) { m_connection.sendBinary(frame); } })
 {
     m_refreshTimer.setSingleShot(true);
     m_refreshTimer.setInterval(answerRefreshMs);
@@ -47,20 +50,26 @@ RealAudioSession::RealAudioSession(Settings settings, Services services, QObject
     connect(&m_connection, &RealtimeConnection::connected, this, &RealAudioSession::sendPendingQuestions);
 
     connect(&m_audio, &audio::LiveAudio::micActiveChanged, this, &RealAudioSession::isMicActiveChanged);
-    connect(&m_audio, &audio::LiveAudio::sharedAudioActiveChanged, this, &RealAudioSession::isSharedAudioActiveChanged);
+    connect(&m_audio, &audio::LiveAudio::sharedAudioActiveChanged, this,
+        &RealAudioSession::isSharedAudioActiveChanged);
     connect(&m_audio, &audio::LiveAudio::speakingChanged, this, &RealAudioSession::isSpeakingChanged);
     connect(&m_audio, &audio::LiveAudio::volumeLevelChanged, this, &RealAudioSession::volumeLevelChanged);
     connect(&m_audio, &audio::LiveAudio::micErrorChanged, this, &RealAudioSession::micErrorChanged);
-    connect(&m_audio, &audio::LiveAudio::meetingAudioChoiceRequested, this, &RealAudioSession::meetingAudioChoiceRequested);
+    connect(&m_audio, &audio::LiveAudio::meetingAudioChoiceRequested, this,
+        &RealAudioSession::meetingAudioChoiceRequested);
     connect(&m_audio, &audio::LiveAudio::alertRequested, this, &RealAudioSession::alertRequested);
     connect(&m_audio, &audio::LiveAudio::speechResults, this, &RealAudioSession::handleSpeechResults);
 
-    connect(&m_pauseDetector, &audio::LocalPauseDetector::statusChanged, this, &RealAudioSession::setPauseStatus);
+    connect(
+        &m_pauseDetector, &audio::LocalPauseDetector::statusChanged, this, &RealAudioSession::setPauseStatus);
     connect(&m_pauseDetector, &audio::LocalPauseDetector::questionReady, this,
-            [this](const QString &question) { askQuestion(question, QStringLiteral("Audio")); });
+        [this](const QString &question) { askQuestion(question, QStringLiteral("Audio")); });
 }
 
-RealAudioSession::~RealAudioSession() { dispose(); }
+RealAudioSession::~RealAudioSession()
+{
+    dispose();
+}
 
 void RealAudioSession::start()
 {
@@ -83,8 +92,8 @@ void RealAudioSession::connectSocket()
 {
     m_connection.open(
         [this] {
-            SocketQuery query{m_settings.token, m_settings.sessionId, m_settings.selectedLanguage,
-                              deviceId(m_services.storage), currentDeviceDescription()};
+            SocketQuery query { m_settings.token, m_settings.sessionId, m_settings.selectedLanguage,
+                deviceId(m_services.storage), currentDeviceDescription() };
             return realtimeSocketUrl(m_settings.wsUrl, query);
         },
         m_settings.token);
@@ -139,7 +148,7 @@ void RealAudioSession::handleMessage(const QString &message)
     } else if (type == QLatin1String("question_detected")) {
         const bool fromScreen = object.value(QLatin1String("speaker")).toString() == QLatin1String("Screen");
         startQuestion(object.value(QLatin1String("text")).toString(),
-                      fromScreen ? QStringLiteral("Screen") : QStringLiteral("Audio"), QuestionSource::Detected);
+            fromScreen ? QStringLiteral("Screen") : QStringLiteral("Audio"), QuestionSource::Detected);
     } else if (type == QLatin1String("llm_token")) {
         onToken(object.value(QLatin1String("token")).toString());
     } else if (type == QLatin1String("llm_end")) {
@@ -147,7 +156,7 @@ void RealAudioSession::handleMessage(const QString &message)
     } else if (type == QLatin1String("llm_reset")) {
         resetAnswer();
     } else if (type == QLatin1String("error")
-               && object.value(QLatin1String("code")).toString() == QLatin1String("llm_provider_unavailable")) {
+        && object.value(QLatin1String("code")).toString() == QLatin1String("llm_provider_unavailable")) {
         const QString detail = object.value(QLatin1String("message")).toString();
         finishAnswer(QStringLiteral("⚠️ ") + (detail.isEmpty() ? providerFallbackText : detail));
     }
@@ -160,8 +169,8 @@ void RealAudioSession::onTranscript(const QJsonObject &message)
         return;
     const QString speaker = message.value(QLatin1String("speaker")).toString();
     if (message.value(QLatin1String("is_final")).toBool()) {
-        m_transcript.append({newEntryId(), text, true, speaker.isEmpty() ? QStringLiteral("Interviewer") : speaker,
-                             timeStamp()});
+        m_transcript.append({ newEntryId(), text, true,
+            speaker.isEmpty() ? QStringLiteral("Interviewer") : speaker, timeStamp() });
         setInterimText(QString());
     } else if (speaker != QLatin1String("You")) {
         setInterimText(text);
@@ -191,7 +200,7 @@ void RealAudioSession::startQuestion(const QString &rawText, const QString &sour
         setInterimText(QString());
 
     const QJsonArray history = questionHistory();
-    setCurrentQAIndex(m_history.append({newEntryId(), text, QString(), stamp, source}));
+    setCurrentQAIndex(m_history.append({ newEntryId(), text, QString(), stamp, source }));
 
     if (origin != QuestionSource::Asked)
         return;
@@ -200,16 +209,15 @@ void RealAudioSession::startQuestion(const QString &rawText, const QString &sour
         return;
     }
     showLiveAnswer(connectingText);
-    m_pendingQuestions.append({text, 0});
+    m_pendingQuestions.append({ text, 0 });
     if (!m_questionRetry.isActive())
         m_questionRetry.start();
 }
 
 void RealAudioSession::sendAskQuestion(const QString &text, const QJsonArray &history)
 {
-    m_connection.sendText(toJson({{QStringLiteral("type"), QStringLiteral("ask_question")},
-                                  {QStringLiteral("text"), text},
-                                  {QStringLiteral("history"), history}}));
+    m_connection.sendText(toJson({ { QStringLiteral("type"), QStringLiteral("ask_question") },
+        { QStringLiteral("text"), text }, { QStringLiteral("history"), history } }));
 }
 
 void RealAudioSession::askQuestion(const QString &text, const QString &source)
@@ -225,10 +233,10 @@ QJsonArray RealAudioSession::questionHistory() const
         const QAEntry &entry = entries[i];
         if (entry.question.isEmpty() || entry.answer.isEmpty())
             continue;
-        history.append(QJsonObject{{QStringLiteral("role"), QStringLiteral("user")},
-                                   {QStringLiteral("content"), QStringLiteral("Interviewer: ") + entry.question}});
-        history.append(QJsonObject{{QStringLiteral("role"), QStringLiteral("assistant")},
-                                   {QStringLiteral("content"), entry.answer}});
+        history.append(QJsonObject { { QStringLiteral("role"), QStringLiteral("user") },
+            { QStringLiteral("content"), QStringLiteral("Interviewer: ") + entry.question } });
+        history.append(QJsonObject { { QStringLiteral("role"), QStringLiteral("assistant") },
+            { QStringLiteral("content"), entry.answer } });
     }
     return history;
 }
@@ -318,7 +326,8 @@ bool RealAudioSession::solveCodingScreen(const QString &language, const QString 
     QString screenshot = image;
     if (screenshot.isEmpty()) {
         if (!m_services.captureScreen) {
-            qCritical().noquote() << "[RealAudio] Error in solveCodingScreen:" << "no screen capture is available";
+            qCritical().noquote() << "[RealAudio] Error in solveCodingScreen:"
+                                  << "no screen capture is available";
             setFullAnswer(screenFailedText);
             setGenerating(false);
             return false;
@@ -345,9 +354,8 @@ bool RealAudioSession::solveCodingScreen(const QString &language, const QString 
         setLiveGenerating(false);
         return false;
     }
-    m_connection.sendText(toJson({{QStringLiteral("type"), QStringLiteral("read_screen")},
-                                  {QStringLiteral("image_base64"), screenshot},
-                                  {QStringLiteral("target_language"), language}}));
+    m_connection.sendText(toJson({ { QStringLiteral("type"), QStringLiteral("read_screen") },
+        { QStringLiteral("image_base64"), screenshot }, { QStringLiteral("target_language"), language } }));
     return true;
 }
 
@@ -432,7 +440,8 @@ QVariantList RealAudioSession::meetingAudioOutputs() const
         return list;
     const QString preferred = m_audio.defaultMeetingOutput();
     for (const audio::AudioOutput &output : *outputs) {
-        const QVariantMap entry{{QStringLiteral("id"), output.id}, {QStringLiteral("description"), output.description}};
+        const QVariantMap entry { { QStringLiteral("id"), output.id },
+            { QStringLiteral("description"), output.description } };
         if (output.id == preferred)
             list.prepend(entry);
         else
@@ -446,7 +455,7 @@ void RealAudioSession::handleSpeechResults(const QList<audio::SpeechResult> &res
     const audio::SpeechUpdate update = audio::walkSpeechResults(results, firstChanged);
     const bool socketDown = !m_connection.isOpen();
     for (const QString &phrase : update.finalPhrases) {
-        m_transcript.append({newEntryId(), phrase, true, QStringLiteral("You"), timeStamp()});
+        m_transcript.append({ newEntryId(), phrase, true, QStringLiteral("You"), timeStamp() });
         setInterimText(QString());
         if (socketDown)
             m_pauseDetector.addPhrase(phrase);

@@ -35,7 +35,8 @@ class RealAudioSession : public QObject {
 
     Q_PROPERTY(lumivale::realtime::TranscriptModel *transcriptList READ transcriptList CONSTANT)
     Q_PROPERTY(QString interimText READ interimText NOTIFY interimTextChanged)
-    Q_PROPERTY(QString currentQuestion READ currentQuestion WRITE setCurrentQuestion NOTIFY currentQuestionChanged)
+    Q_PROPERTY(
+        QString currentQuestion READ currentQuestion WRITE setCurrentQuestion NOTIFY currentQuestionChanged)
     Q_PROPERTY(QString fullAnswer READ fullAnswer WRITE setFullAnswer NOTIFY fullAnswerChanged)
     Q_PROPERTY(bool isGenerating READ isGenerating NOTIFY isGeneratingChanged)
     // Text, or undefined when there is none.
@@ -51,7 +52,8 @@ class RealAudioSession : public QObject {
     Q_PROPERTY(double volumeLevel READ volumeLevel NOTIFY volumeLevelChanged)
     // Text, or undefined when there is no problem.
     Q_PROPERTY(QVariant micError READ micError NOTIFY micErrorChanged)
-    Q_PROPERTY(QString selectedLanguage READ selectedLanguage WRITE setSelectedLanguage NOTIFY selectedLanguageChanged)
+    Q_PROPERTY(QString selectedLanguage READ selectedLanguage WRITE setSelectedLanguage NOTIFY
+            selectedLanguageChanged)
 
 public:
     struct Settings {
@@ -99,7 +101,10 @@ public:
     bool isSharedAudioActive() const { return m_audio.isSharedAudioActive(); }
     bool isSpeaking() const { return m_audio.isSpeaking(); }
     double volumeLevel() const { return m_audio.volumeLevel(); }
-    QVariant micError() const { return m_audio.micError().isNull() ? QVariant() : QVariant(m_audio.micError()); }
+    QVariant micError() const
+    {
+        return m_audio.micError().isNull() ? QVariant() : QVariant(m_audio.micError());
+    }
     const QString &selectedLanguage() const { return m_settings.selectedLanguage; }
 
     // Each of these opens a new connection with the new query.
@@ -110,12 +115,15 @@ public:
     void setSelectedLanguage(const QString &language);
 
     Q_INVOKABLE void askQuestion(const QString &text, const QString &source = QStringLiteral("Audio"));
-    Q_INVOKABLE bool solveCodingScreen(const QString &language = QStringLiteral("Python"), const QString &image = {});
-    Q_INVOKABLE bool take_screenshot_of_code(const QString &language = QStringLiteral("Python"), const QString &image = {})
+    Q_INVOKABLE bool solveCodingScreen(
+        const QString &language = QStringLiteral("Python"), const QString &image = {});
+    Q_INVOKABLE bool take_screenshot_of_code(
+        const QString &language = QStringLiteral("Python"), const QString &image = {})
     {
         return solveCodingScreen(language, image);
     }
-    Q_INVOKABLE bool takeScreenshotOfCode(const QString &language = QStringLiteral("Python"), const QString &image = {})
+    Q_INVOKABLE bool takeScreenshotOfCode(
+        const QString &language = QStringLiteral("Python"), const QString &image = {})
     {
         return solveCodingScreen(language, image);
     }
@@ -134,7 +142,10 @@ public:
     // {id, description} maps, the default one first to preselect it.
     Q_INVOKABLE QVariantList meetingAudioOutputs() const;
     Q_INVOKABLE void chooseMeetingAudio(const QString &outputId) { m_audio.chooseMeetingAudio(outputId); }
-    Q_INVOKABLE void cancelMeetingAudioChoice() { m_audio.cancelMeetingAudioChoice(QStringLiteral("The choice was cancelled")); }
+    Q_INVOKABLE void cancelMeetingAudioChoice()
+    {
+        m_audio.cancelMeetingAudioChoice(QStringLiteral("The choice was cancelled"));
+    }
 
     // A message from the service, exactly as it arrives on the socket.
     void handleMessage(const QString &message);

@@ -11,7 +11,10 @@
 namespace lumivale::realtime {
 
 namespace {
-bool stopsForGood(int closeCode) { return closeCode == 4001 || closeCode == 4002 || closeCode == 4003; }
+bool stopsForGood(int closeCode)
+{
+    return closeCode == 4001 || closeCode == 4002 || closeCode == 4003;
+}
 
 // A socket may be mid-way through one of its own signals when it is replaced.
 void deleteSocketLater(QWebSocket *socket)
@@ -22,14 +25,18 @@ void deleteSocketLater(QWebSocket *socket)
 } // namespace
 
 RealtimeConnection::RealtimeConnection(QObject *parent)
-    : QObject(parent), m_socket(nullptr, &deleteSocketLater)
+    : QObject(parent)
+    , m_socket(nullptr, &deleteSocketLater)
 {
     m_reconnect.setSingleShot(true);
     m_reconnect.setInterval(reconnectDelayMs);
     connect(&m_reconnect, &QTimer::timeout, this, &RealtimeConnection::connectNow);
 }
 
-RealtimeConnection::~RealtimeConnection() { dispose(); }
+RealtimeConnection::~RealtimeConnection()
+{
+    dispose();
+}
 
 void RealtimeConnection::open(AddressProvider address, QString secretToMask)
 {
@@ -89,7 +96,8 @@ void RealtimeConnection::connectNow()
     auto closeFrameSeen = std::make_shared<bool>(false);
     connect(socket, &QWebSocket::aboutToClose, this, [closeFrameSeen] { *closeFrameSeen = true; });
     connect(socket, &QWebSocket::disconnected, this, [this, socket, closeFrameSeen] {
-        onDisconnected(socket, *closeFrameSeen ? socket->closeCode() : QWebSocketProtocol::CloseCodeAbnormalDisconnection);
+        onDisconnected(socket,
+            *closeFrameSeen ? socket->closeCode() : QWebSocketProtocol::CloseCodeAbnormalDisconnection);
     });
     connect(socket, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this, [this, socket] {
         qWarning().noquote() << "[RealAudio WS] WebSocket error:" << masked(socket->errorString());
@@ -118,7 +126,8 @@ void RealtimeConnection::onDisconnected(QWebSocket *socket, int code)
         return;
     qInfo().noquote() << QStringLiteral("[RealAudio WS] Disconnected (code: %1).").arg(code);
     if (stopsForGood(code)) {
-        qWarning().noquote() << QStringLiteral("[RealAudio WS] Connection stopped permanently due to code %1.").arg(code);
+        qWarning().noquote()
+            << QStringLiteral("[RealAudio WS] Connection stopped permanently due to code %1.").arg(code);
         return;
     }
     qInfo().noquote() << "[RealAudio WS] Reconnecting in 2.0s...";

@@ -9,19 +9,26 @@ QVariant TranscriptModel::data(const QModelIndex &index, int role) const
         return {};
     const TranscriptEntry &entry = *found;
     switch (role) {
-    case IdRole: return entry.id;
+    case IdRole:
+        return entry.id;
     case Qt::DisplayRole:
-    case TextRole: return entry.text;
-    case IsFinalRole: return entry.isFinal;
-    case SpeakerRole: return entry.speaker;
-    case TimestampRole: return entry.timestamp;
-    default: return {};
+    case TextRole:
+        return entry.text;
+    case IsFinalRole:
+        return entry.isFinal;
+    case SpeakerRole:
+        return entry.speaker;
+    case TimestampRole:
+        return entry.timestamp;
+    default:
+        return {};
     }
 }
 
 QHash<int, QByteArray> TranscriptModel::roleNames() const
 {
-    return {{IdRole, "id"}, {TextRole, "text"}, {IsFinalRole, "isFinal"}, {SpeakerRole, "speaker"}, {TimestampRole, "timestamp"}};
+    return { { IdRole, "id" }, { TextRole, "text" }, { IsFinalRole, "isFinal" }, { SpeakerRole, "speaker" },
+        { TimestampRole, "timestamp" } };
 }
 
 } // namespace lumivale::realtime

@@ -32,7 +32,7 @@
 #include <QTimer>
 #include <QWebSocket>
 
-namespace lumivale {
+namespace lumivale::server {
 
 struct ServerApp::Parts {
     Parts(Database &database, QByteArray key, const ServerConfig &config, bool secureCookies)
@@ -189,4 +189,4 @@ void ServerApp::finishShutdown()
     emit stopped();
 }
 
-} // namespace lumivale
+} // namespace lumivale::server

@@ -7,7 +7,7 @@
 
 #include <memory>
 
-namespace lumivale {
+namespace lumivale::server {
 
 // The whole server wired together: configuration in, a listening server out,
 // and an orderly stop (no new connections, answers in flight finished, the
@@ -37,4 +37,4 @@ private:
     bool m_stopping = false;
 };
 
-} // namespace lumivale
+} // namespace lumivale::server

@@ -5,7 +5,7 @@
 
 #include <QJsonObject>
 
-namespace lumivale {
+namespace lumivale::server {
 
 std::optional<TokenClaims> BearerAuth::require(const HttpRequest &request, const ReplyPtr &reply) const
 {
@@ -18,4 +18,4 @@ std::optional<TokenClaims> BearerAuth::require(const HttpRequest &request, const
     return std::nullopt;
 }
 
-} // namespace lumivale
+} // namespace lumivale::server

@@ -5,7 +5,7 @@
 
 #include <optional>
 
-namespace lumivale {
+namespace lumivale::server {
 
 class HttpRequest;
 class UserRepository;
@@ -28,4 +28,4 @@ private:
     const UserRepository &m_users;
 };
 
-} // namespace lumivale
+} // namespace lumivale::server

@@ -4,7 +4,7 @@
 
 #include <sodium.h>
 
-namespace lumivale {
+namespace lumivale::server {
 
 QString PasswordHasher::hash(const QString &password)
 {
@@ -33,4 +33,4 @@ void PasswordHasher::verifyDummy(const QString &password)
     verify(dummy, password);
 }
 
-} // namespace lumivale
+} // namespace lumivale::server

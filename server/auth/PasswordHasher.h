@@ -2,7 +2,7 @@
 
 #include <QString>
 
-namespace lumivale {
+namespace lumivale::server {
 
 // Passwords become Argon2id hash strings (libsodium's "$argon2id$..." form,
 // salt and cost included); the password itself is never kept.
@@ -16,4 +16,4 @@ public:
     static void verifyDummy(const QString &password);
 };
 
-} // namespace lumivale
+} // namespace lumivale::server

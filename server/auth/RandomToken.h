@@ -5,7 +5,7 @@
 
 #include <sodium.h>
 
-namespace lumivale {
+namespace lumivale::server {
 
 // libsodium must be initialised once before use; repeated calls are cheap.
 inline void ensureSodium()
@@ -28,4 +28,4 @@ inline QString randomToken(int count = 32)
         randomBytes(count).toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
 }
 
-} // namespace lumivale
+} // namespace lumivale::server

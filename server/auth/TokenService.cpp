@@ -7,7 +7,7 @@
 
 #include <sodium.h>
 
-namespace lumivale {
+namespace lumivale::server {
 
 namespace {
 
@@ -93,4 +93,4 @@ std::optional<TokenClaims> TokenService::verify(const QString &token) const
     return claims;
 }
 
-} // namespace lumivale
+} // namespace lumivale::server

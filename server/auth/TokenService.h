@@ -6,7 +6,7 @@
 #include <functional>
 #include <optional>
 
-namespace lumivale {
+namespace lumivale::server {
 
 struct TokenClaims {
     QString userId; // "sub"
@@ -38,4 +38,4 @@ private:
     Clock m_clock;
 };
 
-} // namespace lumivale
+} // namespace lumivale::server

@@ -5,7 +5,7 @@
 #include <QFile>
 #include <QStandardPaths>
 
-namespace lumivale {
+namespace lumivale::server {
 
 namespace {
 
@@ -171,4 +171,4 @@ Result<ServerConfig> parseServerConfig(const QStringList &args, const QProcessEn
     return config;
 }
 
-} // namespace lumivale
+} // namespace lumivale::server

@@ -10,7 +10,7 @@
 #include <QStringList>
 #include <QUrl>
 
-namespace lumivale {
+namespace lumivale::server {
 
 // Everything the server is told at start. Command-line options win over
 // environment variables, which win over the defaults.
@@ -32,4 +32,4 @@ struct ServerConfig {
 // args includes the program name, as QCoreApplication::arguments() gives it.
 Result<ServerConfig> parseServerConfig(const QStringList &args, const QProcessEnvironment &env);
 
-} // namespace lumivale
+} // namespace lumivale::server

@@ -8,7 +8,7 @@
 #include <QFileInfo>
 #include <QLoggingCategory>
 
-namespace lumivale {
+namespace lumivale::server {
 
 namespace {
 
@@ -67,4 +67,4 @@ Result<QByteArray> SigningKey::create(const QString &path)
     return key;
 }
 
-} // namespace lumivale
+} // namespace lumivale::server

@@ -4,7 +4,7 @@
 
 #include <QByteArray>
 
-namespace lumivale {
+namespace lumivale::server {
 
 struct ServerConfig;
 
@@ -22,4 +22,4 @@ private:
     static Result<QByteArray> create(const QString &path);
 };
 
-} // namespace lumivale
+} // namespace lumivale::server

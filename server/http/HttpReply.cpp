@@ -5,7 +5,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
-namespace lumivale {
+namespace lumivale::server {
 
 HttpReply::HttpReply(
     QHttpServerResponder &&responder, QByteArray method, QString path, std::function<void()> onDone)
@@ -90,4 +90,4 @@ void HttpReply::redirect(const QString &location, const HeaderPairs &headers)
     send(303, QByteArray(), "text/plain", all);
 }
 
-} // namespace lumivale
+} // namespace lumivale::server

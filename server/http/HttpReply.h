@@ -13,7 +13,7 @@
 #include <functional>
 #include <memory>
 
-namespace lumivale {
+namespace lumivale::server {
 
 using HeaderPairs = QList<QPair<QByteArray, QByteArray>>;
 
@@ -56,4 +56,4 @@ private:
 
 using ReplyPtr = std::shared_ptr<HttpReply>;
 
-} // namespace lumivale
+} // namespace lumivale::server

@@ -3,7 +3,7 @@
 #include <QJsonDocument>
 #include <QUrl>
 
-namespace lumivale {
+namespace lumivale::server {
 
 HttpRequest::HttpRequest(const QHttpServerRequest &raw, QStringList pathParams)
     : m_method(raw.method())
@@ -75,4 +75,4 @@ QString formValue(const QUrlQuery &form, const QString &key)
     return form.queryItemValue(key, QUrl::FullyDecoded);
 }
 
-} // namespace lumivale
+} // namespace lumivale::server

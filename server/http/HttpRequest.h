@@ -12,7 +12,7 @@
 
 #include <optional>
 
-namespace lumivale {
+namespace lumivale::server {
 
 // A copy of what a handler needs from one request, so that a handler that
 // answers later (after a language model has spoken) can keep it.
@@ -51,4 +51,4 @@ private:
 
 QString formValue(const QUrlQuery &form, const QString &key);
 
-} // namespace lumivale
+} // namespace lumivale::server

@@ -5,7 +5,7 @@
 #include <QTcpServer>
 #include <QUrl>
 
-namespace lumivale {
+namespace lumivale::server {
 
 namespace {
 
@@ -95,4 +95,4 @@ void HttpServer::missingHandler(const QHttpServerRequest &request, QTcpSocket *s
     makeReply(request, socket)->error(404, QStringLiteral("Not found."));
 }
 
-} // namespace lumivale
+} // namespace lumivale::server

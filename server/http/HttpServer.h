@@ -11,7 +11,7 @@
 
 #include <functional>
 
-namespace lumivale {
+namespace lumivale::server {
 
 using Handler = std::function<void(const HttpRequest &, const ReplyPtr &)>;
 
@@ -51,4 +51,4 @@ private:
     int m_inFlight = 0;
 };
 
-} // namespace lumivale
+} // namespace lumivale::server

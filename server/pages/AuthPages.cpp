@@ -14,7 +14,7 @@
 #include <QUrlQuery>
 #include <QtConcurrent/QtConcurrentRun>
 
-namespace lumivale {
+namespace lumivale::server {
 
 namespace {
 
@@ -202,4 +202,4 @@ void AuthPages::signOut(const HttpRequest &request, const ReplyPtr &reply)
     reply->redirect(SignInPath + QStringLiteral("?return_to=/dashboard"), headers);
 }
 
-} // namespace lumivale
+} // namespace lumivale::server

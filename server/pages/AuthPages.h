@@ -6,7 +6,7 @@
 #include <QList>
 #include <QObject>
 
-namespace lumivale {
+namespace lumivale::server {
 
 class BrowserSessions;
 class HttpRequest;
@@ -66,4 +66,4 @@ private:
 // to, never another site.
 QString safeReturnPath(const QString &requested);
 
-} // namespace lumivale
+} // namespace lumivale::server

@@ -5,7 +5,7 @@
 
 #include <sodium.h>
 
-namespace lumivale {
+namespace lumivale::server {
 
 namespace {
 
@@ -68,4 +68,4 @@ bool BrowserSessions::sameToken(const QString &a, const QString &b)
         && sodium_memcmp(x.constData(), y.constData(), size_t(x.size())) == 0;
 }
 
-} // namespace lumivale
+} // namespace lumivale::server

@@ -5,7 +5,7 @@
 
 #include <optional>
 
-namespace lumivale {
+namespace lumivale::server {
 
 class HttpRequest;
 
@@ -38,4 +38,4 @@ private:
     bool m_secure;
 };
 
-} // namespace lumivale
+} // namespace lumivale::server

@@ -13,7 +13,7 @@
 #include <QUrl>
 #include <QUrlQuery>
 
-namespace lumivale {
+namespace lumivale::server {
 
 namespace {
 
@@ -267,4 +267,4 @@ void DashboardPages::uploadDocument(const HttpRequest &request, const ReplyPtr &
     reply->redirect(QStringLiteral("/dashboard/documents"));
 }
 
-} // namespace lumivale
+} // namespace lumivale::server

@@ -3,7 +3,7 @@
 #include "HttpReply.h"
 #include "WebLoginRepository.h"
 
-namespace lumivale {
+namespace lumivale::server {
 
 class BrowserSessions;
 class HttpRequest;
@@ -56,4 +56,4 @@ private:
     LibraryRepository &m_library;
 };
 
-} // namespace lumivale
+} // namespace lumivale::server

@@ -1,6 +1,6 @@
 #include "Html.h"
 
-namespace lumivale {
+namespace lumivale::server {
 
 QString escapeHtml(const QString &text)
 {
@@ -29,4 +29,4 @@ QString csrfField(const QString &token)
     return QStringLiteral("<input type=\"hidden\" name=\"csrf\" value=\"%1\">").arg(escapeHtml(token));
 }
 
-} // namespace lumivale
+} // namespace lumivale::server

@@ -2,7 +2,7 @@
 
 #include <QString>
 
-namespace lumivale {
+namespace lumivale::server {
 
 // Text made safe for HTML element content and quoted attribute values.
 QString escapeHtml(const QString &text);
@@ -13,4 +13,4 @@ QString htmlPage(const QString &title, const QString &body);
 // A hidden form field carrying the form's anti-forgery token.
 QString csrfField(const QString &token);
 
-} // namespace lumivale
+} // namespace lumivale::server

@@ -2,7 +2,7 @@
 
 #include <QList>
 
-namespace lumivale {
+namespace lumivale::server {
 
 namespace {
 
@@ -93,4 +93,4 @@ std::optional<MultipartForm::Part> MultipartForm::file(const QString &name) cons
     return *it;
 }
 
-} // namespace lumivale
+} // namespace lumivale::server

@@ -6,7 +6,7 @@
 
 #include <optional>
 
-namespace lumivale {
+namespace lumivale::server {
 
 // A multipart/form-data body (what a browser sends for a form with a file).
 class MultipartForm {
@@ -26,4 +26,4 @@ private:
     QMap<QString, Part> m_parts;
 };
 
-} // namespace lumivale
+} // namespace lumivale::server

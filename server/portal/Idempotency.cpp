@@ -5,7 +5,7 @@
 
 #include <QCryptographicHash>
 
-namespace lumivale {
+namespace lumivale::server {
 
 namespace {
 
@@ -51,4 +51,4 @@ void Idempotency::run(const HttpRequest &request, const ReplyPtr &reply, const Q
     action();
 }
 
-} // namespace lumivale
+} // namespace lumivale::server

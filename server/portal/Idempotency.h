@@ -4,7 +4,7 @@
 
 #include <functional>
 
-namespace lumivale {
+namespace lumivale::server {
 
 class HttpRequest;
 class IdempotencyRepository;
@@ -28,4 +28,4 @@ private:
     IdempotencyRepository &m_store;
 };
 
-} // namespace lumivale
+} // namespace lumivale::server

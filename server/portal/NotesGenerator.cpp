@@ -6,7 +6,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 
-namespace lumivale {
+namespace lumivale::server {
 
 namespace {
 
@@ -97,4 +97,4 @@ void NotesGenerator::abortAll()
     m_running.clear();
 }
 
-} // namespace lumivale
+} // namespace lumivale::server

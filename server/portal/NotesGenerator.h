@@ -6,7 +6,7 @@
 #include <QObject>
 #include <QPointer>
 
-namespace lumivale {
+namespace lumivale::server {
 
 class LanguageModel;
 class LlmStream;
@@ -34,4 +34,4 @@ private:
     QHash<QString, QPointer<LlmStream>> m_running;
 };
 
-} // namespace lumivale
+} // namespace lumivale::server

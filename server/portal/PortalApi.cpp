@@ -10,7 +10,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 
-namespace lumivale {
+namespace lumivale::server {
 
 namespace {
 
@@ -260,4 +260,4 @@ void PortalApi::addUpload(const HttpRequest &request, const ReplyPtr &reply, con
     });
 }
 
-} // namespace lumivale
+} // namespace lumivale::server

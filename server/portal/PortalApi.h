@@ -9,7 +9,7 @@
 
 #include <functional>
 
-namespace lumivale {
+namespace lumivale::server {
 
 class HttpServer;
 class HttpRequest;
@@ -65,4 +65,4 @@ private:
     Idempotency &m_idempotency;
 };
 
-} // namespace lumivale
+} // namespace lumivale::server

@@ -5,7 +5,7 @@
 
 #include <cmath>
 
-namespace lumivale {
+namespace lumivale::server {
 
 namespace {
 
@@ -176,4 +176,4 @@ Result<SessionCompletion> sessionCompletionFromJson(const QJsonObject &body)
     return c;
 }
 
-} // namespace lumivale
+} // namespace lumivale::server

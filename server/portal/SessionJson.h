@@ -5,7 +5,7 @@
 
 #include <QJsonObject>
 
-namespace lumivale {
+namespace lumivale::server {
 
 // The SessionRecord as clients read it.
 QJsonObject sessionToJson(const SessionRecordRow &row);
@@ -16,4 +16,4 @@ Result<SessionDraft> sessionDraftFromJson(const QJsonObject &body);
 // The completion fields; fails with a message fit for the client.
 Result<SessionCompletion> sessionCompletionFromJson(const QJsonObject &body);
 
-} // namespace lumivale
+} // namespace lumivale::server

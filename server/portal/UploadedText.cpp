@@ -2,7 +2,7 @@
 
 #include <QStringDecoder>
 
-namespace lumivale {
+namespace lumivale::server {
 
 Result<QString> UploadedText::extract(const QByteArray &content)
 {
@@ -19,4 +19,4 @@ Result<QString> UploadedText::extract(const QByteArray &content)
     return text;
 }
 
-} // namespace lumivale
+} // namespace lumivale::server

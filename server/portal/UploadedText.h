@@ -5,7 +5,7 @@
 #include <QByteArray>
 #include <QString>
 
-namespace lumivale {
+namespace lumivale::server {
 
 // Grounding text is taken from plain-text uploads only (.txt, .md, or any
 // file that is valid UTF-8 without NUL bytes); anything else is refused
@@ -17,4 +17,4 @@ public:
     static Result<QString> extract(const QByteArray &content);
 };
 
-} // namespace lumivale
+} // namespace lumivale::server

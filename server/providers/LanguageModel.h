@@ -7,7 +7,7 @@
 
 #include <memory>
 
-namespace lumivale {
+namespace lumivale::server {
 
 struct ProviderConfig;
 
@@ -40,9 +40,10 @@ public:
     virtual QString unavailableReason() const = 0;
     // modelKey is the client's choice, "gemini" or "chatgpt"; anything else
     // takes the default model. The stream is owned by parent.
-    virtual LlmStream *complete(const QString &modelKey, const QList<ChatMessage> &messages, QObject *parent) = 0;
+    virtual LlmStream *complete(const QString &modelKey, const QList<ChatMessage> &messages, QObject *parent)
+        = 0;
 };
 
 std::unique_ptr<LanguageModel> makeLanguageModel(const ProviderConfig &config);
 
-} // namespace lumivale
+} // namespace lumivale::server

@@ -9,7 +9,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 
-namespace lumivale {
+namespace lumivale::server {
 
 using namespace Qt::StringLiterals;
 
@@ -25,10 +25,11 @@ QJsonValue messageContent(const ChatMessage &message)
     if (message.imageJpeg.isEmpty())
         return message.content;
     const QString dataUrl = QStringLiteral("data:%1;base64,").arg(imageMimeType(message.imageJpeg))
-                            + QString::fromLatin1(message.imageJpeg.toBase64());
-    return QJsonArray{
-        QJsonObject{{u"type"_s, u"text"_s}, {u"text"_s, message.content}},
-        QJsonObject{{u"type"_s, u"image_url"_s}, {u"image_url"_s, QJsonObject{{u"url"_s, dataUrl}}}},
+        + QString::fromLatin1(message.imageJpeg.toBase64());
+    return QJsonArray {
+        QJsonObject { { u"type"_s, u"text"_s }, { u"text"_s, message.content } },
+        QJsonObject {
+            { u"type"_s, u"image_url"_s }, { u"image_url"_s, QJsonObject { { u"url"_s, dataUrl } } } },
     };
 }
 
@@ -36,7 +37,9 @@ QJsonValue messageContent(const ChatMessage &message)
 class OpenAiChatStream final : public LlmStream {
 public:
     OpenAiChatStream(QNetworkReply *reply, const OpenAiEndpoint &endpoint, QObject *parent)
-        : LlmStream(parent), m_reply(reply), m_endpoint(endpoint)
+        : LlmStream(parent)
+        , m_reply(reply)
+        , m_endpoint(endpoint)
     {
         reply->setParent(this);
         connect(reply, &QNetworkReply::readyRead, this, &OpenAiChatStream::read);
@@ -52,7 +55,9 @@ public:
 private:
     bool isEventStream() const
     {
-        return m_reply->header(QNetworkRequest::ContentTypeHeader).toString().startsWith(u"text/event-stream");
+        return m_reply->header(QNetworkRequest::ContentTypeHeader)
+            .toString()
+            .startsWith(u"text/event-stream");
     }
     bool isSuccess() const
     {
@@ -108,11 +113,20 @@ private:
         if (parseError.error != QJsonParseError::NoError)
             return fail(QStringLiteral("The language model sent a malformed stream."));
         if (chunk.contains(u"error"))
-            return fail(m_endpoint.redacted(chunk.value(u"error").toObject().value(u"message").toString(
-                                               QStringLiteral("The language model reported an error."))));
+            return fail(
+                m_endpoint.redacted(chunk.value(u"error")
+                                        .toObject()
+                                        .value(u"message")
+                                        .toString(QStringLiteral("The language model reported an error."))));
         m_sawChunk = true;
-        const QString piece = chunk.value(u"choices").toArray().at(0).toObject().value(u"delta").toObject()
-                                  .value(u"content").toString();
+        const QString piece = chunk.value(u"choices")
+                                  .toArray()
+                                  .at(0)
+                                  .toObject()
+                                  .value(u"delta")
+                                  .toObject()
+                                  .value(u"content")
+                                  .toString();
         if (piece.isEmpty())
             return;
         m_text += piece;
@@ -121,8 +135,16 @@ private:
 
     void takePlainAnswer()
     {
-        const QString text = QJsonDocument::fromJson(m_body).object().value(u"choices").toArray().at(0).toObject()
-                                 .value(u"message").toObject().value(u"content").toString();
+        const QString text = QJsonDocument::fromJson(m_body)
+                                 .object()
+                                 .value(u"choices")
+                                 .toArray()
+                                 .at(0)
+                                 .toObject()
+                                 .value(u"message")
+                                 .toObject()
+                                 .value(u"content")
+                                 .toString();
         if (text.isEmpty())
             return fail(QStringLiteral("The language model sent an answer that could not be read."));
         m_text = text;
@@ -158,8 +180,10 @@ private:
 } // namespace
 
 OpenAiChatModel::OpenAiChatModel(OpenAiEndpoint endpoint, QString geminiModel, QString chatgptModel)
-    : m_endpoint(std::move(endpoint)), m_gemini(std::move(geminiModel)), m_chatgpt(std::move(chatgptModel)),
-      m_network(new QNetworkAccessManager)
+    : m_endpoint(std::move(endpoint))
+    , m_gemini(std::move(geminiModel))
+    , m_chatgpt(std::move(chatgptModel))
+    , m_network(new QNetworkAccessManager)
 {
 }
 
@@ -189,12 +213,15 @@ QByteArray OpenAiChatModel::requestBody(const QString &model, const QList<ChatMe
 {
     QJsonArray wireMessages;
     for (const ChatMessage &message : messages)
-        wireMessages.append(QJsonObject{{u"role"_s, message.role}, {u"content"_s, messageContent(message)}});
-    return QJsonDocument(QJsonObject{{u"model"_s, model}, {u"stream"_s, true}, {u"messages"_s, wireMessages}})
+        wireMessages.append(
+            QJsonObject { { u"role"_s, message.role }, { u"content"_s, messageContent(message) } });
+    return QJsonDocument(
+        QJsonObject { { u"model"_s, model }, { u"stream"_s, true }, { u"messages"_s, wireMessages } })
         .toJson(QJsonDocument::Compact);
 }
 
-LlmStream *OpenAiChatModel::complete(const QString &modelKey, const QList<ChatMessage> &messages, QObject *parent)
+LlmStream *OpenAiChatModel::complete(
+    const QString &modelKey, const QList<ChatMessage> &messages, QObject *parent)
 {
     if (!isAvailable())
         return makeFailedLlmStream(unavailableReason(), parent);
@@ -205,4 +232,4 @@ LlmStream *OpenAiChatModel::complete(const QString &modelKey, const QList<ChatMe
     return new OpenAiChatStream(reply, m_endpoint, parent);
 }
 
-} // namespace lumivale
+} // namespace lumivale::server

@@ -5,7 +5,7 @@
 
 class QNetworkAccessManager;
 
-namespace lumivale {
+namespace lumivale::server {
 
 // A language model behind an OpenAI-compatible "/chat/completions" endpoint
 // (hosted services, llama.cpp's server, Ollama), streamed as server-sent events.
@@ -16,7 +16,8 @@ public:
 
     bool isAvailable() const override;
     QString unavailableReason() const override;
-    LlmStream *complete(const QString &modelKey, const QList<ChatMessage> &messages, QObject *parent) override;
+    LlmStream *complete(
+        const QString &modelKey, const QList<ChatMessage> &messages, QObject *parent) override;
 
     // The model name a client's key maps to; a key without its own model
     // borrows the other one.
@@ -31,4 +32,4 @@ private:
     QNetworkAccessManager *m_network;
 };
 
-} // namespace lumivale
+} // namespace lumivale::server

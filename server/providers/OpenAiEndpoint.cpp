@@ -4,14 +4,16 @@
 #include <QJsonObject>
 #include <QNetworkReply>
 
-namespace lumivale {
+namespace lumivale::server {
 
 namespace {
 constexpr qsizetype kMaxFailureChars = 300;
 }
 
 OpenAiEndpoint::OpenAiEndpoint(QUrl baseUrl, QString apiKey, int timeoutMs)
-    : m_base(std::move(baseUrl)), m_key(std::move(apiKey)), m_timeoutMs(timeoutMs)
+    : m_base(std::move(baseUrl))
+    , m_key(std::move(apiKey))
+    , m_timeoutMs(timeoutMs)
 {
 }
 
@@ -56,4 +58,4 @@ QString OpenAiEndpoint::displayAddress() const
     return m_base.toDisplayString(QUrl::RemoveUserInfo | QUrl::RemoveQuery | QUrl::RemoveFragment);
 }
 
-} // namespace lumivale
+} // namespace lumivale::server

@@ -7,7 +7,7 @@
 
 class QNetworkReply;
 
-namespace lumivale {
+namespace lumivale::server {
 
 // What the chat and transcription clients share about an OpenAI-compatible
 // service: where a path lives under the base address, how the key is sent,
@@ -30,4 +30,4 @@ private:
     int m_timeoutMs;
 };
 
-} // namespace lumivale
+} // namespace lumivale::server

@@ -9,7 +9,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 
-namespace lumivale {
+namespace lumivale::server {
 
 namespace {
 
@@ -19,12 +19,13 @@ constexpr qsizetype kMaxReplyBytes = 1 << 20;
 class OpenAiTranscriptionJob final : public SttJob {
 public:
     OpenAiTranscriptionJob(QNetworkReply *reply, const OpenAiEndpoint &endpoint, QObject *parent)
-        : SttJob(parent), m_reply(reply), m_endpoint(endpoint)
+        : SttJob(parent)
+        , m_reply(reply)
+        , m_endpoint(endpoint)
     {
         reply->setParent(this);
-        connect(reply, &QNetworkReply::readyRead, this, [this] {
-            m_body.append(m_reply->readAll().left(kMaxReplyBytes - m_body.size()));
-        });
+        connect(reply, &QNetworkReply::readyRead, this,
+            [this] { m_body.append(m_reply->readAll().left(kMaxReplyBytes - m_body.size())); });
         connect(reply, &QNetworkReply::finished, this, &OpenAiTranscriptionJob::end);
     }
 
@@ -45,7 +46,8 @@ private:
             return emit failed(m_endpoint.failureText(m_reply, m_body));
         const QJsonValue text = QJsonDocument::fromJson(m_body).object().value(u"text");
         if (!text.isString())
-            return emit failed(QStringLiteral("The speech-to-text service sent an answer that could not be read."));
+            return emit failed(
+                QStringLiteral("The speech-to-text service sent an answer that could not be read."));
         emit finished(text.toString().trimmed());
     }
 
@@ -66,7 +68,9 @@ QHttpPart formField(const QByteArray &name, const QByteArray &value)
 } // namespace
 
 OpenAiTranscriber::OpenAiTranscriber(OpenAiEndpoint endpoint, QString model)
-    : m_endpoint(std::move(endpoint)), m_model(std::move(model)), m_network(new QNetworkAccessManager)
+    : m_endpoint(std::move(endpoint))
+    , m_model(std::move(model))
+    , m_network(new QNetworkAccessManager)
 {
 }
 
@@ -79,7 +83,8 @@ SttJob *OpenAiTranscriber::transcribe(const QByteArray &pcm, const QString &lang
 {
     auto *form = new QHttpMultiPart(QHttpMultiPart::FormDataType);
     QHttpPart file;
-    file.setHeader(QNetworkRequest::ContentDispositionHeader, "form-data; name=\"file\"; filename=\"utterance.wav\"");
+    file.setHeader(
+        QNetworkRequest::ContentDispositionHeader, "form-data; name=\"file\"; filename=\"utterance.wav\"");
     file.setHeader(QNetworkRequest::ContentTypeHeader, "audio/wav");
     file.setBody(wavFromPcm16Mono(pcm, kSampleRate));
     form->append(file);
@@ -94,4 +99,4 @@ SttJob *OpenAiTranscriber::transcribe(const QByteArray &pcm, const QString &lang
     return new OpenAiTranscriptionJob(reply, m_endpoint, parent);
 }
 
-} // namespace lumivale
+} // namespace lumivale::server

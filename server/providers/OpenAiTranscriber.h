@@ -5,7 +5,7 @@
 
 class QNetworkAccessManager;
 
-namespace lumivale {
+namespace lumivale::server {
 
 // Speech-to-text through an OpenAI-compatible "/audio/transcriptions"
 // endpoint: each utterance goes up as a WAV file in a multipart form.
@@ -24,4 +24,4 @@ private:
     QNetworkAccessManager *m_network;
 };
 
-} // namespace lumivale
+} // namespace lumivale::server

@@ -3,7 +3,7 @@
 #include <QString>
 #include <QUrl>
 
-namespace lumivale {
+namespace lumivale::server {
 
 // Where the server's language model and speech-to-text come from. Filled from
 // command-line options and the environment by the server's configuration.
@@ -33,4 +33,4 @@ struct ProviderConfig {
     int requestTimeoutMs = 60000;
 };
 
-} // namespace lumivale
+} // namespace lumivale::server

@@ -1,11 +1,11 @@
 #include "LanguageModel.h"
 #include "SpeechToText.h"
 
-namespace lumivale {
+namespace lumivale::server {
 
 LlmStream::~LlmStream() = default;
 LanguageModel::~LanguageModel() = default;
 SttJob::~SttJob() = default;
 SpeechToText::~SpeechToText() = default;
 
-} // namespace lumivale
+} // namespace lumivale::server

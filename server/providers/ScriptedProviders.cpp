@@ -5,7 +5,7 @@
 #include <QJsonArray>
 #include <QTimer>
 
-namespace lumivale {
+namespace lumivale::server {
 
 namespace {
 
@@ -27,7 +27,8 @@ QStringList wordPieces(const QString &answer)
 class ScriptedStream final : public LlmStream {
 public:
     ScriptedStream(QStringList pieces, int intervalMs, QObject *parent)
-        : LlmStream(parent), m_pieces(std::move(pieces))
+        : LlmStream(parent)
+        , m_pieces(std::move(pieces))
     {
         m_timer.setInterval(intervalMs);
         connect(&m_timer, &QTimer::timeout, this, &ScriptedStream::next);
@@ -53,7 +54,8 @@ private:
 
 class ScriptedTranscription final : public SttJob {
 public:
-    ScriptedTranscription(QString text, QObject *parent) : SttJob(parent)
+    ScriptedTranscription(QString text, QObject *parent)
+        : SttJob(parent)
     {
         QTimer::singleShot(0, this, [this, text] {
             if (!m_aborted)
@@ -73,8 +75,9 @@ ScriptedLanguageModel::ScriptedLanguageModel(const QJsonObject &section)
 {
     for (const QJsonValue &value : section.value(u"rules").toArray()) {
         const QJsonObject rule = value.toObject();
-        Rule parsed{caseInsensitive(rule.value(u"match").toString()), caseInsensitive(rule.value(u"system").toString()),
-                    std::nullopt, rule.value(u"answer").toString(), rule.value(u"error").toString()};
+        Rule parsed { caseInsensitive(rule.value(u"match").toString()),
+            caseInsensitive(rule.value(u"system").toString()), std::nullopt, rule.value(u"answer").toString(),
+            rule.value(u"error").toString() };
         if (rule.value(u"image").isBool())
             parsed.image = rule.value(u"image").toBool();
         m_rules.append(std::move(parsed));
@@ -104,11 +107,13 @@ const ScriptedLanguageModel::Rule *ScriptedLanguageModel::ruleFor(const QList<Ch
     return nullptr;
 }
 
-LlmStream *ScriptedLanguageModel::complete(const QString &, const QList<ChatMessage> &messages, QObject *parent)
+LlmStream *ScriptedLanguageModel::complete(
+    const QString &, const QList<ChatMessage> &messages, QObject *parent)
 {
     const Rule *rule = ruleFor(messages);
     if (!rule)
-        return makeFailedLlmStream(QStringLiteral("The scripted fixture has no answer for this request."), parent);
+        return makeFailedLlmStream(
+            QStringLiteral("The scripted fixture has no answer for this request."), parent);
     if (!rule->error.isEmpty())
         return makeFailedLlmStream(rule->error, parent);
     return new ScriptedStream(wordPieces(rule->answer), m_pieceIntervalMs, parent);
@@ -121,10 +126,11 @@ ScriptedSpeechToText::ScriptedSpeechToText(const QJsonObject &section)
 
 SttJob *ScriptedSpeechToText::transcribe(const QByteArray &, const QString &, QObject *parent)
 {
-    const QJsonValue entry = m_next < m_transcripts.size() ? m_transcripts.at(m_next++) : QJsonValue(QString());
+    const QJsonValue entry
+        = m_next < m_transcripts.size() ? m_transcripts.at(m_next++) : QJsonValue(QString());
     if (entry.isObject())
         return makeFailedSttJob(entry.toObject().value(u"error").toString(), parent);
     return new ScriptedTranscription(entry.toString(), parent);
 }
 
-} // namespace lumivale
+} // namespace lumivale::server

@@ -9,7 +9,7 @@
 
 #include <optional>
 
-namespace lumivale {
+namespace lumivale::server {
 
 // Providers that replay a fixture file instead of calling a service: for
 // tests and demonstrations, never for real sessions. The fixture is JSON:
@@ -20,8 +20,8 @@ namespace lumivale {
 //     "rules": [                               // first match answers
 //       { "match": "regex on the last user message",
 //         "system": "optional regex the system prompt must match",
-//         "image": true,                        // optional: only requests with (true) or without (false) an image
-//         "answer": "streamed word by word" },
+//         "image": true,                        // optional: only requests with (true) or without (false) an
+//         image "answer": "streamed word by word" },
 //       { "match": "boom", "error": "a failure message instead of an answer" }
 //     ]
 //   },
@@ -40,7 +40,8 @@ public:
 
     bool isAvailable() const override { return true; }
     QString unavailableReason() const override { return {}; }
-    LlmStream *complete(const QString &modelKey, const QList<ChatMessage> &messages, QObject *parent) override;
+    LlmStream *complete(
+        const QString &modelKey, const QList<ChatMessage> &messages, QObject *parent) override;
 
 private:
     struct Rule {
@@ -69,4 +70,4 @@ private:
     qsizetype m_next = 0;
 };
 
-} // namespace lumivale
+} // namespace lumivale::server

@@ -6,7 +6,7 @@
 
 #include <memory>
 
-namespace lumivale {
+namespace lumivale::server {
 
 struct ProviderConfig;
 
@@ -37,4 +37,4 @@ public:
 
 std::unique_ptr<SpeechToText> makeSpeechToText(const ProviderConfig &config);
 
-} // namespace lumivale
+} // namespace lumivale::server

@@ -3,7 +3,7 @@
 #include <QHash>
 #include <QLocale>
 
-namespace lumivale {
+namespace lumivale::server {
 
 namespace {
 
@@ -29,4 +29,4 @@ QString isoLanguageCode(const QString &label)
     return codes.value(name);
 }
 
-} // namespace lumivale
+} // namespace lumivale::server

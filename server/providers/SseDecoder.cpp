@@ -1,6 +1,6 @@
 #include "SseDecoder.h"
 
-namespace lumivale {
+namespace lumivale::server {
 
 QList<QByteArray> SseDecoder::feed(const QByteArray &bytes)
 {
@@ -41,4 +41,4 @@ void SseDecoder::takeLine(QByteArray line, QList<QByteArray> &out) const
     out.append(line);
 }
 
-} // namespace lumivale
+} // namespace lumivale::server

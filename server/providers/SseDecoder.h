@@ -3,7 +3,7 @@
 #include <QByteArray>
 #include <QList>
 
-namespace lumivale {
+namespace lumivale::server {
 
 // Splits a server-sent-events byte stream into the payloads of its "data:"
 // lines. Bytes arrive in arbitrary pieces; a line is complete at its "\n".
@@ -11,7 +11,10 @@ namespace lumivale {
 // limit marks the stream as overflowed (a garbled or hostile peer).
 class SseDecoder {
 public:
-    explicit SseDecoder(qsizetype maxLineBytes = 1 << 20) : m_maxLine(maxLineBytes) {}
+    explicit SseDecoder(qsizetype maxLineBytes = 1 << 20)
+        : m_maxLine(maxLineBytes)
+    {
+    }
 
     // The data payloads completed by this piece, in order.
     QList<QByteArray> feed(const QByteArray &bytes);
@@ -27,4 +30,4 @@ private:
     bool m_overflowed = false;
 };
 
-} // namespace lumivale
+} // namespace lumivale::server

@@ -2,14 +2,14 @@
 
 #include <QTimer>
 
-namespace lumivale {
+namespace lumivale::server {
 
 namespace {
 
-template <typename Base>
-class DeferredFailure final : public Base {
+template <typename Base> class DeferredFailure final : public Base {
 public:
-    DeferredFailure(const QString &message, QObject *parent) : Base(parent)
+    DeferredFailure(const QString &message, QObject *parent)
+        : Base(parent)
     {
         QTimer::singleShot(0, this, [this, message] {
             if (!m_aborted)
@@ -44,4 +44,4 @@ SttJob *UnavailableSpeechToText::transcribe(const QByteArray &, const QString &,
     return makeFailedSttJob(m_reason, parent);
 }
 
-} // namespace lumivale
+} // namespace lumivale::server

@@ -3,16 +3,20 @@
 #include "LanguageModel.h"
 #include "SpeechToText.h"
 
-namespace lumivale {
+namespace lumivale::server {
 
 // Stand-ins for a provider that is not configured: every request fails with
 // the reason, so nothing upstream ever mistakes silence for an answer.
 class UnavailableLanguageModel final : public LanguageModel {
 public:
-    explicit UnavailableLanguageModel(QString reason) : m_reason(std::move(reason)) {}
+    explicit UnavailableLanguageModel(QString reason)
+        : m_reason(std::move(reason))
+    {
+    }
     bool isAvailable() const override { return false; }
     QString unavailableReason() const override { return m_reason; }
-    LlmStream *complete(const QString &modelKey, const QList<ChatMessage> &messages, QObject *parent) override;
+    LlmStream *complete(
+        const QString &modelKey, const QList<ChatMessage> &messages, QObject *parent) override;
 
 private:
     QString m_reason;
@@ -20,7 +24,10 @@ private:
 
 class UnavailableSpeechToText final : public SpeechToText {
 public:
-    explicit UnavailableSpeechToText(QString reason) : m_reason(std::move(reason)) {}
+    explicit UnavailableSpeechToText(QString reason)
+        : m_reason(std::move(reason))
+    {
+    }
     bool isAvailable() const override { return false; }
     QString unavailableReason() const override { return m_reason; }
     SttJob *transcribe(const QByteArray &pcm, const QString &language, QObject *parent) override;
@@ -34,4 +41,4 @@ private:
 LlmStream *makeFailedLlmStream(const QString &message, QObject *parent);
 SttJob *makeFailedSttJob(const QString &message, QObject *parent);
 
-} // namespace lumivale
+} // namespace lumivale::server

@@ -3,7 +3,7 @@
 #include <QDataStream>
 #include <QIODevice>
 
-namespace lumivale {
+namespace lumivale::server {
 
 QByteArray wavFromPcm16Mono(const QByteArray &pcm, int sampleRate)
 {
@@ -15,12 +15,12 @@ QByteArray wavFromPcm16Mono(const QByteArray &pcm, int sampleRate)
     out.writeRawData("RIFF", 4);
     out << quint32(36 + dataBytes);
     out.writeRawData("WAVEfmt ", 8);
-    out << quint32(16) << quint16(1) << quint16(1) << quint32(sampleRate) << quint32(sampleRate * 2) << quint16(2)
-        << quint16(16);
+    out << quint32(16) << quint16(1) << quint16(1) << quint32(sampleRate) << quint32(sampleRate * 2)
+        << quint16(2) << quint16(16);
     out.writeRawData("data", 4);
     out << dataBytes;
     out.writeRawData(pcm.constData(), int(dataBytes));
     return wav;
 }
 
-} // namespace lumivale
+} // namespace lumivale::server

@@ -6,7 +6,7 @@
 
 #include <QDebug>
 
-namespace lumivale {
+namespace lumivale::server {
 
 namespace {
 
@@ -36,7 +36,10 @@ const QString kGenericProblem = QStringLiteral("Coding problem on screen");
 } // namespace
 
 AnswerRelay::AnswerRelay(Kind kind, Send send, QObject *parent)
-    : QObject(parent), m_kind(kind), m_send(std::move(send)), m_announced(kind == Kind::Plain)
+    : QObject(parent)
+    , m_kind(kind)
+    , m_send(std::move(send))
+    , m_announced(kind == Kind::Plain)
 {
 }
 
@@ -83,7 +86,8 @@ void AnswerRelay::announce(const QString &problem, const QString &answerSoFar)
 {
     m_announced = true;
     m_head.clear();
-    m_send(servermessage::questionDetected(problem.isEmpty() ? kGenericProblem : problem, QStringLiteral("Screen")));
+    m_send(servermessage::questionDetected(
+        problem.isEmpty() ? kGenericProblem : problem, QStringLiteral("Screen")));
     if (!answerSoFar.isEmpty())
         m_send(servermessage::llmToken(answerSoFar));
 }
@@ -108,4 +112,4 @@ void AnswerRelay::onFailed(const QString &message)
     emit done();
 }
 
-} // namespace lumivale
+} // namespace lumivale::server

@@ -5,7 +5,7 @@
 
 #include <functional>
 
-namespace lumivale {
+namespace lumivale::server {
 
 class LlmStream;
 
@@ -43,4 +43,4 @@ private:
     QString m_head; // a screen answer until its first line is complete
 };
 
-} // namespace lumivale
+} // namespace lumivale::server

@@ -4,7 +4,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
-namespace lumivale {
+namespace lumivale::server {
 
 using namespace clientlimits;
 
@@ -15,7 +15,7 @@ ClientMessage askQuestion(const QJsonObject &message)
     const QString text = message.value(u"text").toString().trimmed();
     if (text.isEmpty() || text.size() > kMaxQuestionChars)
         return {};
-    AskQuestion ask{text, {}};
+    AskQuestion ask { text, {} };
     const QJsonArray history = message.value(u"history").toArray();
     // The newest exchanges matter most: keep the tail when the client sends more.
     for (qsizetype i = qMax<qsizetype>(0, history.size() - kMaxHistoryEntries); i < history.size(); ++i) {
@@ -24,17 +24,17 @@ ClientMessage askQuestion(const QJsonObject &message)
         const QString content = entry.value(u"content").toString();
         if ((role != u"user" && role != u"assistant") || content.trimmed().isEmpty())
             continue;
-        ask.history.append({role, content.left(kMaxHistoryContentChars), {}});
+        ask.history.append({ role, content.left(kMaxHistoryContentChars), {} });
     }
     return ask;
 }
 
 ClientMessage readScreen(const QJsonObject &message)
 {
-    const auto decoded = QByteArray::fromBase64Encoding(message.value(u"image_base64").toString().toLatin1(),
-                                                        QByteArray::AbortOnBase64DecodingErrors);
-    return ReadScreen{decoded ? *decoded : QByteArray(),
-                      message.value(u"target_language").toString().trimmed().left(kMaxLanguageChars)};
+    const auto decoded = QByteArray::fromBase64Encoding(
+        message.value(u"image_base64").toString().toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+    return ReadScreen { decoded ? *decoded : QByteArray(),
+        message.value(u"target_language").toString().trimmed().left(kMaxLanguageChars) };
 }
 
 } // namespace
@@ -52,4 +52,4 @@ ClientMessage parseClientMessage(const QString &text)
     return {};
 }
 
-} // namespace lumivale
+} // namespace lumivale::server

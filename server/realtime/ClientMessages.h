@@ -8,7 +8,7 @@
 
 #include <variant>
 
-namespace lumivale {
+namespace lumivale::server {
 
 struct AskQuestion {
     QString text;
@@ -34,4 +34,4 @@ inline constexpr qsizetype kMaxHistoryContentChars = 20000;
 inline constexpr qsizetype kMaxLanguageChars = 64;
 } // namespace clientlimits
 
-} // namespace lumivale
+} // namespace lumivale::server

@@ -2,7 +2,7 @@
 
 #include "SessionRecordRow.h"
 
-namespace lumivale {
+namespace lumivale::server {
 
 namespace {
 
@@ -22,13 +22,15 @@ void addSection(QString &prompt, QStringView title, const QString &text, qsizety
 QString groundingPrompt(const SessionRecordRow &session, const QString &language)
 {
     const QString answerLanguage = language.trimmed().isEmpty()
-                                       ? (session.language.trimmed().isEmpty() ? QStringLiteral("English") : session.language)
-                                       : language;
-    QString prompt = QStringLiteral(
-        "You help a candidate during a live job interview. For each question, suggest what the candidate could say: "
-        "first person, natural spoken sentences, concise and concrete, drawing on the candidate's own experience "
-        "below and never inventing facts about them. For technical questions give the key idea first, then details "
-        "or code. Answer in %1.")
+        ? (session.language.trimmed().isEmpty() ? QStringLiteral("English") : session.language)
+        : language;
+    QString prompt = QStringLiteral("You help a candidate during a live job interview. For each question, "
+                                    "suggest what the candidate could say: "
+                                    "first person, natural spoken sentences, concise and concrete, drawing "
+                                    "on the candidate's own experience "
+                                    "below and never inventing facts about them. For technical questions "
+                                    "give the key idea first, then details "
+                                    "or code. Answer in %1.")
                          .arg(answerLanguage.left(kMaxShortField));
     addSection(prompt, u"Role applied for", session.role, kMaxShortField);
     addSection(prompt, u"Company", session.companyName, kMaxShortField);
@@ -41,11 +43,13 @@ QString groundingPrompt(const SessionRecordRow &session, const QString &language
 
 QString screenReadingInstruction(const QString &targetLanguage)
 {
-    const QString language = targetLanguage.trimmed().isEmpty() ? QStringLiteral("Python") : targetLanguage.trimmed();
-    return QStringLiteral("The screenshot shows a coding problem. Reply with a first line that starts with \"%1\" "
-                          "followed by the problem in one sentence. Then explain the approach briefly and give a "
-                          "complete, correct solution in %2 with its time and space complexity.")
+    const QString language
+        = targetLanguage.trimmed().isEmpty() ? QStringLiteral("Python") : targetLanguage.trimmed();
+    return QStringLiteral(
+        "The screenshot shows a coding problem. Reply with a first line that starts with \"%1\" "
+        "followed by the problem in one sentence. Then explain the approach briefly and give a "
+        "complete, correct solution in %2 with its time and space complexity.")
         .arg(kProblemLinePrefix, language.left(kMaxShortField));
 }
 
-} // namespace lumivale
+} // namespace lumivale::server

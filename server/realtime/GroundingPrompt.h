@@ -2,7 +2,7 @@
 
 #include <QString>
 
-namespace lumivale {
+namespace lumivale::server {
 
 struct SessionRecordRow;
 
@@ -17,4 +17,4 @@ QString groundingPrompt(const SessionRecordRow &session, const QString &language
 QString screenReadingInstruction(const QString &targetLanguage);
 inline constexpr QStringView kProblemLinePrefix = u"PROBLEM:";
 
-} // namespace lumivale
+} // namespace lumivale::server

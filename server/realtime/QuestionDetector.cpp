@@ -2,7 +2,7 @@
 
 #include <QRegularExpression>
 
-namespace lumivale {
+namespace lumivale::server {
 
 bool looksLikeQuestion(const QString &text)
 {
@@ -10,10 +10,11 @@ bool looksLikeQuestion(const QString &text)
     if (trimmed.endsWith(u'?'))
         return true;
     static const QRegularExpression questionStart(
-        QStringLiteral("^(can|could|would|will|should|do|does|did|is|are|have|has|how|what|what's|why|who|where|when|"
-                       "which|tell|explain|describe|walk|give|share|difference)\\b"),
+        QStringLiteral(
+            "^(can|could|would|will|should|do|does|did|is|are|have|has|how|what|what's|why|who|where|when|"
+            "which|tell|explain|describe|walk|give|share|difference)\\b"),
         QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
     return questionStart.match(trimmed).hasMatch();
 }
 
-} // namespace lumivale
+} // namespace lumivale::server

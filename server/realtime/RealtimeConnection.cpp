@@ -9,7 +9,7 @@
 #include <QDebug>
 #include <QWebSocket>
 
-namespace lumivale {
+namespace lumivale::server {
 
 namespace {
 
@@ -29,9 +29,13 @@ QString speakerOf(int channel)
 } // namespace
 
 RealtimeConnection::RealtimeConnection(QWebSocket *socket, ConnectionContext context, LanguageModel &model,
-                                       SpeechToText &speech, QObject *parent)
-    : QObject(parent), m_socket(socket), m_context(std::move(context)), m_model(model), m_speech(speech),
-      m_pauseStatus(kIdle)
+    SpeechToText &speech, QObject *parent)
+    : QObject(parent)
+    , m_socket(socket)
+    , m_context(std::move(context))
+    , m_model(model)
+    , m_speech(speech)
+    , m_pauseStatus(kIdle)
 {
     socket->setParent(this);
     connect(socket, &QWebSocket::binaryMessageReceived, this, &RealtimeConnection::onAudioFrame);
@@ -134,25 +138,28 @@ void RealtimeConnection::answerDetectedQuestion(const QString &question)
 {
     QString prompt;
     if (!m_recentLines.isEmpty())
-        prompt = QStringLiteral("Recent conversation:\n") + m_recentLines.join(u'\n') + QStringLiteral("\n\n");
+        prompt
+            = QStringLiteral("Recent conversation:\n") + m_recentLines.join(u'\n') + QStringLiteral("\n\n");
     prompt += QStringLiteral("The interviewer just asked: ") + question;
-    answer({systemMessage(), ChatMessage{QStringLiteral("user"), prompt, {}}}, AnswerRelay::Kind::Plain);
+    answer({ systemMessage(), ChatMessage { QStringLiteral("user"), prompt, {} } }, AnswerRelay::Kind::Plain);
 }
 
 void RealtimeConnection::onTextMessage(const QString &text)
 {
     const ClientMessage message = parseClientMessage(text);
     if (const auto *ask = std::get_if<AskQuestion>(&message)) {
-        QList<ChatMessage> messages{systemMessage()};
+        QList<ChatMessage> messages { systemMessage() };
         messages += ask->history;
-        messages.append({QStringLiteral("user"), ask->text, {}});
+        messages.append({ QStringLiteral("user"), ask->text, {} });
         answer(std::move(messages), AnswerRelay::Kind::Plain);
     } else if (const auto *read = std::get_if<ReadScreen>(&message)) {
         if (read->image.isEmpty())
-            return send(servermessage::providerUnavailable(QStringLiteral("The screenshot could not be read.")));
-        answer({systemMessage(),
-                ChatMessage{QStringLiteral("user"), screenReadingInstruction(read->targetLanguage), read->image}},
-               AnswerRelay::Kind::ScreenProblem);
+            return send(
+                servermessage::providerUnavailable(QStringLiteral("The screenshot could not be read.")));
+        answer({ systemMessage(),
+                   ChatMessage { QStringLiteral("user"), screenReadingInstruction(read->targetLanguage),
+                       read->image } },
+            AnswerRelay::Kind::ScreenProblem);
     }
 }
 
@@ -164,7 +171,8 @@ void RealtimeConnection::answer(QList<ChatMessage> messages, AnswerRelay::Kind k
         m_answer->cancel();
         m_answer->deleteLater();
     }
-    auto *relay = new AnswerRelay(kind, [this](const QString &message) { send(message); }, this);
+    auto *relay = new AnswerRelay(
+        kind, [this](const QString &message) { send(message); }, this);
     m_answer = relay;
     connect(relay, &AnswerRelay::done, this, [this, relay] {
         relay->deleteLater();
@@ -194,7 +202,7 @@ QString RealtimeConnection::spokenLanguage() const
 
 ChatMessage RealtimeConnection::systemMessage() const
 {
-    return {QStringLiteral("system"), groundingPrompt(m_context.session, spokenLanguage()), {}};
+    return { QStringLiteral("system"), groundingPrompt(m_context.session, spokenLanguage()), {} };
 }
 
-} // namespace lumivale
+} // namespace lumivale::server

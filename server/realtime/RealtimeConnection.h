@@ -2,8 +2,8 @@
 
 #include "AnswerRelay.h"
 #include "LanguageModel.h"
-#include "VoiceActivityDetector.h"
 #include "SessionRecordRow.h"
+#include "VoiceActivityDetector.h"
 
 #include <QObject>
 #include <QStringList>
@@ -12,14 +12,14 @@
 
 class QWebSocket;
 
-namespace lumivale {
+namespace lumivale::server {
 
 class SpeechToText;
 
 // What the gateway learnt about a connection before it admitted it.
 struct ConnectionContext {
     SessionRecordRow session; // empty when the client named no session
-    QString language;         // the query's spoken language, possibly empty
+    QString language; // the query's spoken language, possibly empty
 };
 
 // One admitted client socket: its two audio channels, their transcripts and
@@ -28,8 +28,8 @@ struct ConnectionContext {
 class RealtimeConnection : public QObject {
     Q_OBJECT
 public:
-    RealtimeConnection(QWebSocket *socket, ConnectionContext context, LanguageModel &model, SpeechToText &speech,
-                       QObject *parent);
+    RealtimeConnection(QWebSocket *socket, ConnectionContext context, LanguageModel &model,
+        SpeechToText &speech, QObject *parent);
     ~RealtimeConnection() override;
 
     static constexpr qsizetype kMaxAudioFrameBytes = 64 * 1024;
@@ -61,4 +61,4 @@ private:
     QStringList m_recentLines; // the last lines of the call, context for detected questions
 };
 
-} // namespace lumivale
+} // namespace lumivale::server

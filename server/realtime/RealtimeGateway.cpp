@@ -1,15 +1,15 @@
 #include "RealtimeGateway.h"
 
 #include "RealtimeConnection.h"
-#include "TokenService.h"
 #include "SessionRepository.h"
+#include "TokenService.h"
 
 #include <QDebug>
 #include <QTimer>
 #include <QUrlQuery>
 #include <QWebSocket>
 
-namespace lumivale {
+namespace lumivale::server {
 
 namespace {
 
@@ -33,8 +33,12 @@ QString loggable(const QString &text)
 } // namespace
 
 RealtimeGateway::RealtimeGateway(TokenService &tokens, SessionRepository &sessions, LanguageModel &model,
-                                 SpeechToText &speech, QObject *parent)
-    : QObject(parent), m_tokens(tokens), m_sessions(sessions), m_model(model), m_speech(speech)
+    SpeechToText &speech, QObject *parent)
+    : QObject(parent)
+    , m_tokens(tokens)
+    , m_sessions(sessions)
+    , m_model(model)
+    , m_speech(speech)
 {
 }
 
@@ -74,15 +78,17 @@ void RealtimeGateway::accept(QWebSocket *socket)
         // An unknown id closes like another user's session: permanent for the
         // client, and it tells nobody which ids exist.
         if (!session || session->userId != claims->userId)
-            return refuse(socket, RealtimeCloseCode::SessionForbidden, QStringLiteral("Session not available"));
+            return refuse(
+                socket, RealtimeCloseCode::SessionForbidden, QStringLiteral("Session not available"));
         if (session->isCompleted())
-            return refuse(socket, RealtimeCloseCode::SessionCompleted, QStringLiteral("Session already completed"));
+            return refuse(
+                socket, RealtimeCloseCode::SessionCompleted, QStringLiteral("Session already completed"));
         context.session = std::move(*session);
     }
 
     qInfo().noquote() << "[Lumivale Server] Realtime connection opened: user" << claims->userId << "session"
-                                << (sessionId.isEmpty() ? QStringLiteral("-") : sessionId) << "device"
-                                << loggable(queryValue(query, QStringLiteral("device_name")));
+                      << (sessionId.isEmpty() ? QStringLiteral("-") : sessionId) << "device"
+                      << loggable(queryValue(query, QStringLiteral("device_name")));
     auto *connection = new RealtimeConnection(socket, std::move(context), m_model, m_speech, this);
     ++m_connections;
     connect(connection, &QObject::destroyed, this, [this] { --m_connections; });
@@ -94,7 +100,8 @@ void RealtimeGateway::refuse(QWebSocket *socket, RealtimeCloseCode code, const Q
     closeAndForget(socket, QWebSocketProtocol::CloseCode(quint16(code)), reason);
 }
 
-void RealtimeGateway::closeAndForget(QWebSocket *socket, QWebSocketProtocol::CloseCode code, const QString &reason)
+void RealtimeGateway::closeAndForget(
+    QWebSocket *socket, QWebSocketProtocol::CloseCode code, const QString &reason)
 {
     socket->close(code, reason);
     connect(socket, &QWebSocket::disconnected, socket, &QObject::deleteLater);
@@ -102,4 +109,4 @@ void RealtimeGateway::closeAndForget(QWebSocket *socket, QWebSocketProtocol::Clo
     QTimer::singleShot(kCloseHandshakeMs, socket, &QWebSocket::abort);
 }
 
-} // namespace lumivale
+} // namespace lumivale::server

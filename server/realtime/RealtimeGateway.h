@@ -5,7 +5,7 @@
 
 class QWebSocket;
 
-namespace lumivale {
+namespace lumivale::server {
 
 class TokenService;
 class SessionRepository;
@@ -15,7 +15,7 @@ class SpeechToText;
 // Close codes of the realtime socket. The client never reconnects after one
 // of them; every other close makes it try again in two seconds.
 enum class RealtimeCloseCode : quint16 {
-    InvalidToken = 4001,     // missing, tampered or expired token
+    InvalidToken = 4001, // missing, tampered or expired token
     SessionCompleted = 4002, // the session has already ended
     SessionForbidden = 4003, // the session belongs to another user, or does not exist
 };
@@ -26,8 +26,8 @@ enum class RealtimeCloseCode : quint16 {
 class RealtimeGateway : public QObject {
     Q_OBJECT
 public:
-    RealtimeGateway(TokenService &tokens, SessionRepository &sessions, LanguageModel &model, SpeechToText &speech,
-                    QObject *parent = nullptr);
+    RealtimeGateway(TokenService &tokens, SessionRepository &sessions, LanguageModel &model,
+        SpeechToText &speech, QObject *parent = nullptr);
     ~RealtimeGateway() override;
 
     // Takes ownership of a socket whose opening handshake is done (from
@@ -50,4 +50,4 @@ private:
     int m_connections = 0;
 };
 
-} // namespace lumivale
+} // namespace lumivale::server

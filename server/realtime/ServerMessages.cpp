@@ -3,7 +3,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
-namespace lumivale::servermessage {
+namespace lumivale::server::servermessage {
 
 namespace {
 
@@ -16,27 +16,27 @@ QString compact(const QJsonObject &object)
 
 QString transcript(const QString &text, const QString &speaker, bool isFinal)
 {
-    return compact({{QStringLiteral("type"), QStringLiteral("transcript")},
-                    {QStringLiteral("text"), text},
-                    {QStringLiteral("is_final"), isFinal},
-                    {QStringLiteral("speaker"), speaker}});
+    return compact(
+        { { QStringLiteral("type"), QStringLiteral("transcript") }, { QStringLiteral("text"), text },
+            { QStringLiteral("is_final"), isFinal }, { QStringLiteral("speaker"), speaker } });
 }
 
 QString pauseStatus(const QString &status)
 {
-    return compact({{QStringLiteral("type"), QStringLiteral("pause_status")}, {QStringLiteral("status"), status}});
+    return compact(
+        { { QStringLiteral("type"), QStringLiteral("pause_status") }, { QStringLiteral("status"), status } });
 }
 
 QString questionDetected(const QString &text, const QString &speaker)
 {
-    return compact({{QStringLiteral("type"), QStringLiteral("question_detected")},
-                    {QStringLiteral("text"), text},
-                    {QStringLiteral("speaker"), speaker}});
+    return compact({ { QStringLiteral("type"), QStringLiteral("question_detected") },
+        { QStringLiteral("text"), text }, { QStringLiteral("speaker"), speaker } });
 }
 
 QString llmToken(const QString &token)
 {
-    return compact({{QStringLiteral("type"), QStringLiteral("llm_token")}, {QStringLiteral("token"), token}});
+    return compact(
+        { { QStringLiteral("type"), QStringLiteral("llm_token") }, { QStringLiteral("token"), token } });
 }
 
 QString llmEnd()
@@ -46,9 +46,9 @@ QString llmEnd()
 
 QString providerUnavailable(const QString &message)
 {
-    return compact({{QStringLiteral("type"), QStringLiteral("error")},
-                    {QStringLiteral("code"), QStringLiteral("llm_provider_unavailable")},
-                    {QStringLiteral("message"), message}});
+    return compact({ { QStringLiteral("type"), QStringLiteral("error") },
+        { QStringLiteral("code"), QStringLiteral("llm_provider_unavailable") },
+        { QStringLiteral("message"), message } });
 }
 
-} // namespace lumivale::servermessage
+} // namespace lumivale::server::servermessage

@@ -2,7 +2,7 @@
 
 #include <QString>
 
-namespace lumivale::servermessage {
+namespace lumivale::server::servermessage {
 
 // The JSON text messages the socket sends, field names as the client reads them.
 QString transcript(const QString &text, const QString &speaker, bool isFinal);
@@ -12,4 +12,4 @@ QString llmToken(const QString &token);
 QString llmEnd();
 QString providerUnavailable(const QString &message);
 
-} // namespace lumivale::servermessage
+} // namespace lumivale::server::servermessage

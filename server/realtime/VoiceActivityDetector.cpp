@@ -5,9 +5,12 @@
 #include <cmath>
 #include <cstring>
 
-namespace lumivale {
+namespace lumivale::server {
 
-VoiceActivityDetector::VoiceActivityDetector(VoiceActivitySettings settings) : m_settings(settings) {}
+VoiceActivityDetector::VoiceActivityDetector(VoiceActivitySettings settings)
+    : m_settings(settings)
+{
+}
 
 int VoiceActivityDetector::rms(const char *pcm, qsizetype bytes)
 {
@@ -83,4 +86,4 @@ QByteArray VoiceActivityDetector::takeUtterance()
     return std::exchange(m_finished, {});
 }
 
-} // namespace lumivale
+} // namespace lumivale::server

@@ -2,7 +2,7 @@
 
 #include <QByteArray>
 
-namespace lumivale {
+namespace lumivale::server {
 
 struct VoiceActivitySettings {
     int sampleRate = 16000;
@@ -55,4 +55,4 @@ private:
     qint64 m_silentSamples = 0;
 };
 
-} // namespace lumivale
+} // namespace lumivale::server

@@ -3,7 +3,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 
-namespace lumivale::MockInterview {
+namespace lumivale::server::MockInterview {
 
 namespace {
 
@@ -135,4 +135,4 @@ Result<QJsonObject> validIdealAnswer(const QJsonObject &model)
     return QJsonObject { { "ideal_answer", answer } };
 }
 
-} // namespace lumivale::MockInterview
+} // namespace lumivale::server::MockInterview

@@ -9,7 +9,7 @@
 
 #include <functional>
 
-namespace lumivale {
+namespace lumivale::server {
 
 // The practice-interview exchanges with the language model: the prompt of
 // each request, and the check of what the model wrote before a client sees
@@ -37,4 +37,4 @@ Result<QJsonObject> validIdealAnswer(const QJsonObject &model);
 
 } // namespace MockInterview
 
-} // namespace lumivale
+} // namespace lumivale::server

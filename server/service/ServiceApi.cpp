@@ -11,7 +11,7 @@
 #include <QTcpSocket>
 #include <QUrl>
 
-namespace lumivale {
+namespace lumivale::server {
 
 namespace {
 
@@ -104,4 +104,4 @@ void ServiceApi::practice(const HttpRequest &request, const ReplyPtr &reply,
     });
 }
 
-} // namespace lumivale
+} // namespace lumivale::server

@@ -5,7 +5,7 @@
 
 #include <QObject>
 
-namespace lumivale {
+namespace lumivale::server {
 
 class BearerAuth;
 class Database;
@@ -38,4 +38,4 @@ private:
     Database &m_db;
 };
 
-} // namespace lumivale
+} // namespace lumivale::server

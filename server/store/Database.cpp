@@ -6,7 +6,7 @@
 #include <QUrlQuery>
 #include <QUuid>
 
-namespace lumivale {
+namespace lumivale::server {
 
 namespace {
 
@@ -84,4 +84,4 @@ QSqlDatabase Database::connection() const
     return QSqlDatabase::database(m_connectionName, false);
 }
 
-} // namespace lumivale
+} // namespace lumivale::server

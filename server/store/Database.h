@@ -5,7 +5,7 @@
 #include <QSqlDatabase>
 #include <QString>
 
-namespace lumivale {
+namespace lumivale::server {
 
 // The server's one database connection: a SQLite file, or a PostgreSQL
 // server given as "postgresql://user[:password]@host[:port]/dbname". The
@@ -30,4 +30,4 @@ private:
     bool m_postgres = false;
 };
 
-} // namespace lumivale
+} // namespace lumivale::server

@@ -4,7 +4,7 @@
 
 #include <QDateTime>
 
-namespace lumivale {
+namespace lumivale::server {
 
 std::optional<StoredReply> IdempotencyRepository::find(const QString &userId, const QString &key) const
 {
@@ -34,4 +34,4 @@ void IdempotencyRepository::store(const QString &userId, const QString &key, con
     execute(q);
 }
 
-} // namespace lumivale
+} // namespace lumivale::server

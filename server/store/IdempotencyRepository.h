@@ -5,7 +5,7 @@
 
 #include <optional>
 
-namespace lumivale {
+namespace lumivale::server {
 
 class Database;
 
@@ -34,4 +34,4 @@ private:
     Database &m_db;
 };
 
-} // namespace lumivale
+} // namespace lumivale::server

@@ -5,7 +5,7 @@
 #include <QDateTime>
 #include <QUuid>
 
-namespace lumivale {
+namespace lumivale::server {
 
 namespace {
 
@@ -121,4 +121,4 @@ bool LibraryRepository::owns(const QString &table, const QString &userId, const 
     return execute(q) && q.next();
 }
 
-} // namespace lumivale
+} // namespace lumivale::server

@@ -7,7 +7,7 @@
 
 #include <optional>
 
-namespace lumivale {
+namespace lumivale::server {
 
 class Database;
 
@@ -52,4 +52,4 @@ private:
     Database &m_db;
 };
 
-} // namespace lumivale
+} // namespace lumivale::server

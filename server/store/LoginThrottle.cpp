@@ -6,7 +6,7 @@
 
 #include <algorithm>
 
-namespace lumivale {
+namespace lumivale::server {
 
 LoginThrottle::LoginThrottle(Database &db, Clock clock)
     : m_db(db)
@@ -61,4 +61,4 @@ void LoginThrottle::clear(const QString &subject)
     execute(q);
 }
 
-} // namespace lumivale
+} // namespace lumivale::server

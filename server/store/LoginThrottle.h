@@ -4,7 +4,7 @@
 
 #include <functional>
 
-namespace lumivale {
+namespace lumivale::server {
 
 class Database;
 
@@ -38,4 +38,4 @@ private:
     Clock m_clock;
 };
 
-} // namespace lumivale
+} // namespace lumivale::server

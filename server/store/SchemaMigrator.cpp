@@ -6,7 +6,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
-namespace lumivale {
+namespace lumivale::server {
 
 namespace {
 
@@ -168,4 +168,4 @@ const QList<SchemaStep> &serverSchema()
     return steps;
 }
 
-} // namespace lumivale
+} // namespace lumivale::server

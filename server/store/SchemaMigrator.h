@@ -6,7 +6,7 @@
 #include <QString>
 #include <QStringList>
 
-namespace lumivale {
+namespace lumivale::server {
 
 class Database;
 
@@ -39,4 +39,4 @@ private:
 // The server's schema, oldest version first.
 const QList<SchemaStep> &serverSchema();
 
-} // namespace lumivale
+} // namespace lumivale::server

@@ -5,7 +5,7 @@
 
 #include <optional>
 
-namespace lumivale {
+namespace lumivale::server {
 
 // One stored interview session, with the text of its linked resume and
 // document joined in so the realtime socket can ground its answers.
@@ -42,4 +42,4 @@ struct SessionRecordRow {
     bool isCompleted() const { return status == QLatin1String("completed"); }
 };
 
-} // namespace lumivale
+} // namespace lumivale::server

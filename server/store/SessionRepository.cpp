@@ -6,7 +6,7 @@
 #include <QJsonDocument>
 #include <QUuid>
 
-namespace lumivale {
+namespace lumivale::server {
 
 namespace {
 
@@ -173,4 +173,4 @@ Status SessionRepository::setNotes(
     return execute(q);
 }
 
-} // namespace lumivale
+} // namespace lumivale::server

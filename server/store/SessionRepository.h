@@ -9,7 +9,7 @@
 
 #include <optional>
 
-namespace lumivale {
+namespace lumivale::server {
 
 class Database;
 
@@ -71,4 +71,4 @@ private:
 
 QString notesStateName(NotesState state);
 
-} // namespace lumivale
+} // namespace lumivale::server

@@ -9,7 +9,7 @@
 
 #include <initializer_list>
 
-namespace lumivale {
+namespace lumivale::server {
 
 // A prepared statement with its values bound in order: the only way the
 // repositories put a value into SQL.
@@ -47,4 +47,4 @@ inline std::optional<QString> optionalText(const QVariant &value)
     return value.toString();
 }
 
-} // namespace lumivale
+} // namespace lumivale::server

@@ -5,7 +5,7 @@
 #include <QDateTime>
 #include <QUuid>
 
-namespace lumivale {
+namespace lumivale::server {
 
 namespace {
 
@@ -55,4 +55,4 @@ std::optional<UserRow> UserRepository::findById(const QString &id) const
     return firstUser(q);
 }
 
-} // namespace lumivale
+} // namespace lumivale::server

@@ -6,7 +6,7 @@
 
 #include <optional>
 
-namespace lumivale {
+namespace lumivale::server {
 
 class Database;
 
@@ -40,4 +40,4 @@ private:
 // Trimmed and lower-cased: one account per mailbox however it is typed.
 QString normalizedEmail(const QString &email);
 
-} // namespace lumivale
+} // namespace lumivale::server

@@ -6,7 +6,7 @@
 #include <QCryptographicHash>
 #include <QDateTime>
 
-namespace lumivale {
+namespace lumivale::server {
 
 namespace {
 
@@ -54,4 +54,4 @@ void WebLoginRepository::remove(const QString &cookie)
     execute(q);
 }
 
-} // namespace lumivale
+} // namespace lumivale::server

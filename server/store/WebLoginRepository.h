@@ -6,7 +6,7 @@
 
 #include <optional>
 
-namespace lumivale {
+namespace lumivale::server {
 
 class Database;
 
@@ -35,4 +35,4 @@ private:
     Database &m_db;
 };
 
-} // namespace lumivale
+} // namespace lumivale::server

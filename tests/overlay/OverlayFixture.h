@@ -10,13 +10,14 @@ namespace lumivale::testing {
 
 inline DisplayInfo display(std::optional<QString> name, int x, int y, unsigned width, unsigned height)
 {
-    return DisplayInfo{std::move(name), x, y, width, height, 1.0};
+    return DisplayInfo { std::move(name), x, y, width, height, 1.0 };
 }
 
 // Two 1920x1080 displays side by side, as on the test X server.
 inline QList<DisplayInfo> sideBySide()
 {
-    return {display(QStringLiteral("DUMMY0"), 0, 0, 1920, 1080), display(QStringLiteral("DUMMY1"), 1920, 0, 1920, 1080)};
+    return { display(QStringLiteral("DUMMY0"), 0, 0, 1920, 1080),
+        display(QStringLiteral("DUMMY1"), 1920, 0, 1920, 1080) };
 }
 
 // A controller over a fake window and panel, with its own state records.
@@ -25,9 +26,12 @@ struct OverlayFixture {
     FakePanelBackend panel;
     ScreenStateManager screenState;
     ClickThroughManager clickThrough;
-    OverlayController controller{window, panel, screenState, clickThrough};
+    OverlayController controller { window, panel, screenState, clickThrough };
 
-    explicit OverlayFixture(QList<DisplayInfo> displays = sideBySide()) { window.displayList = std::move(displays); }
+    explicit OverlayFixture(QList<DisplayInfo> displays = sideBySide())
+    {
+        window.displayList = std::move(displays);
+    }
 };
 
 } // namespace lumivale::testing

@@ -9,8 +9,8 @@ using namespace lumivale::testing;
 // The follower is driven poll by poll with a fake pointer, so each case says
 // exactly which polls saw what.
 struct FollowFixture : OverlayFixture {
-    WindowPlacer placer{window, panel};
-    AutoFollower follower{window, placer, screenState};
+    WindowPlacer placer { window, panel };
+    AutoFollower follower { window, placer, screenState };
 
     using OverlayFixture::OverlayFixture;
 
@@ -39,20 +39,20 @@ void AutoFollowTest::movesAfterTwoPollsOnTheSameOtherDisplay()
     f.screenState.position->set(QStringLiteral("top-right"));
     f.window.position = QPoint(740, 240);
 
-    f.pollWithPointerAt({2500, 500});
+    f.pollWithPointerAt({ 2500, 500 });
     QVERIFY(f.window.moves.isEmpty());
-    f.pollWithPointerAt({3000, 900});
-    QCOMPARE(f.window.moves, QList<QPoint>{QPoint(3400, 0)});
+    f.pollWithPointerAt({ 3000, 900 });
+    QCOMPARE(f.window.moves, QList<QPoint> { QPoint(3400, 0) });
 
     // And back, the same way.
-    f.pollWithPointerAt({100, 100});
+    f.pollWithPointerAt({ 100, 100 });
     QCOMPARE(f.window.moves.size(), 1);
-    f.pollWithPointerAt({100, 100});
-    QCOMPARE(f.window.moves, (QList<QPoint>{QPoint(3400, 0), QPoint(1480, 0)}));
+    f.pollWithPointerAt({ 100, 100 });
+    QCOMPARE(f.window.moves, (QList<QPoint> { QPoint(3400, 0), QPoint(1480, 0) }));
 
     // Resting where the window already is changes nothing.
-    f.pollWithPointerAt({100, 100});
-    f.pollWithPointerAt({100, 100});
+    f.pollWithPointerAt({ 100, 100 });
+    f.pollWithPointerAt({ 100, 100 });
     QCOMPARE(f.window.moves.size(), 2);
 }
 
@@ -61,17 +61,19 @@ void AutoFollowTest::pointerPassingThroughNeverMoves_data()
     QTest::addColumn<QList<QPointF>>("pointerPerPoll");
     const QPointF onFirst(100, 100), onSecond(2500, 100), onThird(4500, 100);
     QTest::newRow("back and forth with the window's display")
-        << QList<QPointF>{onSecond, onFirst, onSecond, onFirst, onSecond, onFirst};
+        << QList<QPointF> { onSecond, onFirst, onSecond, onFirst, onSecond, onFirst };
     QTest::newRow("alternating between two other displays")
-        << QList<QPointF>{onSecond, onThird, onSecond, onThird, onSecond, onThird};
-    QTest::newRow("off every display in between") << QList<QPointF>{onSecond, {-50, -50}, onThird, {9000, 0}};
+        << QList<QPointF> { onSecond, onThird, onSecond, onThird, onSecond, onThird };
+    QTest::newRow("off every display in between")
+        << QList<QPointF> { onSecond, { -50, -50 }, onThird, { 9000, 0 } };
 }
 
 void AutoFollowTest::pointerPassingThroughNeverMoves()
 {
     QFETCH(QList<QPointF>, pointerPerPoll);
-    FollowFixture f({display(QStringLiteral("A"), 0, 0, 1920, 1080), display(QStringLiteral("B"), 1920, 0, 1920, 1080),
-                     display(QStringLiteral("C"), 3840, 0, 1920, 1080)});
+    FollowFixture f(
+        { display(QStringLiteral("A"), 0, 0, 1920, 1080), display(QStringLiteral("B"), 1920, 0, 1920, 1080),
+            display(QStringLiteral("C"), 3840, 0, 1920, 1080) });
     f.window.position = QPoint(740, 240);
     for (QPointF point : pointerPerPoll)
         f.pollWithPointerAt(point);
@@ -84,37 +86,37 @@ void AutoFollowTest::pointerOnTheHudNeverMoves()
     // Straddling the border, mostly on the second display.
     f.window.position = QPoint(1720, 100);
     for (int poll = 0; poll < 4; ++poll)
-        f.pollWithPointerAt({1800, 300}); // on the first display, over the HUD
-    f.pollWithPointerAt({1720, 700});     // the frame's bottom-left corner counts as over it
+        f.pollWithPointerAt({ 1800, 300 }); // on the first display, over the HUD
+    f.pollWithPointerAt({ 1720, 700 }); // the frame's bottom-left corner counts as over it
     QVERIFY(f.window.moves.isEmpty());
 
-    f.pollWithPointerAt({100, 100});
-    f.pollWithPointerAt({100, 100});
-    QCOMPARE(f.window.moves, QList<QPoint>{QPoint(740, 240)});
+    f.pollWithPointerAt({ 100, 100 });
+    f.pollWithPointerAt({ 100, 100 });
+    QCOMPARE(f.window.moves, QList<QPoint> { QPoint(740, 240) });
 }
 
 void AutoFollowTest::pendingDisplaySurvivesSwitchingOffAndOn()
 {
     FollowFixture f;
     f.window.position = QPoint(740, 240);
-    f.pollWithPointerAt({2500, 500});
+    f.pollWithPointerAt({ 2500, 500 });
 
     QVERIFY(f.controller.setAutoFollowScreen(false).ok());
     for (int poll = 0; poll < 3; ++poll)
-        f.pollWithPointerAt({2500, 500});
+        f.pollWithPointerAt({ 2500, 500 });
     QVERIFY(f.window.moves.isEmpty());
 
     QVERIFY(f.controller.setAutoFollowScreen(true).ok());
-    f.pollWithPointerAt({2500, 500});
-    QCOMPARE(f.window.moves, QList<QPoint>{QPoint(2660, 240)});
+    f.pollWithPointerAt({ 2500, 500 });
+    QCOMPARE(f.window.moves, QList<QPoint> { QPoint(2660, 240) });
 }
 
 void AutoFollowTest::aSingleDisplayNeverMoves()
 {
-    FollowFixture f({display(QStringLiteral("only"), 0, 0, 1920, 1080)});
+    FollowFixture f({ display(QStringLiteral("only"), 0, 0, 1920, 1080) });
     f.window.position = QPoint(2000, 0); // even when the window is off it
     for (int poll = 0; poll < 4; ++poll)
-        f.pollWithPointerAt({100, 100});
+        f.pollWithPointerAt({ 100, 100 });
     QVERIFY(f.window.moves.isEmpty());
 }
 

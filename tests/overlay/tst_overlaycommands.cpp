@@ -77,23 +77,23 @@ void OverlayCommandsTest::placementFollowsTheAnchor()
     QFETCH(QString, anchor);
     QFETCH(QPoint, expected);
 
-    OverlayFixture f({display(QStringLiteral("primary"), 0, 0, 1920, 1080), target});
+    OverlayFixture f({ display(QStringLiteral("primary"), 0, 0, 1920, 1080), target });
     f.window.size = windowSize;
     const CommandReply reply = f.controller.moveToMonitor(1, anchor);
     QVERIFY2(reply.ok(), qPrintable(reply.error()));
     QVERIFY(reply->isNull());
-    QCOMPARE(f.window.moves, QList<QPoint>{expected});
+    QCOMPARE(f.window.moves, QList<QPoint> { expected });
 }
 
 void OverlayCommandsTest::placementPastTheLastDisplayMovesNothing()
 {
     OverlayFixture f;
-    for (std::size_t index : {std::size_t(2), std::size_t(1000)}) {
+    for (std::size_t index : { std::size_t(2), std::size_t(1000) }) {
         const CommandReply reply = f.controller.moveToMonitor(index, std::nullopt);
         QVERIFY(reply.ok());
         QVERIFY(reply->isNull());
     }
-    OverlayFixture single({display(QStringLiteral("only"), 0, 0, 1920, 1080)});
+    OverlayFixture single({ display(QStringLiteral("only"), 0, 0, 1920, 1080) });
     QVERIFY(single.controller.moveToMonitor(1, std::nullopt).ok());
     QVERIFY(f.window.moves.isEmpty());
     QVERIFY(single.window.moves.isEmpty());
@@ -104,7 +104,8 @@ void OverlayCommandsTest::placementFailuresAreAnsweredAsText()
 {
     OverlayFixture unreadable;
     unreadable.window.displaysError = QStringLiteral("display list unavailable");
-    QCOMPARE(unreadable.controller.moveToMonitor(0, std::nullopt).error(), QStringLiteral("display list unavailable"));
+    QCOMPARE(unreadable.controller.moveToMonitor(0, std::nullopt).error(),
+        QStringLiteral("display list unavailable"));
 
     OverlayFixture immovable;
     immovable.window.operationError = QStringLiteral("window is gone");
@@ -115,14 +116,14 @@ void OverlayCommandsTest::placementFailuresAreAnsweredAsText()
     OverlayFixture sizeless;
     sizeless.window.size.reset();
     QVERIFY(sizeless.controller.moveToMonitor(0, QStringLiteral("center")).ok());
-    QCOMPARE(sizeless.window.moves, QList<QPoint>{QPoint(740, 240)});
+    QCOMPARE(sizeless.window.moves, QList<QPoint> { QPoint(740, 240) });
 }
 
 void OverlayCommandsTest::placementBringsThePanelBackToTheFront()
 {
     OverlayFixture f;
     QVERIFY(f.controller.moveToMonitor(1, std::nullopt).ok());
-    QCOMPARE(f.panel.calls, (QStringList{"setLevel 1000", "orderFrontRegardless"}));
+    QCOMPARE(f.panel.calls, (QStringList { "setLevel 1000", "orderFrontRegardless" }));
 
     OverlayFixture noHandle;
     noHandle.panel.nativeWindow = false;
@@ -138,14 +139,14 @@ void OverlayCommandsTest::moveToMonitorRemembersOnlyAGivenPosition()
     QCOMPARE(f.screenState.position->get(), QStringLiteral("top-left"));
     QVERIFY(f.controller.moveToMonitor(0, std::nullopt).ok());
     QCOMPARE(f.screenState.position->get(), QStringLiteral("top-left"));
-    QCOMPARE(f.window.moves, (QList<QPoint>{QPoint(1920, 0), QPoint(0, 0)}));
+    QCOMPARE(f.window.moves, (QList<QPoint> { QPoint(1920, 0), QPoint(0, 0) }));
 }
 
 void OverlayCommandsTest::monitorsAreListedForTheInterface()
 {
-    OverlayFixture f({display(QStringLiteral("DUMMY0"), 0, 0, 1920, 1080),
-                      DisplayInfo{QStringLiteral("DUMMY1"), 1920, -100, 2560, 1440, 2.0},
-                      display(std::nullopt, -800, 0, 800, 600)});
+    OverlayFixture f({ display(QStringLiteral("DUMMY0"), 0, 0, 1920, 1080),
+        DisplayInfo { QStringLiteral("DUMMY1"), 1920, -100, 2560, 1440, 2.0 },
+        display(std::nullopt, -800, 0, 800, 600) });
     f.window.position = QPoint(2000, 100);
 
     const CommandReply reply = f.controller.getAvailableMonitors();
@@ -154,12 +155,13 @@ void OverlayCommandsTest::monitorsAreListedForTheInterface()
         {"name":"DUMMY0","x":0,"y":0,"width":1920,"height":1080,"scale_factor":1,"is_current":false},
         {"name":"DUMMY1","x":1920,"y":-100,"width":2560,"height":1440,"scale_factor":2,"is_current":true},
         {"name":"Screen 3","x":-800,"y":0,"width":800,"height":600,"scale_factor":1,"is_current":false}
-    ])").array();
+    ])")
+                                    .array();
     QCOMPARE(reply->toArray(), expected);
 
     // Current is decided by name: two displays of one name are both current.
-    OverlayFixture twins({display(QStringLiteral("same"), 0, 0, 1920, 1080),
-                          display(QStringLiteral("same"), 1920, 0, 1920, 1080)});
+    OverlayFixture twins({ display(QStringLiteral("same"), 0, 0, 1920, 1080),
+        display(QStringLiteral("same"), 1920, 0, 1920, 1080) });
     const QJsonArray list = twins.controller.getAvailableMonitors()->toArray();
     QVERIFY(list.at(0)[QStringLiteral("is_current")].toBool());
     QVERIFY(list.at(1)[QStringLiteral("is_current")].toBool());
@@ -167,7 +169,7 @@ void OverlayCommandsTest::monitorsAreListedForTheInterface()
 
 void OverlayCommandsTest::unnamedDisplaysAreNeverCurrent()
 {
-    OverlayFixture f({display(std::nullopt, 0, 0, 1920, 1080), display(std::nullopt, 1920, 0, 1920, 1080)});
+    OverlayFixture f({ display(std::nullopt, 0, 0, 1920, 1080), display(std::nullopt, 1920, 0, 1920, 1080) });
     const QJsonArray list = f.controller.getAvailableMonitors()->toArray();
     QCOMPARE(list.size(), 2);
     QCOMPARE(list.at(0)[QStringLiteral("name")].toString(), QStringLiteral("Screen 1"));
@@ -200,18 +202,20 @@ void OverlayCommandsTest::cycleScreen_data()
     QTest::addColumn<QString>("answer");
     QTest::addColumn<QList<QPoint>>("moves");
 
-    const QList<DisplayInfo> three{display(QStringLiteral("A"), 0, 0, 1920, 1080),
-                                   display(QStringLiteral("B"), 1920, 0, 1920, 1080),
-                                   display(std::nullopt, 3840, 0, 1920, 1080)};
-    QTest::newRow("no display") << QList<DisplayInfo>{} << QPoint() << "No monitors detected" << QList<QPoint>{};
-    QTest::newRow("one display") << QList<DisplayInfo>{three.first()} << QPoint() << "Single monitor detected"
-                                 << QList<QPoint>{};
-    QTest::newRow("first to second") << three << QPoint(740, 240) << "Moved to B" << QList<QPoint>{{2660, 240}};
-    QTest::newRow("to an unnamed display") << three << QPoint(2660, 240) << "Moved to Screen 3"
-                                           << QList<QPoint>{{4580, 240}};
-    QTest::newRow("last wraps to first") << three << QPoint(4580, 240) << "Moved to A" << QList<QPoint>{{740, 240}};
-    QTest::newRow("unknown current goes to the second") << three << QPoint(-5000, 0) << "Moved to B"
-                                                        << QList<QPoint>{{2660, 240}};
+    const QList<DisplayInfo> three { display(QStringLiteral("A"), 0, 0, 1920, 1080),
+        display(QStringLiteral("B"), 1920, 0, 1920, 1080), display(std::nullopt, 3840, 0, 1920, 1080) };
+    QTest::newRow("no display") << QList<DisplayInfo> {} << QPoint() << "No monitors detected"
+                                << QList<QPoint> {};
+    QTest::newRow("one display") << QList<DisplayInfo> { three.first() } << QPoint()
+                                 << "Single monitor detected" << QList<QPoint> {};
+    QTest::newRow("first to second") << three << QPoint(740, 240) << "Moved to B"
+                                     << QList<QPoint> { { 2660, 240 } };
+    QTest::newRow("to an unnamed display")
+        << three << QPoint(2660, 240) << "Moved to Screen 3" << QList<QPoint> { { 4580, 240 } };
+    QTest::newRow("last wraps to first")
+        << three << QPoint(4580, 240) << "Moved to A" << QList<QPoint> { { 740, 240 } };
+    QTest::newRow("unknown current goes to the second")
+        << three << QPoint(-5000, 0) << "Moved to B" << QList<QPoint> { { 2660, 240 } };
 }
 
 void OverlayCommandsTest::cycleScreen()
@@ -255,7 +259,7 @@ void OverlayCommandsTest::resizeReplacesAtTheRememberedAnchor()
     const CommandReply reply = f.controller.resizeAppWindow(300, 200);
     QVERIFY(reply.ok());
     QVERIFY(reply->isNull());
-    QCOMPARE(f.window.resizes, QList<QSizeF>{QSizeF(300, 200)});
+    QCOMPARE(f.window.resizes, QList<QSizeF> { QSizeF(300, 200) });
     QCOMPARE(f.window.position, QPoint(3840 - 300, 1080 - 200));
 }
 
@@ -285,7 +289,8 @@ void OverlayCommandsTest::setScreenPositionWithoutACurrentDisplayOnlyStores()
 
 void OverlayCommandsTest::moveToCursorScreen()
 {
-    OverlayFixture f({display(QStringLiteral("DUMMY0"), 0, 0, 1920, 1080), display(std::nullopt, 1920, 0, 1920, 1080)});
+    OverlayFixture f(
+        { display(QStringLiteral("DUMMY0"), 0, 0, 1920, 1080), display(std::nullopt, 1920, 0, 1920, 1080) });
     f.screenState.position->set(QStringLiteral("top-right"));
 
     f.window.cursor.reset();
@@ -296,7 +301,7 @@ void OverlayCommandsTest::moveToCursorScreen()
 
     f.window.cursor = QPointF(2500, 700);
     QCOMPARE(f.controller.moveToCursorScreen()->toString(), QStringLiteral("Moved to Screen 2"));
-    QCOMPARE(f.window.moves, QList<QPoint>{QPoint(3400, 0)});
+    QCOMPARE(f.window.moves, QList<QPoint> { QPoint(3400, 0) });
     f.window.cursor = QPointF(0, 1080); // edges belong to the display
     QCOMPARE(f.controller.moveToCursorScreen()->toString(), QStringLiteral("Moved to DUMMY0"));
 }
@@ -310,7 +315,7 @@ void OverlayCommandsTest::windowOperationsPassTheirFailureOn()
     QVERIFY(f.controller.setClickThrough(false)->isNull());
     QCOMPARE(f.window.minimizes, 1);
     QCOMPARE(f.window.closes, 1);
-    QCOMPARE(f.window.ignoreRequests, (QList<bool>{true, false}));
+    QCOMPARE(f.window.ignoreRequests, (QList<bool> { true, false }));
 
     f.window.operationError = QStringLiteral("the event loop has gone");
     QCOMPARE(f.controller.minimizeAppWindow().error(), QStringLiteral("the event loop has gone"));

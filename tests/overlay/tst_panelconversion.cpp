@@ -9,16 +9,9 @@ namespace {
 
 QStringList conversionCalls(const QString &styleMask)
 {
-    return {"adoptPanelClass",
-            "setFloatingPanel true",
-            "setStyleMask " + styleMask,
-            "setSharingType 0",
-            "setHidesOnDeactivate false",
-            "setCanHide false",
-            "setWorksWhenModal true",
-            "setCollectionBehavior 321",
-            "setLevel 1000",
-            "orderFrontRegardless"};
+    return { "adoptPanelClass", "setFloatingPanel true", "setStyleMask " + styleMask, "setSharingType 0",
+        "setHidesOnDeactivate false", "setCanHide false", "setWorksWhenModal true",
+        "setCollectionBehavior 321", "setLevel 1000", "orderFrontRegardless" };
 }
 
 } // namespace
@@ -71,15 +64,17 @@ void PanelConversionTest::withoutAWindowNothingIsConverted()
 {
     OverlayFixture f;
     f.panel.adoptError = QStringLiteral("unsupported window handle");
-    QCOMPARE(f.controller.enforceScreenshareInvisibility().error(), QStringLiteral("unsupported window handle"));
-    QCOMPARE(f.panel.calls, QStringList{"adoptPanelClass"});
+    QCOMPARE(
+        f.controller.enforceScreenshareInvisibility().error(), QStringLiteral("unsupported window handle"));
+    QCOMPARE(f.panel.calls, QStringList { "adoptPanelClass" });
 }
 
 void PanelConversionTest::captureExclusionMissingIsAFailureNotASuccess()
 {
     OverlayFixture f;
     f.panel.sharingError = QStringLiteral("no capture exclusion here");
-    QCOMPARE(f.controller.enforceScreenshareInvisibility().error(), QStringLiteral("no capture exclusion here"));
+    QCOMPARE(
+        f.controller.enforceScreenshareInvisibility().error(), QStringLiteral("no capture exclusion here"));
     // Everything else the panel can do is still done.
     QCOMPARE(f.panel.calls, conversionCalls("0x8f"));
 }
@@ -93,7 +88,7 @@ void PanelConversionTest::setupPlacesAtCentreAndFollows()
     f.window.cursor = QPointF(100, 100);
 
     f.controller.runSetupHook();
-    QCOMPARE(f.window.moves, QList<QPoint>{QPoint(2660, 240)});
+    QCOMPARE(f.window.moves, QList<QPoint> { QPoint(2660, 240) });
     QCOMPARE(f.screenState.position->get(), QStringLiteral("top-left"));
 
     // Following runs: the pointer waits on the other display for two polls.

@@ -15,7 +15,10 @@ namespace {
 // A plain window that counts the clicks and pointer moves it receives.
 class ClickCountingWindow : public QRasterWindow {
 public:
-    explicit ClickCountingWindow(QColor colour) : m_colour(colour) {}
+    explicit ClickCountingWindow(QColor colour)
+        : m_colour(colour)
+    {
+    }
     int presses = 0;
     int moves = 0;
 
@@ -49,8 +52,8 @@ private slots:
 private:
     void expectGeometry(QRect expected);
 
-    ClickCountingWindow m_beneath{Qt::darkGreen};
-    ClickCountingWindow m_hud{Qt::darkBlue};
+    ClickCountingWindow m_beneath { Qt::darkGreen };
+    ClickCountingWindow m_hud { Qt::darkBlue };
     ScreenStateManager m_screenState;
     ClickThroughManager m_clickThrough;
     OverlayPlatform m_platform;
@@ -73,10 +76,10 @@ void X11OverlayTest::initTestCase()
     m_hud.show();
     QVERIFY(QTest::qWaitForWindowExposed(&m_hud));
 
-    x11::movePointer({100, 100});
+    x11::movePointer({ 100, 100 });
     m_platform = createOverlayPlatform(&m_hud);
-    m_overlay = std::make_unique<OverlayController>(*m_platform.window, *m_platform.panel, m_screenState,
-                                                    m_clickThrough);
+    m_overlay = std::make_unique<OverlayController>(
+        *m_platform.window, *m_platform.panel, m_screenState, m_clickThrough);
 }
 
 void X11OverlayTest::cleanupTestCase()
@@ -94,18 +97,19 @@ void X11OverlayTest::setupMakesAFloatingHudCentredOnItsDisplay()
     m_overlay->runSetupHook();
     expectGeometry(QRect(740, 240, 440, 600));
 
-    const QString properties = x11::propertiesOf(m_hud, {"_NET_WM_STATE", "_NET_WM_DESKTOP"});
-    for (const char *state :
-         {"_NET_WM_STATE_ABOVE", "_NET_WM_STATE_STICKY", "_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER"})
+    const QString properties = x11::propertiesOf(m_hud, { "_NET_WM_STATE", "_NET_WM_DESKTOP" });
+    for (const char *state : { "_NET_WM_STATE_ABOVE", "_NET_WM_STATE_STICKY", "_NET_WM_STATE_SKIP_TASKBAR",
+             "_NET_WM_STATE_SKIP_PAGER" })
         QVERIFY2(properties.contains(QLatin1String(state)), qPrintable(properties));
-    QVERIFY2(properties.contains(QLatin1String("_NET_WM_DESKTOP(CARDINAL) = 4294967295")), qPrintable(properties));
+    QVERIFY2(
+        properties.contains(QLatin1String("_NET_WM_DESKTOP(CARDINAL) = 4294967295")), qPrintable(properties));
 
     // X11 cannot keep the window out of screen capture, and the HUD says so.
     const CommandReply reply = m_overlay->enforceScreenshareInvisibility();
     QVERIFY(!reply.ok());
     QVERIFY2(reply.error().contains(QLatin1String("not available on X11")), qPrintable(reply.error()));
     // Converting again adds no duplicate states.
-    QCOMPARE(x11::propertiesOf(m_hud, {"_NET_WM_STATE"}).count(QLatin1String("_NET_WM_STATE_ABOVE")), 1);
+    QCOMPARE(x11::propertiesOf(m_hud, { "_NET_WM_STATE" }).count(QLatin1String("_NET_WM_STATE_ABOVE")), 1);
 }
 
 void X11OverlayTest::placementCommandsMoveTheRealWindow()
@@ -126,7 +130,7 @@ void X11OverlayTest::placementCommandsMoveTheRealWindow()
     QVERIFY(m_overlay->resizeAppWindow(440, 600).ok());
     expectGeometry(QRect(1480, 480, 440, 600));
     // Sizes no window can have are refused, and the window stays as it is.
-    for (const QSizeF &impossible : {QSizeF(qQNaN(), 600), QSizeF(440, -1), QSizeF(1e300, 600)})
+    for (const QSizeF &impossible : { QSizeF(qQNaN(), 600), QSizeF(440, -1), QSizeF(1e300, 600) })
         QVERIFY(!m_overlay->resizeAppWindow(impossible.width(), impossible.height()).ok());
     QCOMPARE(x11::geometryOf(m_hud), QRect(1480, 480, 440, 600));
 
@@ -144,17 +148,17 @@ void X11OverlayTest::placementCommandsMoveTheRealWindow()
 void X11OverlayTest::hudFollowsThePointerToTheOtherDisplayAndBack()
 {
     QElapsedTimer sinceCrossing;
-    x11::movePointer({2500, 500});
+    x11::movePointer({ 2500, 500 });
     sinceCrossing.start();
     expectGeometry(QRect(2660, 240, 440, 600));
     // Two polls of 250 ms apart: never at the first one.
     QVERIFY2(sinceCrossing.elapsed() >= 200, qPrintable(QString::number(sinceCrossing.elapsed())));
 
-    x11::movePointer({100, 100});
+    x11::movePointer({ 100, 100 });
     expectGeometry(QRect(740, 240, 440, 600));
 
     // Resting on the HUD, the pointer moves nothing.
-    x11::movePointer({1000, 500});
+    x11::movePointer({ 1000, 500 });
     QTest::qWait(700);
     QCOMPARE(x11::geometryOf(m_hud), QRect(740, 240, 440, 600));
 }
@@ -162,21 +166,21 @@ void X11OverlayTest::hudFollowsThePointerToTheOtherDisplayAndBack()
 void X11OverlayTest::selectiveClickThroughLetsClicksReachTheWindowBeneath()
 {
     // A control in the HUD's top-left corner; the rest of the HUD is empty.
-    QVERIFY(m_overlay->setSelectiveClickThrough(true, {ClickableRect{0, 0, 100, 50}}).ok());
+    QVERIFY(m_overlay->setSelectiveClickThrough(true, { ClickableRect { 0, 0, 100, 50 } }).ok());
 
-    x11::movePointer({740 + 220, 240 + 300});
+    x11::movePointer({ 740 + 220, 240 + 300 });
     QTest::qWait(clickThroughSettleMs);
     // Hovering passes through as well as clicks.
     const int hudMoves = m_hud.moves;
     const int beneathMoves = m_beneath.moves;
-    x11::movePointer({740 + 230, 240 + 310});
+    x11::movePointer({ 740 + 230, 240 + 310 });
     QTRY_VERIFY(m_beneath.moves > beneathMoves);
     QCOMPARE(m_hud.moves, hudMoves);
     x11::click();
     QTRY_COMPARE(m_beneath.presses, 1);
     QCOMPARE(m_hud.presses, 0);
 
-    x11::movePointer({740 + 50, 240 + 25});
+    x11::movePointer({ 740 + 50, 240 + 25 });
     QTest::qWait(clickThroughSettleMs);
     x11::click();
     QTRY_COMPARE(m_hud.presses, 1);
@@ -184,7 +188,7 @@ void X11OverlayTest::selectiveClickThroughLetsClicksReachTheWindowBeneath()
 
     // Off again: the whole HUD takes clicks.
     QVERIFY(m_overlay->setSelectiveClickThrough(false, {}).ok());
-    x11::movePointer({740 + 220, 240 + 300});
+    x11::movePointer({ 740 + 220, 240 + 300 });
     QTest::qWait(clickThroughSettleMs);
     x11::click();
     QTRY_COMPARE(m_hud.presses, 2);
@@ -196,7 +200,7 @@ void X11OverlayTest::selectiveClickThroughLetsClicksReachTheWindowBeneath()
     QVERIFY(m_overlay->setSelectiveClickThrough(false, {}).ok());
     QVERIFY(m_overlay->resizeAppWindow(600, 800).ok());
     expectGeometry(QRect(660, 140, 600, 800));
-    x11::movePointer({660 + 580, 140 + 780});
+    x11::movePointer({ 660 + 580, 140 + 780 });
     QTest::qWait(clickThroughSettleMs);
     x11::click();
     QTRY_COMPARE(m_hud.presses, 3);

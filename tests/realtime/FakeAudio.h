@@ -9,7 +9,10 @@
 class FakeMicrophone : public lumivale::audio::AudioBlockSource {
     Q_OBJECT
 public:
-    explicit FakeMicrophone(QString failure) : m_failure(std::move(failure)) {}
+    explicit FakeMicrophone(QString failure)
+        : m_failure(std::move(failure))
+    {
+    }
 
     lumivale::Status start() override
     {
@@ -59,7 +62,10 @@ class FakeMeetingAudio : public lumivale::audio::MeetingAudioSystem {
 public:
     class Source : public FakeMicrophone {
     public:
-        Source() : FakeMicrophone(QString()) {}
+        Source()
+            : FakeMicrophone(QString())
+        {
+        }
         void endByItself()
         {
             stop();
@@ -69,7 +75,7 @@ public:
 
     lumivale::Result<QList<lumivale::audio::AudioOutput>> outputs() override
     {
-        return QList<lumivale::audio::AudioOutput>{{"meeting", "Meeting"}, {"speakers", "Speakers"}};
+        return QList<lumivale::audio::AudioOutput> { { "meeting", "Meeting" }, { "speakers", "Speakers" } };
     }
     QString defaultOutputId() override { return QStringLiteral("meeting"); }
     std::unique_ptr<lumivale::audio::AudioBlockSource> captureOutput(const QString &) override

@@ -78,7 +78,7 @@ private slots:
             const auto i = int(position);
             const float next = i + 1 < input.size() ? input[i + 1] : input[i];
             QVERIFY2(std::abs(output[o] - (input[i] + float(position - i) * (next - input[i]))) < 1e-6f,
-                     qPrintable(QString::number(o)));
+                qPrintable(QString::number(o)));
         }
     }
 

@@ -60,7 +60,7 @@ class TestLiveAudio : public QObject {
 
     void play(QProcess &player, const QString &sink)
     {
-        player.start(QStringLiteral("paplay"), {QStringLiteral("--device=") + sink, m_tone});
+        player.start(QStringLiteral("paplay"), { QStringLiteral("--device=") + sink, m_tone });
         QVERIFY(player.waitForStarted());
     }
 
@@ -77,8 +77,8 @@ class TestLiveAudio : public QObject {
         RealAudioSession session;
         explicit Live(const QString &storagePath)
             : storage(storagePath)
-            , session({QStringLiteral("tok"), QStringLiteral("English"), peer.wsUrl(), std::nullopt, {}},
-                      {storage, {}, lumivale::audio::platformAudioBackends()})
+            , session({ QStringLiteral("tok"), QStringLiteral("English"), peer.wsUrl(), std::nullopt, {} },
+                  { storage, {}, lumivale::audio::platformAudioBackends() })
         {
         }
     };
@@ -98,8 +98,9 @@ private slots:
             QSKIP("needs the PulseAudio of scripts/with-test-env.sh");
         m_tone = m_dir.filePath(QStringLiteral("tone.wav"));
         QCOMPARE(QProcess::execute(QStringLiteral("sox"),
-                                   {"-n", "-r", "16000", "-c", "1", "-b", "16", m_tone, "synth", "1.5", "sine", "440", "vol", "0.5"}),
-                 0);
+                     { "-n", "-r", "16000", "-c", "1", "-b", "16", m_tone, "synth", "1.5", "sine", "440",
+                         "vol", "0.5" }),
+            0);
     }
 
     void microphoneStreamsOnChannel1AndDrivesTheMeter()
@@ -107,7 +108,8 @@ private slots:
         LogCapture log;
         auto live = startLive();
         QVERIFY(live->session.isMicActive());
-        QVERIFY(log.mentions("info: [RealAudio] Native SpeechRecognition API not supported, using volume VAD."));
+        QVERIFY(
+            log.mentions("info: [RealAudio] Native SpeechRecognition API not supported, using volume VAD."));
         QTRY_VERIFY_WITH_TIMEOUT(live->peer.frames().size() >= 3, 5000);
         for (const QByteArray &frame : live->peer.frames()) {
             QCOMPARE(frame.size(), 4097);
@@ -172,7 +174,8 @@ private slots:
     {
         LogCapture log;
         QProcess pactl;
-        pactl.start(QStringLiteral("pactl"), {"load-module", "module-null-sink", "sink_name=lumivale_unplugged"});
+        pactl.start(
+            QStringLiteral("pactl"), { "load-module", "module-null-sink", "sink_name=lumivale_unplugged" });
         QVERIFY(pactl.waitForFinished());
         const QString module = QString::fromUtf8(pactl.readAllStandardOutput()).trimmed();
         QVERIFY(!module.isEmpty());
@@ -180,7 +183,7 @@ private slots:
         auto live = startLive();
         live->session.chooseMeetingAudio(QStringLiteral("lumivale_unplugged"));
         QVERIFY(live->session.isSharedAudioActive());
-        QCOMPARE(QProcess::execute(QStringLiteral("pactl"), {"unload-module", module}), 0);
+        QCOMPARE(QProcess::execute(QStringLiteral("pactl"), { "unload-module", module }), 0);
         QTRY_VERIFY_WITH_TIMEOUT(!live->session.isSharedAudioActive(), 5000);
         QVERIFY(log.mentions("info: [RealAudio] Shared audio stopped."));
     }
@@ -227,12 +230,14 @@ private slots:
         live->session.chooseMeetingAudio(QString());
         QCOMPARE(alerts.size(), 1);
         QCOMPARE(alerts.first().first().toString(),
-                 "No audio detected in shared screen/tab. Please ensure \"Share audio\" is checked in the browser/system picker.");
+            "No audio detected in shared screen/tab. Please ensure \"Share audio\" is checked in the "
+            "browser/system picker.");
         QVERIFY(log.mentions("warning: [RealAudio] No audio track was selected in display media."));
 
         live->session.chooseMeetingAudio(QStringLiteral("no-such-sink"));
         live->session.cancelMeetingAudioChoice();
-        QCOMPARE(log.all().filter("warning: [RealAudio] Screen audio capture cancelled or failed:").size(), 2);
+        QCOMPARE(
+            log.all().filter("warning: [RealAudio] Screen audio capture cancelled or failed:").size(), 2);
         QVERIFY(!live->session.isSharedAudioActive());
     }
 };

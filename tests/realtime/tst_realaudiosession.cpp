@@ -21,11 +21,20 @@ using lumivale::realtime::RealAudioSession;
 namespace {
 const QString deviceIdKey = QStringLiteral("lumivale_device_id");
 
-QJsonObject parse(const QString &text) { return QJsonDocument::fromJson(text.toUtf8()).object(); }
+QJsonObject parse(const QString &text)
+{
+    return QJsonDocument::fromJson(text.toUtf8()).object();
+}
 
-QString json(const QJsonObject &object) { return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact)); }
+QString json(const QJsonObject &object)
+{
+    return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
+}
 
-QString token(const QString &text) { return json({{"type", "llm_token"}, {"token", text}}); }
+QString token(const QString &text)
+{
+    return json({ { "type", "llm_token" }, { "token", text } });
+}
 const QString llmEnd = QStringLiteral(R"({"type":"llm_end"})");
 
 QStringList transcriptLines(RealAudioSession &session)
@@ -48,7 +57,7 @@ QStringList historyAnswers(RealAudioSession &session)
 // One live session wired to a scripted peer, fake audio and a private local storage.
 struct SessionFixture {
     QTemporaryDir dir;
-    LocalStorage storage{dir.filePath(QStringLiteral("local-storage.json"))};
+    LocalStorage storage { dir.filePath(QStringLiteral("local-storage.json")) };
     ScriptedSocketPeer peer;
     FakeAudio audio;
     std::optional<QString> screen;
@@ -61,7 +70,7 @@ struct SessionFixture {
         if (settings.token.isEmpty())
             settings.token = QStringLiteral("tok");
         session = std::make_unique<RealAudioSession>(
-            settings, RealAudioSession::Services{storage, [this] { return screen; }, audio.backends()});
+            settings, RealAudioSession::Services { storage, [this] { return screen; }, audio.backends() });
         session->start();
         return *session;
     }
@@ -75,7 +84,7 @@ struct SessionFixture {
     // Makes an entry with the given question and answer the way the service does.
     void answered(const QString &question, const QString &answer)
     {
-        session->handleMessage(json({{"type", "question_detected"}, {"text", question}}));
+        session->handleMessage(json({ { "type", "question_detected" }, { "text", question } }));
         session->handleMessage(token(answer));
         session->handleMessage(llmEnd);
     }
@@ -98,58 +107,109 @@ private slots:
         QTest::addColumn<QStringList>("historyAnswers");
 
         const QVariant none;
-        const QString question = json({{"type", "question_detected"}, {"text", "  Why Qt?  "}});
+        const QString question = json({ { "type", "question_detected" }, { "text", "  Why Qt?  " } });
         QTest::newRow("final line without speaker is the interviewer's")
-            << QStringList{json({{"type", "transcript"}, {"text", "Hello"}, {"is_final", false}}),
-                           json({{"type", "transcript"}, {"text", " Hello there "}, {"is_final", true}})}
-            << QStringList{"Interviewer:Hello there"} << "" << "idle" << "" << "" << false << none << QStringList{};
+            << QStringList { json({ { "type", "transcript" }, { "text", "Hello" }, { "is_final", false } }),
+                   json({ { "type", "transcript" }, { "text", " Hello there " }, { "is_final", true } }) }
+            << QStringList { "Interviewer:Hello there" } << ""
+            << "idle"
+            << ""
+            << "" << false << none << QStringList {};
         QTest::newRow("blank final line adds nothing")
-            << QStringList{json({{"type", "transcript"}, {"text", "  "}, {"is_final", true}})} << QStringList{} << ""
-            << "idle" << "" << "" << false << none << QStringList{};
+            << QStringList { json({ { "type", "transcript" }, { "text", "  " }, { "is_final", true } }) }
+            << QStringList {} << ""
+            << "idle"
+            << ""
+            << "" << false << none << QStringList {};
         QTest::newRow("own interim line leaves the interim text")
-            << QStringList{json({{"type", "transcript"}, {"text", "So"}, {"is_final", false}, {"speaker", "Guest"}}),
-                           json({{"type", "transcript"}, {"text", "Mine"}, {"is_final", false}, {"speaker", "You"}})}
-            << QStringList{} << "So" << "idle" << "" << "" << false << none << QStringList{};
+            << QStringList { json({ { "type", "transcript" }, { "text", "So" }, { "is_final", false },
+                                 { "speaker", "Guest" } }),
+                   json({ { "type", "transcript" }, { "text", "Mine" }, { "is_final", false },
+                       { "speaker", "You" } }) }
+            << QStringList {} << "So"
+            << "idle"
+            << ""
+            << "" << false << none << QStringList {};
         QTest::newRow("named speaker and the user's own lines are kept apart")
-            << QStringList{json({{"type", "transcript"}, {"text", "Hi"}, {"is_final", true}, {"speaker", "Guest"}}),
-                           json({{"type", "transcript"}, {"text", "Hi"}, {"is_final", true}, {"speaker", "You"}})}
-            << QStringList{"Guest:Hi", "You:Hi"} << "" << "idle" << "" << "" << false << none << QStringList{};
+            << QStringList { json({ { "type", "transcript" }, { "text", "Hi" }, { "is_final", true },
+                                 { "speaker", "Guest" } }),
+                   json({ { "type", "transcript" }, { "text", "Hi" }, { "is_final", true },
+                       { "speaker", "You" } }) }
+            << QStringList { "Guest:Hi", "You:Hi" } << ""
+            << "idle"
+            << ""
+            << "" << false << none << QStringList {};
         QTest::newRow("pause status, then none means idle")
-            << QStringList{json({{"type", "pause_status"}, {"status", "pausing"}}), json({{"type", "pause_status"}})}
-            << QStringList{} << "" << "idle" << "" << "" << false << none << QStringList{};
+            << QStringList { json({ { "type", "pause_status" }, { "status", "pausing" } }),
+                   json({ { "type", "pause_status" } }) }
+            << QStringList {} << ""
+            << "idle"
+            << ""
+            << "" << false << none << QStringList {};
         QTest::newRow("service words pass through")
-            << QStringList{json({{"type", "pause_status"}, {"status", "thinking"}})} << QStringList{} << "" << "thinking"
-            << "" << "" << false << none << QStringList{};
+            << QStringList { json({ { "type", "pause_status" }, { "status", "thinking" } }) }
+            << QStringList {} << ""
+            << "thinking"
+            << ""
+            << "" << false << none << QStringList {};
         QTest::newRow("detected question opens an entry")
-            << QStringList{json({{"type", "transcript"}, {"text", "Why"}, {"is_final", false}}), question}
-            << QStringList{} << "" << "idle" << "Why Qt?" << "" << true << none << QStringList{""};
+            << QStringList { json({ { "type", "transcript" }, { "text", "Why" }, { "is_final", false } }),
+                   question }
+            << QStringList {} << ""
+            << "idle"
+            << "Why Qt?"
+            << "" << true << none << QStringList { "" };
         QTest::newRow("blank detected question is ignored")
-            << QStringList{json({{"type", "question_detected"}, {"text", " "}})} << QStringList{} << "" << "idle" << ""
-            << "" << false << none << QStringList{};
+            << QStringList { json({ { "type", "question_detected" }, { "text", " " } }) } << QStringList {}
+            << ""
+            << "idle"
+            << ""
+            << "" << false << none << QStringList {};
         QTest::newRow("answer streams and is stored at the end")
-            << QStringList{question, token("Because "), token("it is"), llmEnd} << QStringList{} << "" << "idle"
-            << "Why Qt?" << "Because it is" << false << none << QStringList{"Because it is"};
+            << QStringList { question, token("Because "), token("it is"), llmEnd } << QStringList {} << ""
+            << "idle"
+            << "Why Qt?"
+            << "Because it is" << false << none << QStringList { "Because it is" };
         QTest::newRow("reset discards the answer so far")
-            << QStringList{question, token("Wrong"), json({{"type", "llm_reset"}})} << QStringList{} << "" << "idle"
-            << "Why Qt?" << "" << true << QVariant(QString()) << QStringList{""};
-        QTest::newRow("provider failure with its message")
-            << QStringList{question, token("Par"), json({{"type", "error"}, {"code", "llm_provider_unavailable"}, {"message", "Quota"}})}
-            << QStringList{} << "" << "idle" << "Why Qt?" << "⚠️ Quota" << false << none << QStringList{"⚠️ Quota"};
+            << QStringList { question, token("Wrong"), json({ { "type", "llm_reset" } }) } << QStringList {}
+            << ""
+            << "idle"
+            << "Why Qt?"
+            << "" << true << QVariant(QString()) << QStringList { "" };
+        QTest::newRow("provider failure with its message") << QStringList { question, token("Par"),
+            json({ { "type", "error" }, { "code", "llm_provider_unavailable" }, { "message", "Quota" } }) }
+                                                           << QStringList {} << ""
+                                                           << "idle"
+                                                           << "Why Qt?"
+                                                           << "⚠️ Quota" << false << none
+                                                           << QStringList { "⚠️ Quota" };
         QTest::newRow("provider failure without a message")
-            << QStringList{question, json({{"type", "error"}, {"code", "llm_provider_unavailable"}})} << QStringList{} << ""
-            << "idle" << "Why Qt?"
-            << "⚠️ The selected AI provider could not generate an answer. Please try again later." << false << none
-            << QStringList{"⚠️ The selected AI provider could not generate an answer. Please try again later."};
+            << QStringList { question, json({ { "type", "error" }, { "code", "llm_provider_unavailable" } }) }
+            << QStringList {} << ""
+            << "idle"
+            << "Why Qt?"
+            << "⚠️ The selected AI provider could not generate an answer. Please try again later."
+            << false << none
+            << QStringList {
+                   "⚠️ The selected AI provider could not generate an answer. Please try again later."
+               };
         QTest::newRow("other errors, unknown types and non-JSON are ignored")
-            << QStringList{question, json({{"type", "error"}, {"code", "rate_limited"}}), json({{"type", "mystery"}}),
-                           "not json {"}
-            << QStringList{} << "" << "idle" << "Why Qt?" << "" << true << none << QStringList{""};
+            << QStringList { question, json({ { "type", "error" }, { "code", "rate_limited" } }),
+                   json({ { "type", "mystery" } }), "not json {" }
+            << QStringList {} << ""
+            << "idle"
+            << "Why Qt?"
+            << "" << true << none << QStringList { "" };
         QTest::newRow("tokens without a question still stream")
-            << QStringList{token("Hi")} << QStringList{} << "" << "idle" << "" << "Hi" << true << QVariant("Hi")
-            << QStringList{};
+            << QStringList { token("Hi") } << QStringList {} << ""
+            << "idle"
+            << ""
+            << "Hi" << true << QVariant("Hi") << QStringList {};
         QTest::newRow("an answer with no entry is shown but stored nowhere")
-            << QStringList{token("Hi"), llmEnd} << QStringList{} << "" << "idle" << "" << "Hi" << false << none
-            << QStringList{};
+            << QStringList { token("Hi"), llmEnd } << QStringList {} << ""
+            << "idle"
+            << ""
+            << "Hi" << false << none << QStringList {};
     }
     void publishesWhatTheServiceSays()
     {
@@ -174,9 +234,9 @@ private slots:
     {
         SessionFixture fixture;
         RealAudioSession &session = fixture.start();
-        session.handleMessage(json({{"type", "pause_status"}, {"status", "pausing"}}));
+        session.handleMessage(json({ { "type", "pause_status" }, { "status", "pausing" } }));
         QVERIFY(session.isWaitingForPause());
-        session.handleMessage(json({{"type", "pause_status"}, {"status", "triggered"}}));
+        session.handleMessage(json({ { "type", "pause_status" }, { "status", "triggered" } }));
         QVERIFY(!session.isWaitingForPause());
     }
 
@@ -184,7 +244,7 @@ private slots:
     {
         SessionFixture fixture;
         RealAudioSession &session = fixture.start();
-        session.handleMessage(json({{"type", "question_detected"}, {"text", "Q"}}));
+        session.handleMessage(json({ { "type", "question_detected" }, { "text", "Q" } }));
         QSignalSpy answerChanges(&session, &RealAudioSession::fullAnswerChanged);
 
         session.handleMessage(token("Hel"));
@@ -225,7 +285,7 @@ private slots:
         SessionFixture fixture;
         RealAudioSession &session = fixture.start();
         fixture.answered("one", "first answer");
-        session.handleMessage(json({{"type", "question_detected"}, {"text", "two"}}));
+        session.handleMessage(json({ { "type", "question_detected" }, { "text", "two" } }));
         session.handleMessage(token("live "));
 
         session.goToPrevQA();
@@ -242,7 +302,7 @@ private slots:
         session.goToPrevQA();
         session.handleMessage(token("!"));
         session.handleMessage(llmEnd);
-        QCOMPARE(historyAnswers(session), (QStringList{"first answer", "live stream!"}));
+        QCOMPARE(historyAnswers(session), (QStringList { "first answer", "live stream!" }));
         QCOMPARE(session.fullAnswer(), "first answer");
         session.goToNextQA();
         QCOMPARE(session.fullAnswer(), "live stream!");
@@ -254,8 +314,8 @@ private slots:
         SessionFixture fixture;
         RealAudioSession &session = fixture.start();
         fixture.answered("one", "1");
-        session.handleMessage(json({{"type", "transcript"}, {"text", "line"}, {"is_final", true}}));
-        session.handleMessage(json({{"type", "transcript"}, {"text", "more"}, {"is_final", false}}));
+        session.handleMessage(json({ { "type", "transcript" }, { "text", "line" }, { "is_final", true } }));
+        session.handleMessage(json({ { "type", "transcript" }, { "text", "more" }, { "is_final", false } }));
 
         session.clearTranscripts();
         QCOMPARE(session.transcriptList()->count(), 0);
@@ -274,16 +334,22 @@ private slots:
     {
         SessionFixture fixture;
         RealAudioSession &session = fixture.start();
-        QAbstractItemModelTester transcriptTester(session.transcriptList(), QAbstractItemModelTester::FailureReportingMode::QtTest);
-        QAbstractItemModelTester historyTester(session.qaHistory(), QAbstractItemModelTester::FailureReportingMode::QtTest);
-        session.handleMessage(json({{"type", "transcript"}, {"text", "line"}, {"is_final", true}, {"speaker", "Guest"}}));
+        QAbstractItemModelTester transcriptTester(
+            session.transcriptList(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QAbstractItemModelTester historyTester(
+            session.qaHistory(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+        session.handleMessage(json(
+            { { "type", "transcript" }, { "text", "line" }, { "is_final", true }, { "speaker", "Guest" } }));
         fixture.answered("one", "1");
         fixture.answered("two", "2");
 
         const QModelIndex first = session.qaHistory()->index(0);
         QCOMPARE(first.data(session.qaHistory()->roleNames().key("answer")).toString(), "1");
-        QCOMPARE(session.transcriptList()->index(0).data(session.transcriptList()->roleNames().key("speaker")).toString(),
-                 "Guest");
+        QCOMPARE(session.transcriptList()
+                     ->index(0)
+                     .data(session.transcriptList()->roleNames().key("speaker"))
+                     .toString(),
+            "Guest");
         QVERIFY(first.data(session.qaHistory()->roleNames().key("timestamp"))
                     .toString()
                     .contains(QRegularExpression("^\\d\\d:\\d\\d$")));
@@ -360,7 +426,9 @@ private slots:
         SessionFixture fixture;
         QVERIFY(fixture.connect());
         fixture.peer.close(code);
-        const QString stopped = QStringLiteral("warning: [RealAudio WS] Connection stopped permanently due to code %1.").arg(code);
+        const QString stopped
+            = QStringLiteral("warning: [RealAudio WS] Connection stopped permanently due to code %1.")
+                  .arg(code);
         QTRY_VERIFY(log.mentions(stopped));
         QTest::qWait(2600);
         QCOMPARE(fixture.peer.attempts().size(), 1);
@@ -376,20 +444,20 @@ private slots:
     {
         SessionFixture fixture;
         QVERIFY(fixture.connect());
-        QCOMPARE(fixture.audio.recognizer->startedTags, QStringList{"en-US"});
+        QCOMPARE(fixture.audio.recognizer->startedTags, QStringList { "en-US" });
 
         fixture.session->setSelectedLanguage(QStringLiteral("Spanish (Español)"));
         QTRY_COMPARE(fixture.peer.attempts().size(), 2);
         QVERIFY2(fixture.peer.lastRawQuery().contains("&language=Spanish%20(Espa%C3%B1ol)&"),
-                 qPrintable(fixture.peer.lastRawQuery()));
+            qPrintable(fixture.peer.lastRawQuery()));
         QTRY_COMPARE(fixture.peer.openClients(), 1);
         QTest::qWait(2600);
         QCOMPARE(fixture.peer.attempts().size(), 2);
         // The microphone side restarted, and the recogniser took the new language.
-        QCOMPARE(fixture.audio.recognizer->startedTags, QStringList{"es-ES"});
+        QCOMPARE(fixture.audio.recognizer->startedTags, QStringList { "es-ES" });
 
         fixture.session->setSelectedLanguage(QStringLiteral("Hindi"));
-        QCOMPARE(fixture.audio.recognizer->startedTags, QStringList{"en-US"});
+        QCOMPARE(fixture.audio.recognizer->startedTags, QStringList { "en-US" });
     }
 
     void disposingEndsTheConnectionForGood()
@@ -411,7 +479,8 @@ private slots:
         settings.token = QStringLiteral("secret-abc");
         settings.wsUrl = QStringLiteral("ws://192.0.2.1:9/ws");
         fixture.start(settings);
-        QVERIFY(log.mentions("warning: [Lumivale] Refused to send the bearer token unencrypted to ws://192.0.2.1:9/ws"));
+        QVERIFY(log.mentions(
+            "warning: [Lumivale] Refused to send the bearer token unencrypted to ws://192.0.2.1:9/ws"));
         QTest::qWait(2300);
         QCOMPARE(log.all().filter("Refused to send").size(), 1);
         QVERIFY(!log.mentions("secret-abc"));
@@ -429,10 +498,9 @@ private slots:
         QTest::addColumn<int>("completed");
         QTest::addColumn<bool>("oneUnanswered");
         QTest::addColumn<QStringList>("expectedQuestions");
-        QTest::newRow("two completed and one unanswered")
-            << 2 << true << QStringList{"q0", "q1"};
-        QTest::newRow("six completed: the last four") << 6 << false << QStringList{"q2", "q3", "q4", "q5"};
-        QTest::newRow("nothing before") << 0 << false << QStringList{};
+        QTest::newRow("two completed and one unanswered") << 2 << true << QStringList { "q0", "q1" };
+        QTest::newRow("six completed: the last four") << 6 << false << QStringList { "q2", "q3", "q4", "q5" };
+        QTest::newRow("nothing before") << 0 << false << QStringList {};
     }
     void askQuestionCarriesTheLastCompletedExchanges()
     {
@@ -444,7 +512,7 @@ private slots:
         for (int i = 0; i < completed; ++i)
             fixture.answered(QStringLiteral("q%1").arg(i), QStringLiteral("a%1").arg(i));
         if (oneUnanswered)
-            fixture.session->handleMessage(json({{"type", "question_detected"}, {"text", "pending"}}));
+            fixture.session->handleMessage(json({ { "type", "question_detected" }, { "text", "pending" } }));
 
         fixture.session->askQuestion(QStringLiteral("  Next?  "), QStringLiteral("Chat"));
         QTRY_COMPARE(fixture.peer.texts().size(), 1);
@@ -455,8 +523,10 @@ private slots:
         QCOMPARE(history.size(), 2 * expectedQuestions.size());
         for (int i = 0; i < expectedQuestions.size(); ++i) {
             const QString n = expectedQuestions[i].mid(1);
-            QCOMPARE(history[2 * i].toObject(), (QJsonObject{{"role", "user"}, {"content", "Interviewer: q" + n}}));
-            QCOMPARE(history[2 * i + 1].toObject(), (QJsonObject{{"role", "assistant"}, {"content", "a" + n}}));
+            QCOMPARE(history[2 * i].toObject(),
+                (QJsonObject { { "role", "user" }, { "content", "Interviewer: q" + n } }));
+            QCOMPARE(history[2 * i + 1].toObject(),
+                (QJsonObject { { "role", "assistant" }, { "content", "a" + n } }));
         }
         QCOMPARE(fixture.session->currentQuestion(), "Next?");
         QVERIFY(fixture.session->sourceType().startsWith("Chat "));
@@ -504,10 +574,10 @@ private slots:
         elapsed.start();
         session.askQuestion(QStringLiteral("Anyone?"));
         QTRY_COMPARE_WITH_TIMEOUT(session.fullAnswer(),
-                                  "Failed to reach AI streaming engine. Please ensure the backend is running.", 10000);
+            "Failed to reach AI streaming engine. Please ensure the backend is running.", 10000);
         QVERIFY2(elapsed.elapsed() >= 4900, qPrintable(QString::number(elapsed.elapsed())));
         QVERIFY(!session.isGenerating());
-        QCOMPARE(historyAnswers(session), QStringList{""});
+        QCOMPARE(historyAnswers(session), QStringList { "" });
     }
 
     void readsTheScreen_data()
@@ -515,9 +585,11 @@ private slots:
         QTest::addColumn<QString>("given");
         QTest::addColumn<std::optional<QString>>("captured");
         QTest::addColumn<QString>("sent");
-        QTest::newRow("a data URL loses its prefix") << "" << std::optional<QString>("data:image/jpeg;base64,QUJD") << "QUJD";
+        QTest::newRow("a data URL loses its prefix")
+            << "" << std::optional<QString>("data:image/jpeg;base64,QUJD") << "QUJD";
         QTest::newRow("plain Base64 is sent unchanged") << "" << std::optional<QString>("QUJD") << "QUJD";
-        QTest::newRow("a given image wins over capture") << "data:x,R0lG" << std::optional<QString>("QUJD") << "R0lG";
+        QTest::newRow("a given image wins over capture")
+            << "data:x,R0lG" << std::optional<QString>("QUJD") << "R0lG";
     }
     void readsTheScreen()
     {
@@ -528,7 +600,8 @@ private slots:
         fixture.screen = captured;
         QVERIFY(fixture.session->takeScreenshotOfCode(QStringLiteral("Rust"), given));
         QCOMPARE(fixture.session->currentQuestion(), "💻 Reading coding problem from screen...");
-        QCOMPARE(fixture.session->fullAnswer(), "Analyzing coding problem with Vision AI & drafting optimal solution...");
+        QCOMPARE(fixture.session->fullAnswer(),
+            "Analyzing coding problem with Vision AI & drafting optimal solution...");
         QVERIFY(fixture.session->isGenerating());
         QVERIFY(fixture.session->sourceType().startsWith("Screen "));
         QCOMPARE(fixture.session->qaHistory()->count(), 0);
@@ -640,10 +713,11 @@ private slots:
     {
         QTest::addColumn<QStringList>("phrases");
         QTest::addColumn<bool>("asked");
-        QTest::newRow("two phrases joined, opening with How") << QStringList{"How do you", "scale it"} << true;
-        QTest::newRow("a trailing question mark") << QStringList{"You did that?"} << true;
-        QTest::newRow("Cancel matches the prefix can") << QStringList{"Cancel the order"} << true;
-        QTest::newRow("a statement returns to idle") << QStringList{"So I think", "that is it"} << false;
+        QTest::newRow("two phrases joined, opening with How")
+            << QStringList { "How do you", "scale it" } << true;
+        QTest::newRow("a trailing question mark") << QStringList { "You did that?" } << true;
+        QTest::newRow("Cancel matches the prefix can") << QStringList { "Cancel the order" } << true;
+        QTest::newRow("a statement returns to idle") << QStringList { "So I think", "that is it" } << false;
     }
     void localPauseTurnsSpokenQuestionsIntoQuestions()
     {
@@ -657,10 +731,11 @@ private slots:
 
         QList<SpeechResult> results;
         for (const QString &phrase : phrases) {
-            recognizer->hear(results + QList<SpeechResult>{{phrase.left(3), false}}, int(results.size()));
+            recognizer->hear(
+                results + QList<SpeechResult> { { phrase.left(3), false } }, int(results.size()));
             QCOMPARE(session.pauseStatus(), "speaking");
             QCOMPARE(session.interimText(), phrase.left(3));
-            results.append({phrase, true});
+            results.append({ phrase, true });
             recognizer->hear(results, int(results.size()) - 1);
             QCOMPARE(session.pauseStatus(), "pausing");
             QVERIFY(session.isWaitingForPause());
@@ -684,14 +759,14 @@ private slots:
     {
         SessionFixture fixture;
         QVERIFY(fixture.connect());
-        fixture.audio.recognizer->hear({{"How are you", false}});
+        fixture.audio.recognizer->hear({ { "How are you", false } });
         QCOMPARE(fixture.session->interimText(), "");
         QCOMPARE(fixture.session->pauseStatus(), "speaking");
-        fixture.audio.recognizer->hear({{"How are you?", true}});
+        fixture.audio.recognizer->hear({ { "How are you?", true } });
         QCOMPARE(fixture.session->pauseStatus(), "speaking");
         QTest::qWait(2300);
         QCOMPARE(fixture.session->qaHistory()->count(), 0);
-        QCOMPARE(transcriptLines(*fixture.session), QStringList{"You:How are you?"});
+        QCOMPARE(transcriptLines(*fixture.session), QStringList { "You:How are you?" });
         QVERIFY(fixture.peer.texts().isEmpty());
     }
 };

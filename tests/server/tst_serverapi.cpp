@@ -25,6 +25,7 @@
 #include <algorithm>
 
 using namespace lumivale;
+using namespace lumivale::server;
 using namespace lumivale::test;
 
 namespace {

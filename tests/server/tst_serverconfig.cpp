@@ -9,6 +9,7 @@
 #include <QTest>
 
 using namespace lumivale;
+using namespace lumivale::server;
 
 class ServerConfigTest : public QObject {
     Q_OBJECT

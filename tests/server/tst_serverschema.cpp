@@ -10,6 +10,7 @@
 #include <QTest>
 
 using namespace lumivale;
+using namespace lumivale::server;
 using namespace lumivale::test;
 
 class ServerSchemaTest : public QObject {

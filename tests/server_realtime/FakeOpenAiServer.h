@@ -14,8 +14,8 @@
 class FakeOpenAiServer : public QObject {
 public:
     struct Response {
-        QList<QByteArray> pieces;   // written one after the other
-        bool closeAfter = true;     // drop the connection after the last piece
+        QList<QByteArray> pieces; // written one after the other
+        bool closeAfter = true; // drop the connection after the last piece
     };
 
     FakeOpenAiServer()
@@ -31,20 +31,22 @@ public:
     void respondWith(Response response) { m_response = std::move(response); }
     const QByteArray &lastRequest() const { return m_lastRequest; }
 
-    static Response sse(int status, const QList<QByteArray> &events, const QByteArray &contentType = "text/event-stream")
+    static Response sse(
+        int status, const QList<QByteArray> &events, const QByteArray &contentType = "text/event-stream")
     {
         Response response;
         response.pieces.append("HTTP/1.1 " + QByteArray::number(status) + " X\r\nContent-Type: " + contentType
-                               + "\r\nConnection: close\r\n\r\n");
+            + "\r\nConnection: close\r\n\r\n");
         response.pieces += events;
         return response;
     }
     static Response json(int status, const QByteArray &body)
     {
-        return {{"HTTP/1.1 " + QByteArray::number(status) + " X\r\nContent-Type: application/json\r\nContent-Length: "
-                     + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n",
-                 body},
-                true};
+        return { { "HTTP/1.1 " + QByteArray::number(status)
+                         + " X\r\nContent-Type: application/json\r\nContent-Length: "
+                         + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n",
+                     body },
+            true };
     }
 
 private:
@@ -62,8 +64,11 @@ private:
                 return;
             const QByteArray headers = received->left(headerEnd).toLower();
             const qsizetype lengthAt = headers.indexOf("content-length:");
-            const qsizetype length
-                = lengthAt < 0 ? 0 : headers.mid(lengthAt + 15, headers.indexOf('\r', lengthAt) - lengthAt - 15).trimmed().toLongLong();
+            const qsizetype length = lengthAt < 0
+                ? 0
+                : headers.mid(lengthAt + 15, headers.indexOf('\r', lengthAt) - lengthAt - 15)
+                      .trimmed()
+                      .toLongLong();
             if (received->size() < headerEnd + 4 + length)
                 return;
             m_lastRequest = *received;

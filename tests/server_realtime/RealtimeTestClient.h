@@ -15,8 +15,14 @@ public:
         });
         socket.open(url);
     }
-    bool waitConnected() { return QTest::qWaitFor([this] { return socket.state() == QAbstractSocket::ConnectedState; }, 5000); }
-    bool waitClosed() { return QTest::qWaitFor([this] { return socket.state() == QAbstractSocket::UnconnectedState; }, 5000); }
+    bool waitConnected()
+    {
+        return QTest::qWaitFor([this] { return socket.state() == QAbstractSocket::ConnectedState; }, 5000);
+    }
+    bool waitClosed()
+    {
+        return QTest::qWaitFor([this] { return socket.state() == QAbstractSocket::UnconnectedState; }, 5000);
+    }
     bool waitFor(const QString &type, int count = 1, int timeoutMs = 5000)
     {
         return QTest::qWaitFor([&] { return ofType(type).size() >= count; }, timeoutMs);
@@ -58,4 +64,3 @@ public:
     QWebSocket socket;
     QList<QJsonObject> received;
 };
-

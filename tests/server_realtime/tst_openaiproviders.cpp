@@ -19,6 +19,7 @@
 #include <QtEndian>
 
 using namespace lumivale;
+using namespace lumivale::server;
 
 namespace {
 
@@ -65,37 +66,40 @@ private slots:
     void chatStream_data()
     {
         QTest::addColumn<FakeOpenAiServer::Response>("response");
-        QTest::addColumn<QString>("answer");       // expected full text; empty when it must fail
-        QTest::addColumn<QString>("failureHint");  // a part of the failure message
+        QTest::addColumn<QString>("answer"); // expected full text; empty when it must fail
+        QTest::addColumn<QString>("failureHint"); // a part of the failure message
 
         QTest::newRow("events split across writes, CRLF lines, [DONE]")
-            << FakeOpenAiServer::sse(200, {sseEvent(R"({"choices":[{"delta":{"role":"assistant"}}]})"),
-                                           contentEvent("Hel") + "data: {\"choices\":[{\"del",
-                                           "ta\":{\"content\":\"lo, \\u00e9t\\u00e9\"}}]}\r\n\r\n",
-                                           ": keep-alive comment\n\n" + contentEvent("!"), sseEvent("[DONE]")})
+            << FakeOpenAiServer::sse(200,
+                   { sseEvent(R"({"choices":[{"delta":{"role":"assistant"}}]})"),
+                       contentEvent("Hel") + "data: {\"choices\":[{\"del",
+                       "ta\":{\"content\":\"lo, \\u00e9t\\u00e9\"}}]}\r\n\r\n",
+                       ": keep-alive comment\n\n" + contentEvent("!"), sseEvent("[DONE]") })
             << QStringLiteral("Hello, été!") << QString();
         QTest::newRow("stream closed after content without [DONE]")
-            << FakeOpenAiServer::sse(200, {contentEvent("Done anyway")}) << QStringLiteral("Done anyway") << QString();
-        QTest::newRow("server that ignores streaming")
-            << FakeOpenAiServer::json(200, R"({"choices":[{"message":{"role":"assistant","content":"Whole answer"}}]})")
-            << QStringLiteral("Whole answer") << QString();
+            << FakeOpenAiServer::sse(200, { contentEvent("Done anyway") }) << QStringLiteral("Done anyway")
+            << QString();
+        QTest::newRow("server that ignores streaming") << FakeOpenAiServer::json(
+            200, R"({"choices":[{"message":{"role":"assistant","content":"Whole answer"}}]})")
+                                                       << QStringLiteral("Whole answer") << QString();
         QTest::newRow("HTTP error echoing the key")
-            << FakeOpenAiServer::json(500, R"({"error":{"message":"Incorrect API key provided: )" + kKey.toUtf8() + R"("}})")
+            << FakeOpenAiServer::json(
+                   500, R"({"error":{"message":"Incorrect API key provided: )" + kKey.toUtf8() + R"("}})")
             << QString() << QStringLiteral("HTTP 500: Incorrect API key provided: ***");
         QTest::newRow("HTTP error whose key falls where a long message is cut")
-            << FakeOpenAiServer::json(500, R"({"error":{"message":")" + QByteArray(285, 'x') + kKey.toUtf8() + R"("}})")
+            << FakeOpenAiServer::json(
+                   500, R"({"error":{"message":")" + QByteArray(285, 'x') + kKey.toUtf8() + R"("}})")
             << QString() << QStringLiteral("x***");
-        QTest::newRow("garbled event")
-            << FakeOpenAiServer::sse(200, {contentEvent("Par"), "data: <html>oops</html>\n\n", contentEvent("tial")})
-            << QString() << QStringLiteral("malformed");
-        QTest::newRow("error event mid-stream")
-            << FakeOpenAiServer::sse(200, {contentEvent("A"), sseEvent(R"({"error":{"message":"Rate limit reached"}})")})
-            << QString() << QStringLiteral("Rate limit reached");
+        QTest::newRow("garbled event") << FakeOpenAiServer::sse(
+            200, { contentEvent("Par"), "data: <html>oops</html>\n\n", contentEvent("tial") })
+                                       << QString() << QStringLiteral("malformed");
+        QTest::newRow("error event mid-stream") << FakeOpenAiServer::sse(
+            200, { contentEvent("A"), sseEvent(R"({"error":{"message":"Rate limit reached"}})") })
+                                                << QString() << QStringLiteral("Rate limit reached");
         QTest::newRow("broken off before any content")
             << FakeOpenAiServer::sse(200, {}) << QString() << QStringLiteral("without any content");
-        QTest::newRow("HTML error page")
-            << FakeOpenAiServer::sse(502, {"<html>Bad gateway</html>"}, "text/html") << QString()
-            << QStringLiteral("HTTP 502");
+        QTest::newRow("HTML error page") << FakeOpenAiServer::sse(502, { "<html>Bad gateway</html>" },
+            "text/html") << QString() << QStringLiteral("HTTP 502");
     }
 
     void chatStream()
@@ -105,12 +109,12 @@ private slots:
         QFETCH(QString, failureHint);
         FakeOpenAiServer server;
         server.respondWith(response);
-        OpenAiChatModel model(OpenAiEndpoint(server.baseUrl(), kKey, 5000), QStringLiteral("gem"),
-                              QStringLiteral("gpt"));
+        OpenAiChatModel model(
+            OpenAiEndpoint(server.baseUrl(), kKey, 5000), QStringLiteral("gem"), QStringLiteral("gpt"));
 
         QObject owner;
-        const StreamOutcome outcome = run(model.complete(QStringLiteral("chatgpt"),
-                                                         {{QStringLiteral("user"), QStringLiteral("Hi"), {}}}, &owner));
+        const StreamOutcome outcome = run(model.complete(
+            QStringLiteral("chatgpt"), { { QStringLiteral("user"), QStringLiteral("Hi"), {} } }, &owner));
 
         QCOMPARE(outcome.finished.size() + outcome.failed.size(), 1);
         if (answer.isEmpty()) {
@@ -125,16 +129,16 @@ private slots:
     void chatRequestMapsModelKeysAndSendsImages()
     {
         FakeOpenAiServer server;
-        server.respondWith(FakeOpenAiServer::sse(200, {contentEvent("ok"), sseEvent("[DONE]")}));
+        server.respondWith(FakeOpenAiServer::sse(200, { contentEvent("ok"), sseEvent("[DONE]") }));
         OpenAiChatModel model(OpenAiEndpoint(server.baseUrl(), kKey, 5000), QStringLiteral("gem-model"),
-                              QStringLiteral("gpt-model"));
+            QStringLiteral("gpt-model"));
         const QByteArray png = QByteArray("\x89PNG\r\n\x1a\n", 8) + QByteArray(100, '\x07');
         QObject owner;
 
         run(model.complete(QStringLiteral("gemini"),
-                           {{QStringLiteral("system"), QStringLiteral("Be brief."), {}},
-                            {QStringLiteral("user"), QStringLiteral("Read this"), png}},
-                           &owner));
+            { { QStringLiteral("system"), QStringLiteral("Be brief."), {} },
+                { QStringLiteral("user"), QStringLiteral("Read this"), png } },
+            &owner));
         const QByteArray request = server.lastRequest();
         QVERIFY2(request.startsWith("POST /v1/chat/completions HTTP/1.1"), request.left(60).constData());
         QVERIFY(request.contains("Authorization: Bearer " + kKey.toUtf8()));
@@ -146,17 +150,18 @@ private slots:
         const QJsonArray parts = messages.at(1).toObject().value(u"content").toArray();
         QCOMPARE(parts.at(0).toObject().value(u"text").toString(), QStringLiteral("Read this"));
         QCOMPARE(parts.at(1).toObject().value(u"image_url").toObject().value(u"url").toString(),
-                 QStringLiteral("data:image/png;base64,") + QString::fromLatin1(png.toBase64()));
+            QStringLiteral("data:image/png;base64,") + QString::fromLatin1(png.toBase64()));
 
-        run(model.complete(QStringLiteral("chatgpt"), {{QStringLiteral("user"), QStringLiteral("x"), {}}}, &owner));
+        run(model.complete(
+            QStringLiteral("chatgpt"), { { QStringLiteral("user"), QStringLiteral("x"), {} } }, &owner));
         QCOMPARE(QJsonDocument::fromJson(bodyOf(server.lastRequest())).object().value(u"model").toString(),
-                 QStringLiteral("gpt-model"));
+            QStringLiteral("gpt-model"));
     }
 
     void modelKeyWithoutItsOwnModelBorrowsTheOther()
     {
         const OpenAiChatModel onlyGemini(OpenAiEndpoint(QUrl(QStringLiteral("http://127.0.0.1:1")), {}, 1000),
-                                         QStringLiteral("llama3"), QString());
+            QStringLiteral("llama3"), QString());
         QCOMPARE(onlyGemini.modelFor(QStringLiteral("chatgpt")), QStringLiteral("llama3"));
         QCOMPARE(onlyGemini.modelFor(QString()), QStringLiteral("llama3"));
     }
@@ -170,8 +175,9 @@ private slots:
         QTest::newRow("text trimmed") << FakeOpenAiServer::json(200, R"({"text":"  Hola, ¿qué tal?  "})")
                                       << QStringLiteral("Hola, ¿qué tal?") << QString();
         QTest::newRow("silence") << FakeOpenAiServer::json(200, R"({"text":""})") << QString() << QString();
-        QTest::newRow("unauthorised") << FakeOpenAiServer::json(401, R"({"error":{"message":"Bad key )" + kKey.toUtf8() + R"("}})")
-                                      << QString() << QStringLiteral("HTTP 401: Bad key ***");
+        QTest::newRow("unauthorised")
+            << FakeOpenAiServer::json(401, R"({"error":{"message":"Bad key )" + kKey.toUtf8() + R"("}})")
+            << QString() << QStringLiteral("HTTP 401: Bad key ***");
         QTest::newRow("garbled") << FakeOpenAiServer::json(200, "not json") << QString()
                                  << QStringLiteral("could not be read");
     }
@@ -183,7 +189,8 @@ private slots:
         QFETCH(QString, failureHint);
         FakeOpenAiServer server;
         server.respondWith(response);
-        OpenAiTranscriber transcriber(OpenAiEndpoint(server.baseUrl(), kKey, 5000), QStringLiteral("whisper-large"));
+        OpenAiTranscriber transcriber(
+            OpenAiEndpoint(server.baseUrl(), kKey, 5000), QStringLiteral("whisper-large"));
         const QByteArray pcm(3200, '\x01'); // 100 ms
 
         QObject owner;
@@ -207,7 +214,7 @@ private slots:
             QCOMPARE(finished.value(0).value(0).toString(), text);
         } else {
             QVERIFY2(failed.value(0).value(0).toString().contains(failureHint),
-                     qPrintable(failed.value(0).value(0).toString()));
+                qPrintable(failed.value(0).value(0).toString()));
         }
     }
 
@@ -231,7 +238,8 @@ private slots:
         scripted.llmModelChatgpt = QStringLiteral("m");
         auto model = makeLanguageModel(scripted);
         QObject owner;
-        const StreamOutcome outcome = run(model->complete({}, {{QStringLiteral("user"), QStringLiteral("q"), {}}}, &owner));
+        const StreamOutcome outcome
+            = run(model->complete({}, { { QStringLiteral("user"), QStringLiteral("q"), {} } }, &owner));
         QCOMPARE(outcome.finished.value(0), QStringLiteral("Scripted."));
         // The fixture has no speech section: speech falls through to "not configured".
         QVERIFY(!makeSpeechToText(scripted)->isAvailable());

@@ -18,6 +18,7 @@
 #include <QUuid>
 
 using namespace lumivale;
+using namespace lumivale::server;
 
 namespace {
 
@@ -49,7 +50,8 @@ private:
         query.addQueryItem(QStringLiteral("token"), token);
         query.addQueryItem(QStringLiteral("session_id"), session);
         if (!deviceName.isEmpty())
-            query.addQueryItem(QStringLiteral("device_name"), QString::fromLatin1(QUrl::toPercentEncoding(deviceName)));
+            query.addQueryItem(
+                QStringLiteral("device_name"), QString::fromLatin1(QUrl::toPercentEncoding(deviceName)));
         url.setQuery(query);
         return url;
     }
@@ -60,8 +62,9 @@ private:
         Database db;
         QVERIFY2(db.open(database).ok(), qPrintable(database));
         QVERIFY(SchemaMigrator(db).migrate(serverSchema()).ok());
-        const auto user = UserRepository(db).create(QUuid::createUuid().toString(QUuid::Id128) + QStringLiteral("@example.com"),
-                                                    QStringLiteral("hash"));
+        const auto user = UserRepository(db).create(
+            QUuid::createUuid().toString(QUuid::Id128) + QStringLiteral("@example.com"),
+            QStringLiteral("hash"));
         QVERIFY2(user.ok(), qPrintable(user.error()));
         m_userId = user.value().id;
         SessionRepository sessions(db);
@@ -86,12 +89,14 @@ private:
         m_server.setProcessChannelMode(QProcess::MergedChannels);
         connect(&m_server, &QProcess::readyRead, this, [this] { m_log += m_server.readAll(); });
         m_server.start(QStringLiteral(LUMIVALE_SERVER_BINARY),
-                       {QStringLiteral("--listen"), QStringLiteral("127.0.0.1"), QStringLiteral("--port"), QStringLiteral("0"),
-                        QStringLiteral("--data-dir"), m_dir.filePath(QStringLiteral("data")), QStringLiteral("--database"),
-                        database, QStringLiteral("--scripted-fixture"), fixture.fileName()});
+            { QStringLiteral("--listen"), QStringLiteral("127.0.0.1"), QStringLiteral("--port"),
+                QStringLiteral("0"), QStringLiteral("--data-dir"), m_dir.filePath(QStringLiteral("data")),
+                QStringLiteral("--database"), database, QStringLiteral("--scripted-fixture"),
+                fixture.fileName() });
         static const QRegularExpression listening(QStringLiteral("Listening on http://127.0.0.1:(\\d+)"));
-        QVERIFY2(QTest::qWaitFor([this] { return listening.match(QString::fromUtf8(m_log)).hasMatch(); }, 10000),
-                 m_log.constData());
+        QVERIFY2(
+            QTest::qWaitFor([this] { return listening.match(QString::fromUtf8(m_log)).hasMatch(); }, 10000),
+            m_log.constData());
         m_port = listening.match(QString::fromUtf8(m_log)).captured(1).toUShort();
     }
 
@@ -124,9 +129,11 @@ private slots:
         const QString token = TokenService(kSecret).issue(m_userId, QStringLiteral("someone@example.com"));
 
         // A device name with a line break must not pose as a line of the server's own.
-        RealtimeTestClient served(socketUrl(token, m_openSession, QStringLiteral("Laptop\n[Lumivale Server] forged")));
+        RealtimeTestClient served(
+            socketUrl(token, m_openSession, QStringLiteral("Laptop\n[Lumivale Server] forged")));
         QVERIFY(served.waitConnected());
-        served.sendJson({{"type", "ask_question"}, {"text", "Why do you want this job?"}, {"history", QJsonArray{}}});
+        served.sendJson({ { "type", "ask_question" }, { "text", "Why do you want this job?" },
+            { "history", QJsonArray {} } });
         QVERIFY(served.waitFor(QStringLiteral("llm_end")));
         QCOMPARE(served.answer(), QStringLiteral("Because Globex ships every day."));
 
@@ -134,7 +141,8 @@ private slots:
         QVERIFY(completed.waitClosed());
         QCOMPARE(int(completed.socket.closeCode()), 4002);
 
-        RealtimeTestClient forged(socketUrl(TokenService(QByteArray(32, 'x')).issue(m_userId, {}), m_openSession));
+        RealtimeTestClient forged(
+            socketUrl(TokenService(QByteArray(32, 'x')).issue(m_userId, {}), m_openSession));
         QVERIFY(forged.waitClosed());
         QCOMPARE(int(forged.socket.closeCode()), 4001);
 

@@ -11,6 +11,7 @@
 #include <cmath>
 
 using namespace lumivale;
+using namespace lumivale::server;
 using Change = VoiceActivityDetector::Change;
 
 namespace {
@@ -43,20 +44,21 @@ private slots:
         // Hang-over 800 ms = 6.25 frames: the 7th quiet frame ends it.
         QTest::newRow("one utterance, frame before onset kept")
             << QStringLiteral("..SSS.......")
-            << QList<Change>{Change::SpeechStarted, Change::PauseStarted, Change::UtteranceEnded} << 1 + 3 + 7;
+            << QList<Change> { Change::SpeechStarted, Change::PauseStarted, Change::UtteranceEnded }
+            << 1 + 3 + 7;
         QTest::newRow("pause shorter than the hang-over")
             << QStringLiteral("SS.....SS.......")
-            << QList<Change>{Change::SpeechStarted, Change::PauseStarted, Change::SpeechResumed, Change::PauseStarted,
-                             Change::UtteranceEnded}
+            << QList<Change> { Change::SpeechStarted, Change::PauseStarted, Change::SpeechResumed,
+                   Change::PauseStarted, Change::UtteranceEnded }
             << 2 + 5 + 2 + 7;
         QTest::newRow("a single loud frame is noise")
             << QStringLiteral(".S.......")
-            << QList<Change>{Change::SpeechStarted, Change::PauseStarted, Change::NoiseDiscarded} << 0;
-        QTest::newRow("silence only") << QStringLiteral("..........") << QList<Change>{} << 0;
+            << QList<Change> { Change::SpeechStarted, Change::PauseStarted, Change::NoiseDiscarded } << 0;
+        QTest::newRow("silence only") << QStringLiteral("..........") << QList<Change> {} << 0;
         QTest::newRow("two utterances")
             << QStringLiteral("SS........SS.......")
-            << QList<Change>{Change::SpeechStarted, Change::PauseStarted, Change::UtteranceEnded,
-                             Change::SpeechStarted, Change::PauseStarted, Change::UtteranceEnded}
+            << QList<Change> { Change::SpeechStarted, Change::PauseStarted, Change::UtteranceEnded,
+                   Change::SpeechStarted, Change::PauseStarted, Change::UtteranceEnded }
             << 1 + 2 + 7;
     }
 
@@ -123,7 +125,8 @@ private slots:
         QTest::newRow("question word, any case") << QStringLiteral("HOW would you scale it") << true;
         QTest::newRow("contraction") << QStringLiteral("What's your biggest weakness") << true;
         QTest::newRow("statement") << QStringLiteral("So that was the last project.") << false;
-        QTest::newRow("word that only starts like one") << QStringLiteral("Canada is where we are based.") << false;
+        QTest::newRow("word that only starts like one")
+            << QStringLiteral("Canada is where we are based.") << false;
         QTest::newRow("whatever") << QStringLiteral("Whatever works for you.") << false;
         QTest::newRow("blank") << QStringLiteral("   ") << false;
     }

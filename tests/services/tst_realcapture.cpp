@@ -21,8 +21,9 @@ protected:
 bool near(QRgb pixel, QColor expected)
 {
     constexpr int tolerance = 60; // JPEG blurs colours a little
-    return qAbs(qRed(pixel) - expected.red()) < tolerance && qAbs(qGreen(pixel) - expected.green()) < tolerance
-           && qAbs(qBlue(pixel) - expected.blue()) < tolerance;
+    return qAbs(qRed(pixel) - expected.red()) < tolerance
+        && qAbs(qGreen(pixel) - expected.green()) < tolerance
+        && qAbs(qBlue(pixel) - expected.blue()) < tolerance;
 }
 
 QString describe(QRgb pixel)
@@ -48,7 +49,7 @@ private slots:
         QProcess backdrop;
         backdrop.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         backdrop.start(QCoreApplication::applicationDirPath() + QStringLiteral("/capture-backdrop"),
-                       {QStringLiteral("100"), QStringLiteral("100"), QStringLiteral("800"), QStringLiteral("600")});
+            { QStringLiteral("100"), QStringLiteral("100"), QStringLiteral("800"), QStringLiteral("600") });
         QVERIFY(backdrop.waitForStarted());
         QByteArray announced;
         QTRY_VERIFY_WITH_TIMEOUT((announced += backdrop.readAllStandardOutput()).contains("painted"), 10000);

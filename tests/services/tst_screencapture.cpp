@@ -57,8 +57,10 @@ private slots:
         QTest::newRow("exit 1") << QByteArray("exit 1") << "screencapture failed to capture screen" << true;
         QTest::newRow("exit 1 after writing") << QByteArray("echo partial > \"$2\"; exit 1")
                                               << "screencapture failed to capture screen" << true;
-        QTest::newRow("killed") << QByteArray("kill -9 $$") << "screencapture failed to capture screen" << true;
-        QTest::newRow("exit 0 without file") << QByteArray("exit 0") << "Failed to read screenshot file: " << false;
+        QTest::newRow("killed") << QByteArray("kill -9 $$") << "screencapture failed to capture screen"
+                                << true;
+        QTest::newRow("exit 0 without file")
+            << QByteArray("exit 0") << "Failed to read screenshot file: " << false;
     }
 
     void answersErrorsAndLeavesNothingBehind()
@@ -70,14 +72,14 @@ private slots:
         FakeTools tools;
         if (!script.isEmpty())
             tools.add(toolName, script);
-        const CommandReply reply = ScreenCapture({toolName, {QStringLiteral("-x")}, {}}).capture();
+        const CommandReply reply = ScreenCapture({ toolName, { QStringLiteral("-x") }, {} }).capture();
 
         QVERIFY(!reply.ok());
         if (exactError)
             QCOMPARE(reply.error(), expectedErrorStart);
         else
             QVERIFY2(reply.error().startsWith(expectedErrorStart) && reply.error() != expectedErrorStart,
-                     qPrintable(reply.error()));
+                qPrintable(reply.error()));
         QCOMPARE(captureLeftovers(), QStringList());
     }
 
@@ -90,12 +92,13 @@ private slots:
         fixture.write(jpeg);
         fixture.close();
         const QString record = tools.filePath(QStringLiteral("record"));
-        tools.add(toolName, QStringLiteral("echo \"$1\" > '%1'; stat -c %a \"$(dirname \"$2\")\" >> '%1'; "
-                                           "echo \"$2\" >> '%1'; cp '%2' \"$2\"")
-                                .arg(record, fixture.fileName())
-                                .toLocal8Bit());
+        tools.add(toolName,
+            QStringLiteral("echo \"$1\" > '%1'; stat -c %a \"$(dirname \"$2\")\" >> '%1'; "
+                           "echo \"$2\" >> '%1'; cp '%2' \"$2\"")
+                .arg(record, fixture.fileName())
+                .toLocal8Bit());
 
-        const CommandReply reply = ScreenCapture({toolName, {QStringLiteral("-x")}, {}}).capture();
+        const CommandReply reply = ScreenCapture({ toolName, { QStringLiteral("-x") }, {} }).capture();
 
         QVERIFY2(reply.ok(), qPrintable(reply.error()));
         const QByteArray text = reply.value().toString().toLatin1();
@@ -110,7 +113,8 @@ private slots:
         const QList<QByteArray> lines = recorded.readAll().trimmed().split('\n');
         QCOMPARE(lines.value(0), QByteArray("-x"));
         QCOMPARE(lines.value(1), QByteArray("700"));
-        QVERIFY2(lines.value(2).startsWith(m_tmp->path().toLocal8Bit() + "/lumivale-capture-"), lines.value(2));
+        QVERIFY2(
+            lines.value(2).startsWith(m_tmp->path().toLocal8Bit() + "/lumivale-capture-"), lines.value(2));
         QVERIFY(!QFile::exists(QString::fromLocal8Bit(lines.value(2))));
         QCOMPARE(captureLeftovers(), QStringList());
     }
@@ -126,7 +130,7 @@ private slots:
         own.close();
         own.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 
-        const CommandReply reply = ScreenCapture({toolName, {}, {ownDir.path()}}).capture();
+        const CommandReply reply = ScreenCapture({ toolName, {}, { ownDir.path() } }).capture();
         QVERIFY2(reply.ok(), qPrintable(reply.error()));
         QCOMPARE(QByteArray::fromBase64(reply.value().toString().toLatin1()), QByteArray("ok\n"));
     }
@@ -134,8 +138,9 @@ private slots:
 private:
     QStringList captureLeftovers() const
     {
-        return QDir(m_tmp->path()).entryList({QStringLiteral("lumivale-capture-*")},
-                                             QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+        return QDir(m_tmp->path())
+            .entryList({ QStringLiteral("lumivale-capture-*") },
+                QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
     }
 
     std::unique_ptr<QTemporaryDir> m_tmp;

@@ -13,7 +13,9 @@ namespace {
 // A stand-in that writes each of its arguments on a line of its own.
 QByteArray recorder(const QString &record)
 {
-    return QStringLiteral("for a in \"$@\"; do printf '%s\\n' \"$a\" >> '%1'; done").arg(record).toLocal8Bit();
+    return QStringLiteral("for a in \"$@\"; do printf '%s\\n' \"$a\" >> '%1'; done")
+        .arg(record)
+        .toLocal8Bit();
 }
 
 QStringList recordedArguments(const QString &record)
@@ -64,10 +66,11 @@ private slots:
         if (opens) {
             QVERIFY2(reply.ok(), qPrintable(reply.error()));
             QCOMPARE(reply.value(), QJsonValue());
-            QTRY_COMPARE(recordedArguments(record), QStringList{url});
+            QTRY_COMPARE(recordedArguments(record), QStringList { url });
         } else {
             QVERIFY(!reply.ok());
-            QCOMPARE(reply.error(), QStringLiteral("Only http and https addresses can be opened in the browser"));
+            QCOMPARE(
+                reply.error(), QStringLiteral("Only http and https addresses can be opened in the browser"));
             QTest::qWait(launchGraceMs);
             QVERIFY(!QFile::exists(record));
         }
@@ -76,7 +79,8 @@ private slots:
     void answersTheSystemErrorWhenNoLauncherIsInstalled()
     {
         FakeTools emptyPath;
-        const CommandReply browser = OsSystemServices().openBrowser(QStringLiteral("https://portal.lumivale.test"));
+        const CommandReply browser
+            = OsSystemServices().openBrowser(QStringLiteral("https://portal.lumivale.test"));
         QVERIFY(!browser.ok());
         QCOMPARE(browser.error(), QStringLiteral("No such file or directory (os error 2)"));
         const CommandReply settings = OsSystemServices().openPrivacySettings(QStringLiteral("screen"));
@@ -91,15 +95,19 @@ private slots:
         QTest::addColumn<QString>("expectedProgram");
         QTest::addColumn<QStringList>("expectedArguments");
 
-        const QStringList gnome{QStringLiteral("gnome-control-center"), QStringLiteral("pavucontrol")};
-        const QStringList sound{QStringLiteral("sound")};
-        QTest::newRow("screen") << gnome << QVariant(QStringLiteral("screen")) << "gnome-control-center" << QStringList{QStringLiteral("privacy")};
+        const QStringList gnome { QStringLiteral("gnome-control-center"), QStringLiteral("pavucontrol") };
+        const QStringList sound { QStringLiteral("sound") };
+        QTest::newRow("screen") << gnome << QVariant(QStringLiteral("screen")) << "gnome-control-center"
+                                << QStringList { QStringLiteral("privacy") };
         QTest::newRow("mic") << gnome << QVariant(QStringLiteral("mic")) << "gnome-control-center" << sound;
-        QTest::newRow("microphone") << gnome << QVariant(QStringLiteral("microphone")) << "gnome-control-center" << sound;
-        QTest::newRow("other case of screen") << gnome << QVariant(QStringLiteral("Screen")) << "gnome-control-center" << sound;
+        QTest::newRow("microphone") << gnome << QVariant(QStringLiteral("microphone"))
+                                    << "gnome-control-center" << sound;
+        QTest::newRow("other case of screen")
+            << gnome << QVariant(QStringLiteral("Screen")) << "gnome-control-center" << sound;
         QTest::newRow("no setting type") << gnome << QVariant() << "gnome-control-center" << sound;
-        QTest::newRow("only pavucontrol") << QStringList{QStringLiteral("pavucontrol")} << QVariant(QStringLiteral("mic"))
-                                          << "pavucontrol" << QStringList{QStringLiteral("--tab=4")};
+        QTest::newRow("only pavucontrol")
+            << QStringList { QStringLiteral("pavucontrol") } << QVariant(QStringLiteral("mic"))
+            << "pavucontrol" << QStringList { QStringLiteral("--tab=4") };
     }
 
     void opensThePaneForTheSettingType()
@@ -113,16 +121,18 @@ private slots:
         for (const QString &program : installed)
             tools.add(program, recorder(tools.filePath(program + QStringLiteral(".record"))));
 
-        const std::optional<QString> type =
-            settingType.isValid() ? std::optional<QString>(settingType.toString()) : std::nullopt;
+        const std::optional<QString> type
+            = settingType.isValid() ? std::optional<QString>(settingType.toString()) : std::nullopt;
         const CommandReply reply = OsSystemServices().openPrivacySettings(type);
 
         QVERIFY2(reply.ok(), qPrintable(reply.error()));
-        QTRY_COMPARE(recordedArguments(tools.filePath(expectedProgram + QStringLiteral(".record"))), expectedArguments);
+        QTRY_COMPARE(recordedArguments(tools.filePath(expectedProgram + QStringLiteral(".record"))),
+            expectedArguments);
         QTest::qWait(launchGraceMs);
         for (const QString &program : installed) {
             if (program != expectedProgram)
-                QVERIFY2(!QFile::exists(tools.filePath(program + QStringLiteral(".record"))), qPrintable(program));
+                QVERIFY2(
+                    !QFile::exists(tools.filePath(program + QStringLiteral(".record"))), qPrintable(program));
         }
     }
 
@@ -133,10 +143,12 @@ private slots:
         QTest::addColumn<bool>("soundServerReachable");
         QTest::addColumn<QByteArray>("expectedOutput");
 
-        QTest::newRow("granted") << true
+        QTest::newRow("granted")
+            << true
             << QByteArray("[Lumivale Permissions] System check: microphone=true, screen_capture=true\n"
                           "{\"microphone\":true,\"screen_capture\":true}\n");
-        QTest::newRow("no sound server") << false
+        QTest::newRow("no sound server")
+            << false
             << QByteArray("[Lumivale Permissions] System check: microphone=false, screen_capture=true\n"
                           "{\"microphone\":false,\"screen_capture\":true}\n");
     }

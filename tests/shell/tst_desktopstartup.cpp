@@ -45,12 +45,13 @@ private slots:
         m_environment = QProcessEnvironment::systemEnvironment();
         if (m_environment.contains(QStringLiteral("XDG_RUNTIME_DIR")))
             m_environment.insert(QStringLiteral("PULSE_SERVER"),
-                                 QStringLiteral("unix:") + m_environment.value(QStringLiteral("XDG_RUNTIME_DIR"))
-                                     + QStringLiteral("/pulse/native"));
+                QStringLiteral("unix:") + m_environment.value(QStringLiteral("XDG_RUNTIME_DIR"))
+                    + QStringLiteral("/pulse/native"));
         m_environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_runtimeDir.path());
         m_environment.insert(QStringLiteral("XDG_DATA_HOME"), m_homeDir.filePath(QStringLiteral("data")));
         m_environment.insert(QStringLiteral("XDG_CONFIG_HOME"), m_homeDir.filePath(QStringLiteral("config")));
-        QFile::setPermissions(m_runtimeDir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        QFile::setPermissions(
+            m_runtimeDir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     }
 
     void cleanup()
@@ -63,41 +64,46 @@ private slots:
 
     void startsTheHudWindowAfterTheSetupHook()
     {
-        startFirst({QStringLiteral("lumivale://open?token=first-secret")});
+        startFirst({ QStringLiteral("lumivale://open?token=first-secret") });
 
-        const QString geometry = inspect(QStringLiteral("xwininfo"), {QStringLiteral("-name"), hudTitle});
-        QVERIFY2(geometry.contains(QStringLiteral("Width: 440")) && geometry.contains(QStringLiteral("Height: 600")),
-                 qPrintable(geometry));
+        const QString geometry = inspect(QStringLiteral("xwininfo"), { QStringLiteral("-name"), hudTitle });
+        QVERIFY2(geometry.contains(QStringLiteral("Width: 440"))
+                && geometry.contains(QStringLiteral("Height: 600")),
+            qPrintable(geometry));
         // Centred on the primary 1920x1080 display.
         QVERIFY2(geometry.contains(QStringLiteral("Absolute upper-left X:  740"))
-                     && geometry.contains(QStringLiteral("Absolute upper-left Y:  240")),
-                 qPrintable(geometry));
+                && geometry.contains(QStringLiteral("Absolute upper-left Y:  240")),
+            qPrintable(geometry));
         QVERIFY2(geometry.contains(QStringLiteral("Depth: 32")), "the window has no alpha channel");
 
-        const QString properties = inspect(QStringLiteral("xprop"), {QStringLiteral("-name"), hudTitle});
-        for (const char *state : {"_NET_WM_STATE_ABOVE", "_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER",
-                                  "_NET_WM_STATE_STICKY"})
+        const QString properties = inspect(QStringLiteral("xprop"), { QStringLiteral("-name"), hudTitle });
+        for (const char *state : { "_NET_WM_STATE_ABOVE", "_NET_WM_STATE_SKIP_TASKBAR",
+                 "_NET_WM_STATE_SKIP_PAGER", "_NET_WM_STATE_STICKY" })
             QVERIFY2(properties.contains(QLatin1String(state)), state);
-        QVERIFY2(properties.contains(QStringLiteral("_NET_WM_DESKTOP(CARDINAL) = 4294967295")), qPrintable(properties));
+        QVERIFY2(properties.contains(QStringLiteral("_NET_WM_DESKTOP(CARDINAL) = 4294967295")),
+            qPrintable(properties));
         // Motif hints: decorations flag set, no decorations.
         QVERIFY2(properties.contains(QStringLiteral("_MOTIF_WM_HINTS(_MOTIF_WM_HINTS) = 0x2, 0x1, 0x0")),
-                 qPrintable(properties));
+            qPrintable(properties));
 
         // The conversion's failure (X11 cannot hide from capture) is the first line on stderr.
         const QStringList errors = lines(m_first.readAllStandardError());
         QVERIFY(!errors.isEmpty());
-        QVERIFY2(errors.first().startsWith(QStringLiteral("[Lumivale] Error applying screen-share invisibility: "))
-                     && errors.first().size() > 54,
-                 qPrintable(errors.first()));
+        QVERIFY2(
+            errors.first().startsWith(QStringLiteral("[Lumivale] Error applying screen-share invisibility: "))
+                && errors.first().size() > 54,
+            qPrintable(errors.first()));
 
-        QCOMPARE(lines(m_firstOutput), QStringList{QStringLiteral("[Lumivale] Deep links received: lumivale://open?token=***")});
+        QCOMPARE(lines(m_firstOutput),
+            QStringList { QStringLiteral("[Lumivale] Deep links received: lumivale://open?token=***") });
 
         // A picture of the screen as started, to look at (our capture tool hides only its parent's windows).
         const QString screenshots = QStringLiteral(QT_TESTCASE_BUILDDIR "/../../screenshots");
         QDir().mkpath(screenshots);
-        QCOMPARE(QProcess::execute(QCoreApplication::applicationDirPath() + QStringLiteral("/lumivale-screencap"),
-                                   {screenshots + QStringLiteral("/hud-at-startup.jpg")}),
-                 0);
+        QCOMPARE(
+            QProcess::execute(QCoreApplication::applicationDirPath() + QStringLiteral("/lumivale-screencap"),
+                { screenshots + QStringLiteral("/hud-at-startup.jpg") }),
+            0);
     }
 
     void handsDeepLinksToTheRunningInstance()
@@ -109,13 +115,14 @@ private slots:
 
         QProcess second;
         second.setProcessEnvironment(m_environment);
-        second.start(desktopProgram(), {QStringLiteral("lumivale://?token=abc")});
+        second.start(desktopProgram(), { QStringLiteral("lumivale://?token=abc") });
         QVERIFY(second.waitForFinished(10000));
         QCOMPARE(second.exitStatus(), QProcess::NormalExit);
         QCOMPARE(second.exitCode(), 0);
 
         QTRY_VERIFY((m_firstOutput += m_first.readAllStandardOutput()).contains("Deep links received"));
-        QCOMPARE(lines(m_firstOutput), QStringList{QStringLiteral("[Lumivale] Deep links received: lumivale://?token=***")});
+        QCOMPARE(lines(m_firstOutput),
+            QStringList { QStringLiteral("[Lumivale] Deep links received: lumivale://?token=***") });
         QVERIFY(!m_firstOutput.contains("abc"));
         QVERIFY(!second.readAll().contains("abc"));
         QCOMPARE(m_first.state(), QProcess::Running);
@@ -128,26 +135,31 @@ private slots:
         m_first.waitForFinished();
         QVERIFY(QFileInfo::exists(m_runtimeDir.filePath(QStringLiteral("lumivale-desktop.sock"))));
 
-        startFirst({QStringLiteral("lumivale://open?token=after-crash")});
-        QCOMPARE(lines(m_firstOutput), QStringList{QStringLiteral("[Lumivale] Deep links received: lumivale://open?token=***")});
+        startFirst({ QStringLiteral("lumivale://open?token=after-crash") });
+        QCOMPARE(lines(m_firstOutput),
+            QStringList { QStringLiteral("[Lumivale] Deep links received: lumivale://open?token=***") });
     }
 
     void opensLinksThroughTheDesktopRegistration()
     {
         QProcess install;
         install.setProcessEnvironment(m_environment);
-        install.start(QStringLiteral(QT_TESTCASE_SOURCEDIR "/../../packaging/install-desktop-entry.sh"), {desktopProgram()});
+        install.start(QStringLiteral(QT_TESTCASE_SOURCEDIR "/../../packaging/install-desktop-entry.sh"),
+            { desktopProgram() });
         QVERIFY(install.waitForFinished(30000));
         QVERIFY2(install.exitCode() == 0, install.readAllStandardError().constData());
 
         startFirst({});
         QProcess open;
         open.setProcessEnvironment(m_environment);
-        open.start(QStringLiteral("xdg-open"), {QStringLiteral("lumivale://start-session?token=xyz&session_id=7")});
+        open.start(QStringLiteral("xdg-open"),
+            { QStringLiteral("lumivale://start-session?token=xyz&session_id=7") });
         QVERIFY(open.waitForFinished(15000));
-        QTRY_VERIFY_WITH_TIMEOUT((m_firstOutput += m_first.readAllStandardOutput()).contains("Deep links received"), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (m_firstOutput += m_first.readAllStandardOutput()).contains("Deep links received"), 15000);
         QCOMPARE(lines(m_firstOutput),
-                 QStringList{QStringLiteral("[Lumivale] Deep links received: lumivale://start-session?token=***&session_id=7")});
+            QStringList { QStringLiteral(
+                "[Lumivale] Deep links received: lumivale://start-session?token=***&session_id=7") });
     }
 
 private:
@@ -158,9 +170,9 @@ private:
         m_first.setProcessEnvironment(m_environment);
         m_first.start(desktopProgram(), arguments);
         QVERIFY(m_first.waitForStarted());
-        QTRY_VERIFY_WITH_TIMEOUT(inspect(QStringLiteral("xwininfo"), {QStringLiteral("-name"), hudTitle})
+        QTRY_VERIFY_WITH_TIMEOUT(inspect(QStringLiteral("xwininfo"), { QStringLiteral("-name"), hudTitle })
                                      .contains(QStringLiteral("IsViewable")),
-                                 15000);
+            15000);
         // The interface has loaded once the window shows; give the event loop a moment for the links.
         QTest::qWait(300);
         m_firstOutput += m_first.readAllStandardOutput();

@@ -67,7 +67,7 @@ private slots:
         store.set(QStringLiteral("k"), 1);
         QVERIFY(store.save());
 
-        const QStringList aside = QDir(dir.path()).entryList({QStringLiteral("store.dat.corrupt-*")});
+        const QStringList aside = QDir(dir.path()).entryList({ QStringLiteral("store.dat.corrupt-*") });
         QCOMPARE(aside.size(), 1);
         QFile kept(dir.filePath(aside.first()));
         QVERIFY(kept.open(QIODevice::ReadOnly));
@@ -89,8 +89,9 @@ private slots:
         store.set(QStringLiteral("k"), 1);
         QVERIFY(store.save());
 
-        const QStringList aside =
-            QDir(dir.path()).entryList({QStringLiteral("store.dat.corrupt-*")}, QDir::AllEntries | QDir::System);
+        const QStringList aside
+            = QDir(dir.path())
+                  .entryList({ QStringLiteral("store.dat.corrupt-*") }, QDir::AllEntries | QDir::System);
         QCOMPARE(aside.size(), 1);
         QCOMPARE(JsonFileStore(path).get(QStringLiteral("k")).toInt(), 1);
     }

@@ -53,12 +53,14 @@ private slots:
     {
         FakeTools tools;
         const QString record = tools.filePath(QStringLiteral("record"));
-        tools.add(QStringLiteral("xdg-open"), QStringLiteral("printf '%s\\n' \"$@\" >> '%1'").arg(record).toLocal8Bit());
+        tools.add(QStringLiteral("xdg-open"),
+            QStringLiteral("printf '%s\\n' \"$@\" >> '%1'").arg(record).toLocal8Bit());
         const QByteArray savedBrowser = qgetenv("BROWSER");
         qunsetenv("BROWSER");
 
         QVERIFY(!UrlOpener().open(QStringLiteral("file:///etc/passwd")));
-        const lumivale::Status opened = UrlOpener().open(QStringLiteral("https://portal.lumivale.test/a?b=c"));
+        const lumivale::Status opened
+            = UrlOpener().open(QStringLiteral("https://portal.lumivale.test/a?b=c"));
         QVERIFY2(opened, qPrintable(opened.error()));
         QTRY_VERIFY(QFile::exists(record));
         QTest::qWait(200);
@@ -73,13 +75,20 @@ private slots:
         QTest::addColumn<QString>("url");
         QTest::addColumn<QString>("masked");
 
-        QTest::newRow("token first") << "lumivale://start-session?token=T1&session_id=S" << "lumivale://start-session?token=***&session_id=S";
-        QTest::newRow("token last") << "lumivale://open?session_id=S&token=T1" << "lumivale://open?session_id=S&token=***";
-        QTest::newRow("before fragment") << "lumivale://?token=T1#x" << "lumivale://?token=***#x";
-        QTest::newRow("other key ending in token") << "lumivale://?access_token=T1" << "lumivale://?access_token=***";
-        QTest::newRow("upper case") << "lumivale://?TOKEN=T1" << "lumivale://?TOKEN=***";
-        QTest::newRow("unparseable") << "lumivale://%%%token=T1 x" << "lumivale://%%%token=***";
-        QTest::newRow("no token") << "lumivale://open?session_id=S" << "lumivale://open?session_id=S";
+        QTest::newRow("token first") << "lumivale://start-session?token=T1&session_id=S"
+                                     << "lumivale://start-session?token=***&session_id=S";
+        QTest::newRow("token last") << "lumivale://open?session_id=S&token=T1"
+                                    << "lumivale://open?session_id=S&token=***";
+        QTest::newRow("before fragment") << "lumivale://?token=T1#x"
+                                         << "lumivale://?token=***#x";
+        QTest::newRow("other key ending in token") << "lumivale://?access_token=T1"
+                                                   << "lumivale://?access_token=***";
+        QTest::newRow("upper case") << "lumivale://?TOKEN=T1"
+                                    << "lumivale://?TOKEN=***";
+        QTest::newRow("unparseable") << "lumivale://%%%token=T1 x"
+                                     << "lumivale://%%%token=***";
+        QTest::newRow("no token") << "lumivale://open?session_id=S"
+                                  << "lumivale://open?session_id=S";
     }
 
     void masksTokenValuesInLinks()
@@ -91,10 +100,11 @@ private slots:
 
     void deliversLinksAsOneList()
     {
-        const QStringList links = DeepLinkInbox::linksIn(
-            {QStringLiteral("--verbose"), QStringLiteral("lumivale://open?token=a"), QStringLiteral("LUMIVALE:x"),
-             QStringLiteral("https://x")});
-        QCOMPARE(links, (QStringList{QStringLiteral("lumivale://open?token=a"), QStringLiteral("LUMIVALE:x")}));
+        const QStringList links
+            = DeepLinkInbox::linksIn({ QStringLiteral("--verbose"), QStringLiteral("lumivale://open?token=a"),
+                QStringLiteral("LUMIVALE:x"), QStringLiteral("https://x") });
+        QCOMPARE(
+            links, (QStringList { QStringLiteral("lumivale://open?token=a"), QStringLiteral("LUMIVALE:x") }));
 
         DeepLinkInbox inbox;
         QSignalSpy delivered(&inbox, &DeepLinkInbox::urlsReceived);
@@ -109,8 +119,8 @@ private slots:
     void refusesWindowCommandsOutsideThePermissionList_data()
     {
         QTest::addColumn<QString>("command");
-        for (const char *command : {"show", "unminimize", "set_focus", "set_always_on_top", "hide", "close",
-                                    "Set_size", "set_size ", ""})
+        for (const char *command : { "show", "unminimize", "set_focus", "set_always_on_top", "hide", "close",
+                 "Set_size", "set_size ", "" })
             QTest::newRow(command) << QString::fromLatin1(command);
     }
 
@@ -122,9 +132,9 @@ private slots:
         window.showMinimized();
         const Qt::WindowStates statesBefore = window.windowStates();
 
-        const CommandReply reply = WindowFacility(&window).call(command, {{QStringLiteral("width"), 10},
-                                                                        {QStringLiteral("height"), 10},
-                                                                        {QStringLiteral("value"), true}});
+        const CommandReply reply = WindowFacility(&window).call(command,
+            { { QStringLiteral("width"), 10 }, { QStringLiteral("height"), 10 },
+                { QStringLiteral("value"), true } });
         QVERIFY(!reply.ok());
         QCOMPARE(reply.error(), QStringLiteral("window.%1 not allowed by the permission list").arg(command));
         QCOMPARE(window.windowStates(), statesBefore);
@@ -140,12 +150,14 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         WindowFacility facility(&window);
 
-        QVERIFY(facility.call(QStringLiteral("set_size"), {{QStringLiteral("width"), 440}, {QStringLiteral("height"), 600}}));
+        QVERIFY(facility.call(QStringLiteral("set_size"),
+            { { QStringLiteral("width"), 440 }, { QStringLiteral("height"), 600 } }));
         QTRY_COMPARE(window.size(), QSize(440, 600));
         QCOMPARE(facility.call(QStringLiteral("inner_size")).value(),
-                 QJsonValue(QJsonObject{{QStringLiteral("width"), 440}, {QStringLiteral("height"), 600}}));
+            QJsonValue(QJsonObject { { QStringLiteral("width"), 440 }, { QStringLiteral("height"), 600 } }));
 
-        QVERIFY(facility.call(QStringLiteral("set_position"), {{QStringLiteral("x"), 50}, {QStringLiteral("y"), 60}}));
+        QVERIFY(facility.call(
+            QStringLiteral("set_position"), { { QStringLiteral("x"), 50 }, { QStringLiteral("y"), 60 } }));
         QTRY_COMPARE(window.position(), QPoint(50, 60));
 
         QVERIFY(facility.call(QStringLiteral("center")));
@@ -155,9 +167,11 @@ private slots:
         QCOMPARE(facility.call(QStringLiteral("title")).ok(), true);
         QCOMPARE(facility.call(QStringLiteral("is_decorated")).value(), QJsonValue(false));
 
-        const CommandReply missingHeight = facility.call(QStringLiteral("set_size"), {{QStringLiteral("width"), 1}});
+        const CommandReply missingHeight
+            = facility.call(QStringLiteral("set_size"), { { QStringLiteral("width"), 1 } });
         QVERIFY(!missingHeight.ok());
-        QCOMPARE(missingHeight.error(), QStringLiteral("window.set_size: invalid or missing number 'height'"));
+        QCOMPARE(
+            missingHeight.error(), QStringLiteral("window.set_size: invalid or missing number 'height'"));
         QCOMPARE(window.size(), QSize(440, 600));
     }
 
@@ -169,7 +183,7 @@ private slots:
         QTest::addColumn<QJsonObject>("args");
 
         const auto pair = [](const char *first, double a, const char *second, double b) {
-            return QJsonObject{{QString::fromLatin1(first), a}, {QString::fromLatin1(second), b}};
+            return QJsonObject { { QString::fromLatin1(first), a }, { QString::fromLatin1(second), b } };
         };
         QTest::newRow("huge width") << "set_size" << pair("width", 1e12, "height", 600);
         QTest::newRow("negative height") << "set_size" << pair("width", 440, "height", -600);
@@ -188,7 +202,8 @@ private slots:
         const CommandReply reply = WindowFacility(&window).call(command, args);
 
         QVERIFY(!reply.ok());
-        QVERIFY2(reply.error().startsWith(QStringLiteral("window.%1: ").arg(command)), qPrintable(reply.error()));
+        QVERIFY2(
+            reply.error().startsWith(QStringLiteral("window.%1: ").arg(command)), qPrintable(reply.error()));
         QCOMPARE(window.geometry(), QRect(100, 100, 300, 200));
     }
 };

@@ -8,7 +8,11 @@
 // PATH while it lives so the code under test finds only these.
 class FakeTools {
 public:
-    FakeTools() : m_savedPath(qgetenv("PATH")) { qputenv("PATH", m_dir.path().toLocal8Bit()); }
+    FakeTools()
+        : m_savedPath(qgetenv("PATH"))
+    {
+        qputenv("PATH", m_dir.path().toLocal8Bit());
+    }
     ~FakeTools() { qputenv("PATH", m_savedPath); }
 
     // Writes an executable program whose body is the given sh script.

@@ -132,7 +132,8 @@ public:
         while (timer.elapsed() < 20000) {
             m_process->waitForReadyRead(200);
             m_output += m_process->readAll();
-            if (const auto match = listening.match(QString::fromUtf8(m_output.mid(thisRun))); match.hasMatch()) {
+            if (const auto match = listening.match(QString::fromUtf8(m_output.mid(thisRun)));
+                match.hasMatch()) {
                 m_scheme = match.captured(1);
                 m_port = match.captured(2).toUShort();
                 return true;

@@ -1,9 +1,9 @@
 #pragma once
 
 #include <QElapsedTimer>
-#include <QPointer>
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QUrl>
 #include <QUrlQuery>
 #include <QWebSocket>
@@ -20,7 +20,8 @@ public:
     };
 
     explicit ScriptedSocketPeer(QObject *parent = nullptr)
-        : QObject(parent), m_server(QStringLiteral("scripted peer"), QWebSocketServer::NonSecureMode)
+        : QObject(parent)
+        , m_server(QStringLiteral("scripted peer"), QWebSocketServer::NonSecureMode)
     {
         m_clock.start();
         connect(&m_server, &QWebSocketServer::newConnection, this, &ScriptedSocketPeer::accept);
@@ -54,7 +55,7 @@ private:
     {
         while (QWebSocket *socket = m_server.nextPendingConnection()) {
             socket->setParent(this);
-            m_attempts.append({socket->requestUrl(), m_clock.elapsed()});
+            m_attempts.append({ socket->requestUrl(), m_clock.elapsed() });
             ++m_openClients;
             connect(socket, &QWebSocket::disconnected, this, [this, socket] {
                 --m_openClients;
@@ -65,9 +66,10 @@ private:
                 continue;
             }
             m_client = socket;
-            connect(socket, &QWebSocket::textMessageReceived, this, [this](const QString &text) { m_texts.append(text); });
+            connect(socket, &QWebSocket::textMessageReceived, this,
+                [this](const QString &text) { m_texts.append(text); });
             connect(socket, &QWebSocket::binaryMessageReceived, this,
-                    [this](const QByteArray &frame) { m_frames.append(frame); });
+                [this](const QByteArray &frame) { m_frames.append(frame); });
         }
     }
 

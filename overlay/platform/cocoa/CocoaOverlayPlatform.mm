@@ -6,7 +6,7 @@ namespace lumivale {
 
 OverlayPlatform createOverlayPlatform(QWindow *window)
 {
-    return {std::make_unique<CocoaPlatformWindow>(window), std::make_unique<CocoaPanelBackend>(window)};
+    return { std::make_unique<CocoaPlatformWindow>(window), std::make_unique<CocoaPanelBackend>(window) };
 }
 
 } // namespace lumivale

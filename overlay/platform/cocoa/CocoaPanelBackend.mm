@@ -29,8 +29,10 @@ void registerFloatingPanelClass()
     if (!floatingPanel)
         return;
     static const std::string boolMethodTypes = std::string(@encode(BOOL)) + "@:";
-    class_addMethod(floatingPanel, @selector(canBecomeKeyWindow), reinterpret_cast<IMP>(canBecomeKeyWindow), boolMethodTypes.c_str());
-    class_addMethod(floatingPanel, @selector(canBecomeMainWindow), reinterpret_cast<IMP>(canBecomeKeyWindow), boolMethodTypes.c_str());
+    class_addMethod(floatingPanel, @selector(canBecomeKeyWindow), reinterpret_cast<IMP>(canBecomeKeyWindow),
+        boolMethodTypes.c_str());
+    class_addMethod(floatingPanel, @selector(canBecomeMainWindow), reinterpret_cast<IMP>(canBecomeKeyWindow),
+        boolMethodTypes.c_str());
     objc_registerClassPair(floatingPanel);
 }
 
@@ -52,7 +54,10 @@ NSPanel *panelOf(QWindow *window)
 
 } // namespace
 
-CocoaPanelBackend::CocoaPanelBackend(QWindow *window) : m_window(window) {}
+CocoaPanelBackend::CocoaPanelBackend(QWindow *window)
+    : m_window(window)
+{
+}
 
 Status CocoaPanelBackend::adoptPanelClass()
 {

@@ -6,7 +6,7 @@ namespace lumivale {
 
 OverlayPlatform createOverlayPlatform(QWindow *window)
 {
-    return {std::make_unique<X11PlatformWindow>(window), std::make_unique<X11PanelBackend>(window)};
+    return { std::make_unique<X11PlatformWindow>(window), std::make_unique<X11PanelBackend>(window) };
 }
 
 } // namespace lumivale

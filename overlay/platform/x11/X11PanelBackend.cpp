@@ -10,7 +10,10 @@ constexpr std::uint64_t canJoinAllSpaces = 1;
 constexpr std::uint64_t ignoresCycle = 64;
 } // namespace
 
-X11PanelBackend::X11PanelBackend(QWindow *window) : m_window(window) {}
+X11PanelBackend::X11PanelBackend(QWindow *window)
+    : m_window(window)
+{
+}
 
 Status X11PanelBackend::adoptPanelClass()
 {
@@ -47,11 +50,11 @@ void X11PanelBackend::setCollectionBehavior(std::uint64_t behavior)
     if (!x11)
         return;
     if (behavior & canJoinAllSpaces) {
-        x11->addNetWmStates({"_NET_WM_STATE_STICKY"});
+        x11->addNetWmStates({ "_NET_WM_STATE_STICKY" });
         x11->setOnAllDesktops();
     }
     if (behavior & ignoresCycle)
-        x11->addNetWmStates({"_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER"});
+        x11->addNetWmStates({ "_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER" });
 }
 
 void X11PanelBackend::setLevel(std::int64_t level)
@@ -69,7 +72,7 @@ void X11PanelBackend::orderFrontRegardless()
 void X11PanelBackend::keepAbove()
 {
     if (auto x11 = X11Window::of(m_window))
-        x11->addNetWmStates({"_NET_WM_STATE_ABOVE"});
+        x11->addNetWmStates({ "_NET_WM_STATE_ABOVE" });
 }
 
 } // namespace lumivale

@@ -20,13 +20,13 @@ public:
     // X11 has no style mask; whether clicking the HUD activates it is the
     // window manager's choice.
     std::uint64_t styleMask() const override { return 0; }
-    void setStyleMask(std::uint64_t) override {}
+    void setStyleMask(std::uint64_t) override { }
     Status setSharingType(std::uint64_t type) override;
     // Desktop windows on X11 are neither hidden with their application nor
     // blocked by other applications' dialogs, so these need nothing.
-    void setHidesOnDeactivate(bool) override {}
-    void setCanHide(bool) override {}
-    void setWorksWhenModal(bool) override {}
+    void setHidesOnDeactivate(bool) override { }
+    void setCanHide(bool) override { }
+    void setWorksWhenModal(bool) override { }
     void setCollectionBehavior(std::uint64_t behavior) override;
     void setLevel(std::int64_t level) override;
     void orderFrontRegardless() override;

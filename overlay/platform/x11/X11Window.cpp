@@ -17,8 +17,7 @@ constexpr std::uint32_t netWmStateAdd = 1;
 constexpr std::uint32_t allDesktops = 0xFFFFFFFF;
 constexpr std::uint32_t sourceIsApplication = 1;
 
-template <typename T>
-using XcbReply = std::unique_ptr<T, decltype(&std::free)>;
+template <typename T> using XcbReply = std::unique_ptr<T, decltype(&std::free)>;
 
 xcb_window_t rootOf(xcb_connection_t *connection)
 {
@@ -38,7 +37,9 @@ std::optional<X11Window> X11Window::of(QWindow *window)
 }
 
 X11Window::X11Window(xcb_connection_t *connection, xcb_window_t window, bool mapped)
-    : m_connection(connection), m_window(window), m_mapped(mapped)
+    : m_connection(connection)
+    , m_window(window)
+    , m_mapped(mapped)
 {
 }
 
@@ -51,9 +52,10 @@ xcb_atom_t X11Window::atom(const char *name) const
 
 bool X11Window::windowManagerRuns() const
 {
-    const auto cookie = xcb_get_property(m_connection, 0, rootOf(m_connection), atom("_NET_SUPPORTING_WM_CHECK"),
-                                         XCB_ATOM_WINDOW, 0, 1);
-    XcbReply<xcb_get_property_reply_t> reply(xcb_get_property_reply(m_connection, cookie, nullptr), &std::free);
+    const auto cookie = xcb_get_property(
+        m_connection, 0, rootOf(m_connection), atom("_NET_SUPPORTING_WM_CHECK"), XCB_ATOM_WINDOW, 0, 1);
+    XcbReply<xcb_get_property_reply_t> reply(
+        xcb_get_property_reply(m_connection, cookie, nullptr), &std::free);
     return reply && xcb_get_property_value_length(reply.get()) > 0;
 }
 
@@ -64,15 +66,15 @@ bool X11Window::asksWindowManager() const
 
 void X11Window::sendToWindowManager(const char *messageType, const std::uint32_t (&data)[5])
 {
-    xcb_client_message_event_t event{};
+    xcb_client_message_event_t event {};
     event.response_type = XCB_CLIENT_MESSAGE;
     event.format = 32;
     event.window = m_window;
     event.type = atom(messageType);
     std::memcpy(event.data.data32, data, sizeof data);
     xcb_send_event(m_connection, 0, rootOf(m_connection),
-                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
-                   reinterpret_cast<const char *>(&event));
+        XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+        reinterpret_cast<const char *>(&event));
 }
 
 void X11Window::addNetWmStates(const QByteArrayList &states)
@@ -80,13 +82,15 @@ void X11Window::addNetWmStates(const QByteArrayList &states)
     const xcb_atom_t netWmState = atom("_NET_WM_STATE");
     if (asksWindowManager()) {
         for (const QByteArray &state : states)
-            sendToWindowManager("_NET_WM_STATE", {netWmStateAdd, atom(state.constData()), 0, sourceIsApplication, 0});
+            sendToWindowManager(
+                "_NET_WM_STATE", { netWmStateAdd, atom(state.constData()), 0, sourceIsApplication, 0 });
         xcb_flush(m_connection);
         return;
     }
 
     const auto cookie = xcb_get_property(m_connection, 0, m_window, netWmState, XCB_ATOM_ATOM, 0, 64);
-    XcbReply<xcb_get_property_reply_t> reply(xcb_get_property_reply(m_connection, cookie, nullptr), &std::free);
+    XcbReply<xcb_get_property_reply_t> reply(
+        xcb_get_property_reply(m_connection, cookie, nullptr), &std::free);
     QList<xcb_atom_t> atoms;
     if (reply && reply->format == 32) {
         const auto *present = static_cast<const xcb_atom_t *>(xcb_get_property_value(reply.get()));
@@ -98,17 +102,17 @@ void X11Window::addNetWmStates(const QByteArrayList &states)
             atoms.append(added);
     }
     xcb_change_property(m_connection, XCB_PROP_MODE_REPLACE, m_window, netWmState, XCB_ATOM_ATOM, 32,
-                        static_cast<std::uint32_t>(atoms.size()), atoms.constData());
+        static_cast<std::uint32_t>(atoms.size()), atoms.constData());
     xcb_flush(m_connection);
 }
 
 void X11Window::setOnAllDesktops()
 {
     if (asksWindowManager()) {
-        sendToWindowManager("_NET_WM_DESKTOP", {allDesktops, sourceIsApplication, 0, 0, 0});
+        sendToWindowManager("_NET_WM_DESKTOP", { allDesktops, sourceIsApplication, 0, 0, 0 });
     } else {
         xcb_change_property(m_connection, XCB_PROP_MODE_REPLACE, m_window, atom("_NET_WM_DESKTOP"),
-                            XCB_ATOM_CARDINAL, 32, 1, &allDesktops);
+            XCB_ATOM_CARDINAL, 32, 1, &allDesktops);
     }
     xcb_flush(m_connection);
 }
@@ -116,8 +120,8 @@ void X11Window::setOnAllDesktops()
 void X11Window::setInputPassThrough(bool passThrough)
 {
     if (passThrough) {
-        xcb_shape_rectangles(m_connection, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_INPUT, XCB_CLIP_ORDERING_UNSORTED, m_window,
-                             0, 0, 0, nullptr);
+        xcb_shape_rectangles(m_connection, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_INPUT, XCB_CLIP_ORDERING_UNSORTED,
+            m_window, 0, 0, 0, nullptr);
     } else {
         xcb_shape_mask(m_connection, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_INPUT, m_window, 0, 0, XCB_NONE);
     }

@@ -37,21 +37,21 @@ bool screenReadable()
 
 CaptureTool captureTool()
 {
-    return {QStringLiteral("lumivale-screencap"), {}, {QCoreApplication::applicationDirPath()}};
+    return { QStringLiteral("lumivale-screencap"), {}, { QCoreApplication::applicationDirPath() } };
 }
 
 Permissions probePermissions()
 {
-    return {microphoneOpens(), screenReadable()};
+    return { microphoneOpens(), screenReadable() };
 }
 
 QList<Launch> privacySettingsLaunches(const std::optional<QString> &settingType)
 {
     if (settingType == QStringLiteral("screen"))
-        return {{QStringLiteral("gnome-control-center"), {QStringLiteral("privacy")}}};
-    return {{QStringLiteral("gnome-control-center"), {QStringLiteral("sound")}},
-            {QStringLiteral("pavucontrol"), {QStringLiteral("--tab=4")}},
-            {QStringLiteral("systemsettings"), {QStringLiteral("kcm_pulseaudio")}}};
+        return { { QStringLiteral("gnome-control-center"), { QStringLiteral("privacy") } } };
+    return { { QStringLiteral("gnome-control-center"), { QStringLiteral("sound") } },
+        { QStringLiteral("pavucontrol"), { QStringLiteral("--tab=4") } },
+        { QStringLiteral("systemsettings"), { QStringLiteral("kcm_pulseaudio") } } };
 }
 
 QString browserLauncher()

@@ -26,11 +26,9 @@
 
 namespace {
 
-template <typename T>
-using Reply = std::unique_ptr<T, decltype(&std::free)>;
+template <typename T> using Reply = std::unique_ptr<T, decltype(&std::free)>;
 
-template <typename T>
-Reply<T> owned(T *reply)
+template <typename T> Reply<T> owned(T *reply)
 {
     return Reply<T>(reply, &std::free);
 }
@@ -46,7 +44,9 @@ xcb_atom_t internAtom(xcb_connection_t *connection, const char *name)
 class ProcessWindowHider {
 public:
     ProcessWindowHider(xcb_connection_t *connection, xcb_window_t root, uint32_t pid)
-        : m_connection(connection), m_pidAtom(internAtom(connection, "_NET_WM_PID")), m_pid(pid)
+        : m_connection(connection)
+        , m_pidAtom(internAtom(connection, "_NET_WM_PID"))
+        , m_pid(pid)
     {
         // Without a window manager top-level windows are children of the
         // root; a reparenting one puts them one level lower, inside its frame.
@@ -72,11 +72,11 @@ public:
         for (const Hidden &hidden : m_hidden) {
             if (hidden.wasShaped) {
                 xcb_shape_rectangles(m_connection, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_BOUNDING, hidden.ordering,
-                                     hidden.window, 0, 0, static_cast<uint32_t>(hidden.rectangles.size()),
-                                     hidden.rectangles.constData());
+                    hidden.window, 0, 0, static_cast<uint32_t>(hidden.rectangles.size()),
+                    hidden.rectangles.constData());
             } else {
                 xcb_shape_mask(m_connection, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_BOUNDING, hidden.window, 0, 0,
-                               XCB_PIXMAP_NONE);
+                    XCB_PIXMAP_NONE);
             }
         }
         roundTrip();
@@ -92,11 +92,15 @@ private:
         QList<xcb_rectangle_t> rectangles;
     };
 
-    void roundTrip() { owned(xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr)); }
+    void roundTrip()
+    {
+        owned(xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr));
+    }
 
     QList<xcb_window_t> children(xcb_window_t window) const
     {
-        const auto tree = owned(xcb_query_tree_reply(m_connection, xcb_query_tree(m_connection, window), nullptr));
+        const auto tree
+            = owned(xcb_query_tree_reply(m_connection, xcb_query_tree(m_connection, window), nullptr));
         if (!tree)
             return {};
         const xcb_window_t *first = xcb_query_tree_children(tree.get());
@@ -108,25 +112,25 @@ private:
         const auto attributes = owned(xcb_get_window_attributes_reply(
             m_connection, xcb_get_window_attributes(m_connection, window), nullptr));
         return attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE
-               && attributes->_class == XCB_WINDOW_CLASS_INPUT_OUTPUT;
+            && attributes->_class == XCB_WINDOW_CLASS_INPUT_OUTPUT;
     }
 
     bool belongsToProcess(xcb_window_t window) const
     {
-        const auto property = owned(xcb_get_property_reply(
-            m_connection, xcb_get_property(m_connection, 0, window, m_pidAtom, XCB_ATOM_CARDINAL, 0, 1), nullptr));
+        const auto property = owned(xcb_get_property_reply(m_connection,
+            xcb_get_property(m_connection, 0, window, m_pidAtom, XCB_ATOM_CARDINAL, 0, 1), nullptr));
         return property && xcb_get_property_value_length(property.get()) == 4
-               && *static_cast<const uint32_t *>(xcb_get_property_value(property.get())) == m_pid;
+            && *static_cast<const uint32_t *>(xcb_get_property_value(property.get())) == m_pid;
     }
 
     void hide(xcb_window_t window)
     {
-        Hidden hidden{window, false, XCB_CLIP_ORDERING_UNSORTED, {}};
+        Hidden hidden { window, false, XCB_CLIP_ORDERING_UNSORTED, {} };
         const auto extents = owned(xcb_shape_query_extents_reply(
             m_connection, xcb_shape_query_extents(m_connection, window), nullptr));
         if (extents && extents->bounding_shaped) {
-            const auto rectangles = owned(xcb_shape_get_rectangles_reply(
-                m_connection, xcb_shape_get_rectangles(m_connection, window, XCB_SHAPE_SK_BOUNDING), nullptr));
+            const auto rectangles = owned(xcb_shape_get_rectangles_reply(m_connection,
+                xcb_shape_get_rectangles(m_connection, window, XCB_SHAPE_SK_BOUNDING), nullptr));
             if (rectangles) {
                 const xcb_rectangle_t *first = xcb_shape_get_rectangles_rectangles(rectangles.get());
                 hidden.wasShaped = true;
@@ -135,8 +139,8 @@ private:
                     first, first + xcb_shape_get_rectangles_rectangles_length(rectangles.get()));
             }
         }
-        xcb_shape_rectangles(m_connection, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_BOUNDING, XCB_CLIP_ORDERING_UNSORTED,
-                             window, 0, 0, 0, nullptr);
+        xcb_shape_rectangles(m_connection, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_BOUNDING,
+            XCB_CLIP_ORDERING_UNSORTED, window, 0, 0, 0, nullptr);
         m_hidden.append(hidden);
     }
 
@@ -148,10 +152,9 @@ private:
 
 QImage grabScreen(xcb_connection_t *connection, const xcb_screen_t *screen)
 {
-    const auto image = owned(xcb_get_image_reply(
-        connection,
+    const auto image = owned(xcb_get_image_reply(connection,
         xcb_get_image(connection, XCB_IMAGE_FORMAT_Z_PIXMAP, screen->root, 0, 0, screen->width_in_pixels,
-                      screen->height_in_pixels, ~0u),
+            screen->height_in_pixels, ~0u),
         nullptr));
     const int width = screen->width_in_pixels;
     const int height = screen->height_in_pixels;
@@ -202,7 +205,7 @@ int main(int argc, char *argv[])
     // hold the usual termination signals until their shapes are back.
     sigset_t termination;
     sigemptyset(&termination);
-    for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT})
+    for (const int signal : { SIGINT, SIGTERM, SIGHUP, SIGQUIT })
         sigaddset(&termination, signal);
     sigprocmask(SIG_BLOCK, &termination, nullptr);
     QImage image;

@@ -10,7 +10,8 @@ namespace {
 
 constexpr long avAuthorizationStatusAuthorized = 3;
 
-// Neither query ever shows a prompt. Without AVCaptureDevice there is nothing to ask, so access counts as granted.
+// Neither query ever shows a prompt. Without AVCaptureDevice there is nothing to ask, so access counts as
+// granted.
 bool microphoneAuthorized()
 {
     Class captureDevice = NSClassFromString(@"AVCaptureDevice");
@@ -25,12 +26,13 @@ bool microphoneAuthorized()
 
 CaptureTool captureTool()
 {
-    return {QStringLiteral("screencapture"), {QStringLiteral("-x"), QStringLiteral("-t"), QStringLiteral("jpg")}, {}};
+    return { QStringLiteral("screencapture"),
+        { QStringLiteral("-x"), QStringLiteral("-t"), QStringLiteral("jpg") }, {} };
 }
 
 Permissions probePermissions()
 {
-    return {microphoneAuthorized(), CGPreflightScreenCaptureAccess()};
+    return { microphoneAuthorized(), CGPreflightScreenCaptureAccess() };
 }
 
 QList<Launch> privacySettingsLaunches(const std::optional<QString> &settingType)
@@ -38,7 +40,7 @@ QList<Launch> privacySettingsLaunches(const std::optional<QString> &settingType)
     const QString pane = settingType == QStringLiteral("screen")
         ? QStringLiteral("x-apple.systempreferences:com.apple.preference.security?Privacy_ScreenCapture")
         : QStringLiteral("x-apple.systempreferences:com.apple.preference.security?Privacy_Microphone");
-    return {{QStringLiteral("open"), {pane}}};
+    return { { QStringLiteral("open"), { pane } } };
 }
 
 QString browserLauncher()

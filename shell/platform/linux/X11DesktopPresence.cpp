@@ -7,7 +7,7 @@ namespace lumivale::platform {
 void hideFromTaskbar(QWindow *window)
 {
     if (std::optional<X11Window> x11 = X11Window::of(window))
-        x11->addNetWmStates({"_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER"});
+        x11->addNetWmStates({ "_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER" });
 }
 
 void showOnAllWorkspaces(QWindow *window)

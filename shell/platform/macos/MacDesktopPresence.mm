@@ -15,7 +15,8 @@ void showOnAllWorkspaces(QWindow *window)
 {
     NSView *view = reinterpret_cast<NSView *>(window->winId());
     NSWindow *nativeWindow = [view window];
-    nativeWindow.collectionBehavior = nativeWindow.collectionBehavior | NSWindowCollectionBehaviorCanJoinAllSpaces;
+    nativeWindow.collectionBehavior
+        = nativeWindow.collectionBehavior | NSWindowCollectionBehaviorCanJoinAllSpaces;
 }
 
 } // namespace lumivale::platform

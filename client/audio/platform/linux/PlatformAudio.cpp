@@ -9,7 +9,7 @@ namespace lumivale::audio {
 // and the session relies on the level-based indicator.
 AudioBackends platformAudioBackends()
 {
-    return AudioBackends{
+    return AudioBackends {
         [] { return std::make_unique<MicrophoneCapture>(); },
         std::make_shared<PulseOutputs>(),
         {},

@@ -19,36 +19,42 @@ PulseMonitorCapture::PulseMonitorCapture(QString sinkName, QObject *parent)
 {
 }
 
-PulseMonitorCapture::~PulseMonitorCapture() { stop(); }
+PulseMonitorCapture::~PulseMonitorCapture()
+{
+    stop();
+}
 
 Status PulseMonitorCapture::start()
 {
     stop();
     m_loop = pa_threaded_mainloop_new();
-    m_context = pa_context_new(pa_threaded_mainloop_get_api(m_loop), AppConfig::productName.toUtf8().constData());
+    m_context
+        = pa_context_new(pa_threaded_mainloop_get_api(m_loop), AppConfig::productName.toUtf8().constData());
     pa_context_set_state_callback(m_context, &PulseMonitorCapture::onContextState, this);
     if (pa_context_connect(m_context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0)
         return failure("connect");
     pa_threaded_mainloop_lock(m_loop);
     pa_threaded_mainloop_start(m_loop);
     pa_context_state_t contextState;
-    while ((contextState = pa_context_get_state(m_context)) != PA_CONTEXT_READY && PA_CONTEXT_IS_GOOD(contextState))
+    while ((contextState = pa_context_get_state(m_context)) != PA_CONTEXT_READY
+        && PA_CONTEXT_IS_GOOD(contextState))
         pa_threaded_mainloop_wait(m_loop);
     if (contextState != PA_CONTEXT_READY) {
         pa_threaded_mainloop_unlock(m_loop);
         return failure("connect");
     }
 
-    const pa_sample_spec format{PA_SAMPLE_FLOAT32LE, wireSampleRate, 1};
+    const pa_sample_spec format { PA_SAMPLE_FLOAT32LE, wireSampleRate, 1 };
     m_stream = pa_stream_new(m_context, "Meeting audio", &format, nullptr);
     pa_stream_set_state_callback(m_stream, &PulseMonitorCapture::onStreamState, this);
     pa_stream_set_read_callback(m_stream, &PulseMonitorCapture::onReadable, this);
     pa_buffer_attr attributes;
-    std::fill_n(reinterpret_cast<uint32_t *>(&attributes), sizeof attributes / sizeof(uint32_t), uint32_t(-1));
+    std::fill_n(
+        reinterpret_cast<uint32_t *>(&attributes), sizeof attributes / sizeof(uint32_t), uint32_t(-1));
     attributes.fragsize = blockSize * sizeof(float);
     const QByteArray device = (m_sinkName + QStringLiteral(".monitor")).toUtf8();
     pa_stream_connect_record(m_stream, device.constData(), &attributes,
-                             pa_stream_flags_t(PA_STREAM_DONT_MOVE | PA_STREAM_ADJUST_LATENCY));
+        pa_stream_flags_t(PA_STREAM_DONT_MOVE | PA_STREAM_ADJUST_LATENCY));
     pa_stream_state_t streamState;
     while ((streamState = pa_stream_get_state(m_stream)) != PA_STREAM_READY && PA_STREAM_IS_GOOD(streamState))
         pa_threaded_mainloop_wait(m_loop);
@@ -85,7 +91,7 @@ Status PulseMonitorCapture::failure(const char *what)
 {
     const QString error = QStringLiteral("Could not %1 %2: %3")
                               .arg(QLatin1String(what), m_sinkName,
-                                   QString::fromUtf8(pa_strerror(pa_context_errno(m_context))));
+                                  QString::fromUtf8(pa_strerror(pa_context_errno(m_context))));
     stop();
     return Status::failure(error);
 }

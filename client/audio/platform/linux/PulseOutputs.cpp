@@ -77,7 +77,7 @@ Result<QList<AudioOutput>> PulseOutputs::outputs()
             [](pa_context *, const pa_sink_info *info, int eol, void *userdata) {
                 if (eol == 0 && info)
                     static_cast<QList<AudioOutput> *>(userdata)->append(
-                        {QString::fromUtf8(info->name), QString::fromUtf8(info->description)});
+                        { QString::fromUtf8(info->name), QString::fromUtf8(info->description) });
             },
             &found);
     });

@@ -9,7 +9,7 @@ namespace lumivale::audio {
 // reports meeting audio as unavailable and uses the level-based indicator.
 AudioBackends platformAudioBackends()
 {
-    return AudioBackends{[] { return std::make_unique<MicrophoneCapture>(); }, nullptr, {}};
+    return AudioBackends { [] { return std::make_unique<MicrophoneCapture>(); }, nullptr, {} };
 }
 
 } // namespace lumivale::audio

@@ -4,7 +4,7 @@ namespace lumivale::realtime {
 
 DeviceDescription currentDeviceDescription()
 {
-    return {QStringLiteral("Linux PC Stealth HUD"), QStringLiteral("linux")};
+    return { QStringLiteral("Linux PC Stealth HUD"), QStringLiteral("linux") };
 }
 
 } // namespace lumivale::realtime

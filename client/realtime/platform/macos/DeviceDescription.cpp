@@ -4,7 +4,7 @@ namespace lumivale::realtime {
 
 DeviceDescription currentDeviceDescription()
 {
-    return {QStringLiteral("Apple Mac Stealth HUD"), QStringLiteral("macos")};
+    return { QStringLiteral("Apple Mac Stealth HUD"), QStringLiteral("macos") };
 }
 
 } // namespace lumivale::realtime

@@ -4,7 +4,7 @@ namespace lumivale::realtime {
 
 DeviceDescription currentDeviceDescription()
 {
-    return {QStringLiteral("Windows PC Stealth HUD"), QStringLiteral("windows")};
+    return { QStringLiteral("Windows PC Stealth HUD"), QStringLiteral("windows") };
 }
 
 } // namespace lumivale::realtime
