@@ -1,5 +1,5 @@
-#include "SampleConversion.h"
-#include "ThreadCpuClock.h"
+#include "bench/ThreadCpuClock.h"
+#include "client/audio/SampleConversion.h"
 
 #include <benchmark/benchmark.h>
 

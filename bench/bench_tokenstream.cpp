@@ -1,6 +1,6 @@
-#include "LocalStorage.h"
-#include "RealAudioSession.h"
-#include "ThreadCpuClock.h"
+#include "bench/ThreadCpuClock.h"
+#include "client/realtime/RealAudioSession.h"
+#include "client/storage/LocalStorage.h"
 
 #include <benchmark/benchmark.h>
 

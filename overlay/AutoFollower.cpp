@@ -1,4 +1,4 @@
-#include "AutoFollower.h"
+#include "overlay/AutoFollower.h"
 
 namespace lumivale {
 

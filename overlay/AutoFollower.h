@@ -1,8 +1,8 @@
 #pragma once
 
-#include "PlatformWindow.h"
-#include "ScreenStateManager.h"
-#include "WindowPlacer.h"
+#include "overlay/PlatformWindow.h"
+#include "overlay/ScreenStateManager.h"
+#include "overlay/WindowPlacer.h"
 
 #include <QObject>
 #include <QTimer>

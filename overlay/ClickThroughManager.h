@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ClickableRect.h"
-#include "Guarded.h"
+#include "overlay/ClickableRect.h"
+#include "overlay/Guarded.h"
 
 #include <QList>
 

@@ -1,6 +1,6 @@
-#include "ClickThroughPoller.h"
+#include "overlay/ClickThroughPoller.h"
 
-#include "HitTest.h"
+#include "overlay/HitTest.h"
 
 namespace lumivale {
 

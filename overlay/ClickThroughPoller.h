@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ClickThroughManager.h"
-#include "PlatformWindow.h"
+#include "overlay/ClickThroughManager.h"
+#include "overlay/PlatformWindow.h"
 
 #include <QObject>
 #include <QTimer>

@@ -1,4 +1,4 @@
-#include "HitTest.h"
+#include "overlay/HitTest.h"
 
 #include <algorithm>
 

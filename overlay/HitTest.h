@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ClickableRect.h"
+#include "overlay/ClickableRect.h"
 
 #include <QList>
 #include <QPointF>

@@ -1,4 +1,4 @@
-#include "MonitorList.h"
+#include "overlay/MonitorList.h"
 
 #include <QJsonObject>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "PlatformWindow.h"
+#include "overlay/PlatformWindow.h"
 
 #include <QJsonArray>
 #include <QList>

@@ -24,11 +24,11 @@
 // createOverlayPlatform() picks the build's backend (X11 on Linux, AppKit on
 // macOS); the shell needs no platform checks of its own.
 
-#include "ClickThroughManager.h"
-#include "OverlayController.h"
-#include "PanelBackend.h"
-#include "PlatformWindow.h"
-#include "ScreenStateManager.h"
+#include "overlay/ClickThroughManager.h"
+#include "overlay/OverlayController.h"
+#include "overlay/PanelBackend.h"
+#include "overlay/PlatformWindow.h"
+#include "overlay/ScreenStateManager.h"
 
 #include <memory>
 

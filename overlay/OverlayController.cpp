@@ -1,7 +1,7 @@
-#include "OverlayController.h"
+#include "overlay/OverlayController.h"
 
-#include "MonitorList.h"
-#include "PanelConverter.h"
+#include "overlay/MonitorList.h"
+#include "overlay/PanelConverter.h"
 
 #include <QJsonValue>
 

@@ -1,13 +1,13 @@
 #pragma once
 
-#include "AutoFollower.h"
-#include "ClickThroughManager.h"
-#include "ClickThroughPoller.h"
-#include "PanelBackend.h"
-#include "PlatformWindow.h"
-#include "ScreenStateManager.h"
-#include "WindowCommands.h"
-#include "WindowPlacer.h"
+#include "overlay/AutoFollower.h"
+#include "overlay/ClickThroughManager.h"
+#include "overlay/ClickThroughPoller.h"
+#include "overlay/PanelBackend.h"
+#include "overlay/PlatformWindow.h"
+#include "overlay/ScreenStateManager.h"
+#include "overlay/WindowCommands.h"
+#include "overlay/WindowPlacer.h"
 
 namespace lumivale {
 

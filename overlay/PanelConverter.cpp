@@ -1,4 +1,4 @@
-#include "PanelConverter.h"
+#include "overlay/PanelConverter.h"
 
 #include <cstdio>
 

@@ -1,4 +1,4 @@
-#include "QtPlatformWindow.h"
+#include "overlay/QtPlatformWindow.h"
 
 #include <QCursor>
 #include <QGuiApplication>

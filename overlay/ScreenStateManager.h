@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Guarded.h"
+#include "overlay/Guarded.h"
 
 #include <QString>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ClickableRect.h"
-#include "CommandInvoker.h"
+#include "core/CommandInvoker.h"
+#include "overlay/ClickableRect.h"
 
 #include <QList>
 #include <QString>

@@ -1,6 +1,6 @@
-#include "WindowPlacer.h"
+#include "overlay/WindowPlacer.h"
 
-#include "HitTest.h"
+#include "overlay/HitTest.h"
 
 #include <cstdint>
 

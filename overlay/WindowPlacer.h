@@ -1,7 +1,7 @@
 #pragma once
 
-#include "PanelBackend.h"
-#include "PlatformWindow.h"
+#include "overlay/PanelBackend.h"
+#include "overlay/PlatformWindow.h"
 
 #include <QPoint>
 #include <QSize>

@@ -1,6 +1,6 @@
-#include "ServerApp.h"
-#include "ServerConfig.h"
-#include "ShutdownSignals.h"
+#include "server/app/ServerApp.h"
+#include "server/app/ShutdownSignals.h"
+#include "server/config/ServerConfig.h"
 
 #include <QCoreApplication>
 #include <QProcessEnvironment>
@@ -28,7 +28,8 @@ int main(int argc, char *argv[])
         return 1;
     }
     ShutdownSignals shutdownSignals;
-    QObject::connect(&shutdownSignals, &ShutdownSignals::requested, &server, &lumivale::server::ServerApp::shutdown);
+    QObject::connect(
+        &shutdownSignals, &ShutdownSignals::requested, &server, &lumivale::server::ServerApp::shutdown);
     QObject::connect(&server, &lumivale::server::ServerApp::stopped, &app, &QCoreApplication::quit);
     return app.exec();
 }

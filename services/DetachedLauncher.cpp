@@ -1,4 +1,4 @@
-#include "DetachedLauncher.h"
+#include "services/DetachedLauncher.h"
 
 #include <QProcess>
 #include <QStandardPaths>

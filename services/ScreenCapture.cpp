@@ -1,4 +1,4 @@
-#include "ScreenCapture.h"
+#include "services/ScreenCapture.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "ArgumentObject.h"
+#include "shell/ArgumentObject.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -1,4 +1,4 @@
-#include "ArgumentReader.h"
+#include "shell/ArgumentReader.h"
 
 #include <QJsonArray>
 

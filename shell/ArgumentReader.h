@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ArgumentObject.h"
-#include "ClickableRect.h"
+#include "overlay/ClickableRect.h"
+#include "shell/ArgumentObject.h"
 
 #include <QList>
 #include <QString>

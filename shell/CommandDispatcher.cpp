@@ -1,8 +1,8 @@
-#include "CommandDispatcher.h"
+#include "shell/CommandDispatcher.h"
 
-#include "ArgumentReader.h"
-#include "SystemServices.h"
-#include "WindowCommands.h"
+#include "overlay/WindowCommands.h"
+#include "services/SystemCommands.h"
+#include "shell/ArgumentReader.h"
 
 #include <optional>
 #include <tuple>
@@ -75,10 +75,10 @@ std::function<CommandReply(const ArgumentReader &)> decodeThen(
 
 } // namespace
 
-CommandDispatcher::CommandDispatcher(WindowCommands &window, SystemServices &system)
+CommandDispatcher::CommandDispatcher(WindowCommands &window, SystemCommands &system)
 {
     using W = WindowCommands;
-    using S = SystemServices;
+    using S = SystemCommands;
     m_handlers = {
         { QStringLiteral("enforce_screenshare_invisibility"),
             decodeThen(window, &W::enforceScreenshareInvisibility) },

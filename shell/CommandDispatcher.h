@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ArgumentObject.h"
-#include "CommandInvoker.h"
+#include "core/CommandInvoker.h"
+#include "shell/ArgumentObject.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -11,7 +11,7 @@
 namespace lumivale {
 
 class ArgumentReader;
-class SystemServices;
+class SystemCommands;
 class WindowCommands;
 
 // The program's eighteen commands: matches a name exactly, decodes its
@@ -21,7 +21,7 @@ class WindowCommands;
 // In both cases nothing is called, so no state changes. Holds no state.
 class CommandDispatcher : public CommandInvoker {
 public:
-    CommandDispatcher(WindowCommands &window, SystemServices &system);
+    CommandDispatcher(WindowCommands &window, SystemCommands &system);
 
     CommandReply invoke(const QString &name, const QJsonObject &args) override;
     // The same from the argument object's JSON text, which also refuses a

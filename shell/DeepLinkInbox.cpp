@@ -1,6 +1,6 @@
-#include "DeepLinkInbox.h"
+#include "shell/DeepLinkInbox.h"
 
-#include "AppConfig.h"
+#include "core/AppConfig.h"
 
 #include <QRegularExpression>
 

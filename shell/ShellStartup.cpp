@@ -1,15 +1,16 @@
-#include "ShellStartup.h"
+#include "shell/ShellStartup.h"
 
-#include "AppConfig.h"
-#include "CommandDispatcher.h"
-#include "DeepLinkInbox.h"
-#include "DesktopPresence.h"
-#include "JsonFileStore.h"
-#include "OsSystemServices.h"
-#include "Overlay.h"
-#include "SingleInstance.h"
-#include "UrlOpener.h"
-#include "WindowFacility.h"
+#include "core/AppConfig.h"
+#include "core/JsonFileStore.h"
+#include "overlay/Overlay.h"
+#include "services/OsSystemCommands.h"
+#include "shell/CommandDispatcher.h"
+#include "shell/DeepLinkInbox.h"
+#include "shell/DesktopPresence.h"
+#include "shell/ShellDesktopFacilities.h"
+#include "shell/SingleInstance.h"
+#include "shell/UrlOpener.h"
+#include "shell/WindowFacility.h"
 
 #include <QGuiApplication>
 #include <QQmlError>
@@ -91,14 +92,15 @@ int ShellStartup::run()
     ScreenStateManager screenState;
 
     // The window "main" and the commands over it.
-    OsSystemServices systemServices;
+    OsSystemCommands systemCommands;
     QQuickView window;
     configureMainWindow(window);
     window.show();
     const OverlayPlatform overlayPlatform = createOverlayPlatform(&window);
     OverlayController overlay(*overlayPlatform.window, *overlayPlatform.panel, screenState, clickThrough);
-    CommandDispatcher dispatcher(overlay, systemServices);
+    CommandDispatcher dispatcher(overlay, systemCommands);
     WindowFacility windowFacility(&window);
+    ShellDesktopFacilities desktopFacilities(windowFacility, urlOpener);
 
     // The setup hook, before the loop handles any other event.
     platform::hideFromTaskbar(&window);
@@ -107,7 +109,7 @@ int ShellStartup::run()
 
     if (m_interfaceSetup)
         m_interfaceSetup(
-            *window.engine(), ShellServices { dispatcher, windowFacility, urlOpener, deepLinks, settings });
+            *window.engine(), ShellFacilities { dispatcher, desktopFacilities, deepLinks, settings });
     window.setSource(interfaceUrl);
     if (window.status() == QQuickView::Error) {
         std::fprintf(stderr, "error while running Lumivale desktop application: %s\n",

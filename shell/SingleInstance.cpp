@@ -1,6 +1,6 @@
-#include "SingleInstance.h"
+#include "shell/SingleInstance.h"
 
-#include "AppConfig.h"
+#include "core/AppConfig.h"
 
 #include <QDir>
 #include <QLocalSocket>

@@ -1,21 +1,15 @@
-#include "UrlOpener.h"
+#include "shell/UrlOpener.h"
+
+#include "core/OpenableAddress.h"
 
 #include <QDesktopServices>
-#include <QRegularExpression>
 #include <QUrl>
 
 namespace lumivale {
 
-bool UrlOpener::accepts(const QString &address)
-{
-    static const QRegularExpression allowed(
-        QStringLiteral(R"(^(?:mailto:|tel:|https?://)[\p{L}\p{Nd}_].+\z)"));
-    return allowed.match(address).hasMatch();
-}
-
 Status UrlOpener::open(const QString &address) const
 {
-    if (!accepts(address))
+    if (!isOpenableAddress(address))
         return Status::failure(QStringLiteral("Not allowed to open this address: only mailto:, tel:, http:// "
                                               "and https:// addresses are opened"));
     const QUrl url(address, QUrl::StrictMode);

@@ -1,6 +1,6 @@
-#include "WindowFacility.h"
+#include "shell/WindowFacility.h"
 
-#include "QtPlatformWindow.h"
+#include "overlay/QtPlatformWindow.h"
 
 #include <QHash>
 #include <QJsonValue>

@@ -1,7 +1,7 @@
 // The HUD as it idles during a call: the real program with auto-follow on and
 // selective click-through polling one control strip, for bench/idle_cpu.sh.
-#include "CommandInvoker.h"
-#include "DesktopApplication.h"
+#include "app/DesktopApplication.h"
+#include "core/CommandInvoker.h"
 
 #include <QGuiApplication>
 #include <QJsonArray>

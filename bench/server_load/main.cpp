@@ -4,7 +4,7 @@
 // connection and the delay of the server's own replies (pause_status), which
 // involve no provider. Stops by itself after the given duration.
 
-#include "TokenService.h"
+#include "server/auth/TokenService.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

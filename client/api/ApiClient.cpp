@@ -1,8 +1,8 @@
-#include "ApiClient.h"
+#include "client/api/ApiClient.h"
 
-#include "OrderedJsonObject.h"
-#include "PortalRecords.h"
-#include "QmlSingletonInstance.h"
+#include "client/QmlSingletonInstance.h"
+#include "client/api/OrderedJsonObject.h"
+#include "client/api/PortalRecords.h"
 
 #include <QDateTime>
 #include <QDebug>

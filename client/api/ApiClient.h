@@ -1,9 +1,9 @@
 #pragma once
 
-#include "HttpJsonClient.h"
-#include "OrderedJsonObject.h"
-#include "ServiceAddresses.h"
-#include "SessionSaveDelivery.h"
+#include "client/api/HttpJsonClient.h"
+#include "client/api/OrderedJsonObject.h"
+#include "client/api/SessionSaveDelivery.h"
+#include "client/config/ServiceAddresses.h"
 
 #include <QObject>
 #include <QStringList>

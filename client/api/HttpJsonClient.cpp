@@ -1,6 +1,6 @@
-#include "HttpJsonClient.h"
+#include "client/api/HttpJsonClient.h"
 
-#include "BearerTransport.h"
+#include "client/net/BearerTransport.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>

@@ -1,4 +1,4 @@
-#include "OrderedJsonObject.h"
+#include "client/api/OrderedJsonObject.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

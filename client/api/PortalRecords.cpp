@@ -1,4 +1,4 @@
-#include "PortalRecords.h"
+#include "client/api/PortalRecords.h"
 
 #include <QJsonValue>
 

@@ -1,4 +1,4 @@
-#include "SessionOutbox.h"
+#include "client/api/SessionOutbox.h"
 
 #include <QDateTime>
 #include <QDir>

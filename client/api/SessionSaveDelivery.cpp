@@ -1,4 +1,4 @@
-#include "SessionSaveDelivery.h"
+#include "client/api/SessionSaveDelivery.h"
 
 namespace lumivale {
 

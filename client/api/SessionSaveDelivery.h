@@ -1,7 +1,7 @@
 #pragma once
 
-#include "HttpJsonClient.h"
-#include "SessionOutbox.h"
+#include "client/api/HttpJsonClient.h"
+#include "client/api/SessionOutbox.h"
 
 #include <QObject>
 #include <QSet>

@@ -1,4 +1,4 @@
-#include "BlockSplitter.h"
+#include "client/audio/BlockSplitter.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "SampleConversion.h"
+#include "client/audio/SampleConversion.h"
 
 #include <QVector>
 

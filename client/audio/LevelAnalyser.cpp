@@ -1,4 +1,4 @@
-#include "LevelAnalyser.h"
+#include "client/audio/LevelAnalyser.h"
 
 #include <fftw3.h>
 

@@ -1,4 +1,4 @@
-#include "LevelMeter.h"
+#include "client/audio/LevelMeter.h"
 
 #include <cmath>
 

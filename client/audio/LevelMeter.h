@@ -1,6 +1,6 @@
 #pragma once
 
-#include "LevelAnalyser.h"
+#include "client/audio/LevelAnalyser.h"
 
 #include <QObject>
 #include <QTimer>

@@ -1,6 +1,6 @@
-#include "LiveAudio.h"
+#include "client/audio/LiveAudio.h"
 
-#include "SampleConversion.h"
+#include "client/audio/SampleConversion.h"
 
 #include <QDebug>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "LevelMeter.h"
-#include "PlatformAudio.h"
+#include "client/audio/LevelMeter.h"
+#include "client/audio/PlatformAudio.h"
 
 #include <QByteArray>
 #include <QObject>

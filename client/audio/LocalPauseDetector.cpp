@@ -1,4 +1,4 @@
-#include "LocalPauseDetector.h"
+#include "client/audio/LocalPauseDetector.h"
 
 #include <array>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "AudioBlockSource.h"
+#include "client/audio/AudioBlockSource.h"
 
 #include <QList>
 #include <QString>

@@ -1,4 +1,4 @@
-#include "MicrophoneCapture.h"
+#include "client/audio/MicrophoneCapture.h"
 
 #include <QAudioSource>
 #include <QMediaDevices>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "AudioBlockSource.h"
-#include "BlockSplitter.h"
+#include "client/audio/AudioBlockSource.h"
+#include "client/audio/BlockSplitter.h"
 
 #include <QAudioDevice>
 #include <QAudioFormat>

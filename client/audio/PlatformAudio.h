@@ -1,7 +1,7 @@
 #pragma once
 
-#include "MeetingAudio.h"
-#include "SpeechRecognizer.h"
+#include "client/audio/MeetingAudio.h"
+#include "client/audio/SpeechRecognizer.h"
 
 #include <functional>
 #include <memory>

@@ -1,4 +1,4 @@
-#include "SampleConversion.h"
+#include "client/audio/SampleConversion.h"
 
 #include <QtEndian>
 

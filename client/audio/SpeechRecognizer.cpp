@@ -1,4 +1,4 @@
-#include "SpeechRecognizer.h"
+#include "client/audio/SpeechRecognizer.h"
 
 #include <array>
 #include <utility>

@@ -1,4 +1,4 @@
-#include "MicrophoneProbe.h"
+#include "client/bridge/MicrophoneProbe.h"
 
 #include <QAudioDevice>
 #include <QAudioFormat>

@@ -1,9 +1,9 @@
-#include "WindowManager.h"
+#include "client/bridge/WindowManager.h"
 
-#include "MicrophoneProbe.h"
-#include "QmlSingletonInstance.h"
-#include "UrlOpener.h"
-#include "WindowFacility.h"
+#include "client/QmlSingletonInstance.h"
+#include "client/bridge/MicrophoneProbe.h"
+#include "core/DesktopFacilities.h"
+#include "core/OpenableAddress.h"
 
 #include <QDebug>
 #include <QDesktopServices>
@@ -23,12 +23,11 @@ QString textOr(const std::optional<QJsonValue> &result, const QString &fallback)
 
 } // namespace
 
-WindowManager::WindowManager(CommandInvoker &commands, WindowFacility &window, const UrlOpener &urlOpener,
-    MicrophoneProbe &microphone, QObject *parent)
+WindowManager::WindowManager(
+    CommandInvoker &commands, DesktopFacilities &desktop, MicrophoneProbe &microphone, QObject *parent)
     : QObject(parent)
     , m_commands(commands)
-    , m_window(window)
-    , m_urlOpener(urlOpener)
+    , m_desktop(desktop)
     , m_microphone(microphone)
 {
 }
@@ -120,7 +119,7 @@ void WindowManager::resizeWindow(double width, double height)
     if (invokeCommand(QStringLiteral("resize_app_window"),
             { { QStringLiteral("width"), width }, { QStringLiteral("height"), height } }))
         return;
-    const CommandReply resized = m_window.call(QStringLiteral("set_size"),
+    const CommandReply resized = m_desktop.callWindow(QStringLiteral("set_size"),
         { { QStringLiteral("width"), width }, { QStringLiteral("height"), height } });
     if (!resized)
         qWarning().noquote() << "[WindowManager] resizeWindow fallback / error:" << resized.error();
@@ -136,7 +135,7 @@ void WindowManager::startDragging()
 {
     if (invokeCommand(QStringLiteral("start_dragging_window")))
         return;
-    const CommandReply dragging = m_window.call(QStringLiteral("start_dragging"));
+    const CommandReply dragging = m_desktop.callWindow(QStringLiteral("start_dragging"));
     if (!dragging)
         qWarning().noquote() << "[WindowManager] startDragging fallback / error:" << dragging.error();
 }
@@ -187,7 +186,7 @@ void WindowManager::openExternalUrl(const QString &url)
 
 void WindowManager::openSignInPage(const QString &url)
 {
-    const Status opened = m_urlOpener.open(url);
+    const Status opened = m_desktop.openUrl(url);
     if (opened)
         return;
     qWarning().noquote() << "[Lumivale] shell open failed, trying window.open:" << opened.error();
@@ -198,7 +197,7 @@ void WindowManager::openInBrowserWindow(const QString &url)
 {
     // The same rule as the open facility: a page may only send us to web,
     // mail or telephone addresses, never to local files or other handlers.
-    if (!UrlOpener::accepts(url))
+    if (!isOpenableAddress(url))
         return;
     QDesktopServices::openUrl(QUrl(url));
 }

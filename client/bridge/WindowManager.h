@@ -1,6 +1,6 @@
 #pragma once
 
-#include "CommandInvoker.h"
+#include "core/CommandInvoker.h"
 
 #include <QJsonObject>
 #include <QJsonValue>
@@ -16,9 +16,8 @@ class QJSEngine;
 
 namespace lumivale {
 
+class DesktopFacilities;
 class MicrophoneProbe;
-class UrlOpener;
-class WindowFacility;
 
 // The interface's side of the command table: one wrapper per command, each
 // turning a failed or missing command into a logged warning and a fallback
@@ -30,8 +29,8 @@ class WindowManager : public QObject {
     QML_ELEMENT
     QML_SINGLETON
 public:
-    WindowManager(CommandInvoker &commands, WindowFacility &window, const UrlOpener &urlOpener,
-        MicrophoneProbe &microphone, QObject *parent = nullptr);
+    WindowManager(CommandInvoker &commands, DesktopFacilities &desktop, MicrophoneProbe &microphone,
+        QObject *parent = nullptr);
 
     static WindowManager *create(QQmlEngine *, QJSEngine *);
 
@@ -73,8 +72,7 @@ private:
     void openInBrowserWindow(const QString &url);
 
     CommandInvoker &m_commands;
-    WindowFacility &m_window;
-    const UrlOpener &m_urlOpener;
+    DesktopFacilities &m_desktop;
     MicrophoneProbe &m_microphone;
 };
 

@@ -1,6 +1,6 @@
-#include "ServiceAddresses.h"
+#include "client/config/ServiceAddresses.h"
 
-#include "JsonFileStore.h"
+#include "core/JsonFileStore.h"
 
 #include <array>
 #include <optional>

@@ -1,4 +1,4 @@
-#include "BearerTransport.h"
+#include "client/net/BearerTransport.h"
 
 #include <QDebug>
 #include <QHostAddress>

@@ -1,7 +1,7 @@
-#include "DeviceIdentity.h"
+#include "client/realtime/DeviceIdentity.h"
 
-#include "EntryStamps.h"
-#include "LocalStorage.h"
+#include "client/realtime/EntryStamps.h"
+#include "client/storage/LocalStorage.h"
 
 #include <QDateTime>
 #include <QDebug>

@@ -1,4 +1,4 @@
-#include "EntryStamps.h"
+#include "client/realtime/EntryStamps.h"
 
 #include <QDateTime>
 #include <QRandomGenerator>

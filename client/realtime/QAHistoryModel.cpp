@@ -1,4 +1,4 @@
-#include "QAHistoryModel.h"
+#include "client/realtime/QAHistoryModel.h"
 
 namespace lumivale::realtime {
 

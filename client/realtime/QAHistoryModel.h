@@ -1,6 +1,6 @@
 #pragma once
 
-#include "EntryListModel.h"
+#include "client/realtime/EntryListModel.h"
 
 #include <QString>
 #include <QtQmlIntegration>

@@ -1,8 +1,8 @@
-#include "RealAudioSession.h"
+#include "client/realtime/RealAudioSession.h"
 
-#include "DeviceIdentity.h"
-#include "EntryStamps.h"
-#include "SocketAddress.h"
+#include "client/realtime/DeviceIdentity.h"
+#include "client/realtime/EntryStamps.h"
+#include "client/realtime/SocketAddress.h"
 
 #include <QDebug>
 #include <QJsonDocument>

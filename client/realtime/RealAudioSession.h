@@ -1,10 +1,10 @@
 #pragma once
 
-#include "LiveAudio.h"
-#include "LocalPauseDetector.h"
-#include "QAHistoryModel.h"
-#include "RealtimeConnection.h"
-#include "TranscriptModel.h"
+#include "client/audio/LiveAudio.h"
+#include "client/audio/LocalPauseDetector.h"
+#include "client/realtime/QAHistoryModel.h"
+#include "client/realtime/RealtimeConnection.h"
+#include "client/realtime/TranscriptModel.h"
 
 #include <QJsonArray>
 #include <QObject>

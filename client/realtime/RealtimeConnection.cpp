@@ -1,7 +1,7 @@
-#include "RealtimeConnection.h"
+#include "client/realtime/RealtimeConnection.h"
 
-#include "BearerTransport.h"
-#include "SocketAddress.h"
+#include "client/net/BearerTransport.h"
+#include "client/realtime/SocketAddress.h"
 
 #include <QDebug>
 #include <QWebSocket>

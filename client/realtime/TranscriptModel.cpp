@@ -1,4 +1,4 @@
-#include "TranscriptModel.h"
+#include "client/realtime/TranscriptModel.h"
 
 namespace lumivale::realtime {
 

@@ -1,8 +1,8 @@
-#include "AuthTokenStorage.h"
+#include "client/storage/AuthTokenStorage.h"
 
-#include "JsonFileStore.h"
-#include "LocalStorage.h"
-#include "SecretStore.h"
+#include "client/storage/LocalStorage.h"
+#include "client/storage/SecretStore.h"
+#include "core/JsonFileStore.h"
 
 namespace lumivale {
 

@@ -1,4 +1,4 @@
-#include "KeychainSecretStore.h"
+#include "client/storage/KeychainSecretStore.h"
 
 #include <qt6keychain/keychain.h>
 

@@ -1,7 +1,7 @@
-#include "LocalStorage.h"
+#include "client/storage/LocalStorage.h"
 
-#include "AppConfig.h"
-#include "JsonFileStore.h"
+#include "core/AppConfig.h"
+#include "core/JsonFileStore.h"
 
 namespace lumivale {
 

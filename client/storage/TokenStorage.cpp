@@ -1,7 +1,7 @@
-#include "TokenStorage.h"
+#include "client/storage/TokenStorage.h"
 
-#include "AuthTokenStorage.h"
-#include "QmlSingletonInstance.h"
+#include "client/QmlSingletonInstance.h"
+#include "client/storage/AuthTokenStorage.h"
 
 namespace lumivale {
 

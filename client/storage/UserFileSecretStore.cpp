@@ -1,4 +1,4 @@
-#include "UserFileSecretStore.h"
+#include "client/storage/UserFileSecretStore.h"
 
 #include <QDir>
 #include <QFile>

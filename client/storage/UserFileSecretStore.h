@@ -1,6 +1,6 @@
 #pragma once
 
-#include "SecretStore.h"
+#include "client/storage/SecretStore.h"
 
 namespace lumivale {
 

@@ -1,27 +1,27 @@
-#include "ServerApp.h"
+#include "server/app/ServerApp.h"
 
-#include "AuthPages.h"
-#include "BearerAuth.h"
-#include "BrowserSessions.h"
-#include "DashboardPages.h"
-#include "Database.h"
-#include "HttpServer.h"
-#include "Idempotency.h"
-#include "IdempotencyRepository.h"
-#include "LanguageModel.h"
-#include "LibraryRepository.h"
-#include "LoginThrottle.h"
-#include "NotesGenerator.h"
-#include "PortalApi.h"
-#include "RealtimeGateway.h"
-#include "SchemaMigrator.h"
-#include "ServiceApi.h"
-#include "SessionRepository.h"
-#include "SigningKey.h"
-#include "SpeechToText.h"
-#include "TokenService.h"
-#include "UserRepository.h"
-#include "WebLoginRepository.h"
+#include "server/assistant/AssistantApi.h"
+#include "server/auth/BearerAuth.h"
+#include "server/auth/TokenService.h"
+#include "server/config/SigningKey.h"
+#include "server/http/HttpServer.h"
+#include "server/pages/AuthPages.h"
+#include "server/pages/BrowserSessions.h"
+#include "server/pages/DashboardPages.h"
+#include "server/portal/Idempotency.h"
+#include "server/portal/NotesGenerator.h"
+#include "server/portal/PortalApi.h"
+#include "server/providers/LanguageModel.h"
+#include "server/providers/SpeechToText.h"
+#include "server/realtime/RealtimeGateway.h"
+#include "server/store/Database.h"
+#include "server/store/IdempotencyRepository.h"
+#include "server/store/LibraryRepository.h"
+#include "server/store/LoginThrottle.h"
+#include "server/store/SchemaMigrator.h"
+#include "server/store/SessionRepository.h"
+#include "server/store/UserRepository.h"
+#include "server/store/WebLoginRepository.h"
 
 #include <QDir>
 #include <QFile>
@@ -75,7 +75,7 @@ struct ServerApp::Parts {
     PortalApi portal;
     AuthPages authPages;
     DashboardPages dashboard;
-    ServiceApi service;
+    AssistantApi service;
     std::unique_ptr<RealtimeGateway> gateway;
     HttpServer http;
 };

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Database.h"
-#include "ServerConfig.h"
+#include "server/config/ServerConfig.h"
+#include "server/store/Database.h"
 
 #include <QObject>
 

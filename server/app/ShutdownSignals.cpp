@@ -1,4 +1,4 @@
-#include "ShutdownSignals.h"
+#include "server/app/ShutdownSignals.h"
 
 #include <QSocketNotifier>
 

@@ -1,7 +1,7 @@
-#include "BearerAuth.h"
+#include "server/auth/BearerAuth.h"
 
-#include "HttpRequest.h"
-#include "UserRepository.h"
+#include "server/http/HttpRequest.h"
+#include "server/store/UserRepository.h"
 
 #include <QJsonObject>
 

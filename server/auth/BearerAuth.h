@@ -1,7 +1,7 @@
 #pragma once
 
-#include "HttpReply.h"
-#include "TokenService.h"
+#include "server/auth/TokenService.h"
+#include "server/http/HttpReply.h"
 
 #include <optional>
 

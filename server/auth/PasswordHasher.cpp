@@ -1,6 +1,6 @@
-#include "PasswordHasher.h"
+#include "server/auth/PasswordHasher.h"
 
-#include "RandomToken.h"
+#include "server/auth/RandomToken.h"
 
 #include <sodium.h>
 

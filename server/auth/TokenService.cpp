@@ -1,4 +1,4 @@
-#include "TokenService.h"
+#include "server/auth/TokenService.h"
 
 #include <QDateTime>
 #include <QJsonDocument>

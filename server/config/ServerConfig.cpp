@@ -1,4 +1,4 @@
-#include "ServerConfig.h"
+#include "server/config/ServerConfig.h"
 
 #include <QCommandLineParser>
 #include <QDir>

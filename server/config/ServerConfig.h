@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ProviderConfig.h"
-#include "Result.h"
+#include "core/Result.h"
+#include "server/providers/ProviderConfig.h"
 
 #include <QByteArray>
 #include <QHostAddress>

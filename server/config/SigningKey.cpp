@@ -1,7 +1,7 @@
-#include "SigningKey.h"
+#include "server/config/SigningKey.h"
 
-#include "RandomToken.h"
-#include "ServerConfig.h"
+#include "server/auth/RandomToken.h"
+#include "server/config/ServerConfig.h"
 
 #include <QDir>
 #include <QFile>

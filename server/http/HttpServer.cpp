@@ -1,4 +1,4 @@
-#include "HttpServer.h"
+#include "server/http/HttpServer.h"
 
 #include <QMetaEnum>
 #include <QPointer>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "HttpReply.h"
-#include "HttpRequest.h"
+#include "server/http/HttpReply.h"
+#include "server/http/HttpRequest.h"
 
 #include <QAbstractHttpServer>
 #include <QHttpServerRequest>

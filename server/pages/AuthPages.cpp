@@ -1,12 +1,12 @@
-#include "AuthPages.h"
+#include "server/pages/AuthPages.h"
 
-#include "BrowserSessions.h"
-#include "Html.h"
-#include "HttpServer.h"
-#include "LoginThrottle.h"
-#include "PasswordHasher.h"
-#include "TokenService.h"
-#include "UserRepository.h"
+#include "server/auth/PasswordHasher.h"
+#include "server/auth/TokenService.h"
+#include "server/http/HttpServer.h"
+#include "server/pages/BrowserSessions.h"
+#include "server/pages/Html.h"
+#include "server/store/LoginThrottle.h"
+#include "server/store/UserRepository.h"
 
 #include <QDebug>
 #include <QRegularExpression>

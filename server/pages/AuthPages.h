@@ -1,6 +1,6 @@
 #pragma once
 
-#include "HttpReply.h"
+#include "server/http/HttpReply.h"
 
 #include <QHostAddress>
 #include <QList>

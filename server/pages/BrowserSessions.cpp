@@ -1,7 +1,7 @@
-#include "BrowserSessions.h"
+#include "server/pages/BrowserSessions.h"
 
-#include "HttpRequest.h"
-#include "RandomToken.h"
+#include "server/auth/RandomToken.h"
+#include "server/http/HttpRequest.h"
 
 #include <sodium.h>
 

@@ -1,13 +1,13 @@
-#include "DashboardPages.h"
+#include "server/pages/DashboardPages.h"
 
-#include "BrowserSessions.h"
-#include "Html.h"
-#include "HttpServer.h"
-#include "LibraryRepository.h"
-#include "MultipartForm.h"
-#include "SessionRepository.h"
-#include "UploadedText.h"
-#include "UserRepository.h"
+#include "server/http/HttpServer.h"
+#include "server/pages/BrowserSessions.h"
+#include "server/pages/Html.h"
+#include "server/pages/MultipartForm.h"
+#include "server/portal/UploadedText.h"
+#include "server/store/LibraryRepository.h"
+#include "server/store/SessionRepository.h"
+#include "server/store/UserRepository.h"
 
 #include <QJsonObject>
 #include <QUrl>

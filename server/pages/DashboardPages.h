@@ -1,7 +1,7 @@
 #pragma once
 
-#include "HttpReply.h"
-#include "WebLoginRepository.h"
+#include "server/http/HttpReply.h"
+#include "server/store/WebLoginRepository.h"
 
 namespace lumivale::server {
 

@@ -1,4 +1,4 @@
-#include "Html.h"
+#include "server/pages/Html.h"
 
 namespace lumivale::server {
 

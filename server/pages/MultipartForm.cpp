@@ -1,4 +1,4 @@
-#include "MultipartForm.h"
+#include "server/pages/MultipartForm.h"
 
 #include <QList>
 

@@ -1,7 +1,7 @@
-#include "Idempotency.h"
+#include "server/portal/Idempotency.h"
 
-#include "HttpRequest.h"
-#include "IdempotencyRepository.h"
+#include "server/http/HttpRequest.h"
+#include "server/store/IdempotencyRepository.h"
 
 #include <QCryptographicHash>
 

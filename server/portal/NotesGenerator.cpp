@@ -1,7 +1,7 @@
-#include "NotesGenerator.h"
+#include "server/portal/NotesGenerator.h"
 
-#include "LanguageModel.h"
-#include "SessionRepository.h"
+#include "server/providers/LanguageModel.h"
+#include "server/store/SessionRepository.h"
 
 #include <QJsonArray>
 #include <QJsonObject>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "SessionRecordRow.h"
+#include "server/store/SessionRecordRow.h"
 
 #include <QHash>
 #include <QObject>

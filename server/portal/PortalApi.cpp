@@ -1,11 +1,11 @@
-#include "PortalApi.h"
+#include "server/portal/PortalApi.h"
 
-#include "HttpServer.h"
-#include "LibraryRepository.h"
-#include "NotesGenerator.h"
-#include "SessionJson.h"
-#include "SessionRepository.h"
-#include "UploadedText.h"
+#include "server/http/HttpServer.h"
+#include "server/portal/NotesGenerator.h"
+#include "server/portal/SessionJson.h"
+#include "server/portal/UploadedText.h"
+#include "server/store/LibraryRepository.h"
+#include "server/store/SessionRepository.h"
 
 #include <QJsonArray>
 #include <QJsonObject>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "BearerAuth.h"
-#include "Idempotency.h"
-#include "Result.h"
+#include "core/Result.h"
+#include "server/auth/BearerAuth.h"
+#include "server/portal/Idempotency.h"
 
 #include <QJsonObject>
 #include <QList>

@@ -1,4 +1,4 @@
-#include "SessionJson.h"
+#include "server/portal/SessionJson.h"
 
 #include <QJsonArray>
 #include <QStringList>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Result.h"
-#include "SessionRepository.h"
+#include "core/Result.h"
+#include "server/store/SessionRepository.h"
 
 #include <QJsonObject>
 

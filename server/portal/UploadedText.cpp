@@ -1,4 +1,4 @@
-#include "UploadedText.h"
+#include "server/portal/UploadedText.h"
 
 #include <QStringDecoder>
 

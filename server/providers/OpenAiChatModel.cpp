@@ -1,7 +1,7 @@
-#include "OpenAiChatModel.h"
+#include "server/providers/OpenAiChatModel.h"
 
-#include "SseDecoder.h"
-#include "UnavailableProviders.h"
+#include "server/providers/SseDecoder.h"
+#include "server/providers/UnavailableProviders.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "LanguageModel.h"
-#include "OpenAiEndpoint.h"
+#include "server/providers/LanguageModel.h"
+#include "server/providers/OpenAiEndpoint.h"
 
 class QNetworkAccessManager;
 

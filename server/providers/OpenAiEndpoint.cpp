@@ -1,4 +1,4 @@
-#include "OpenAiEndpoint.h"
+#include "server/providers/OpenAiEndpoint.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

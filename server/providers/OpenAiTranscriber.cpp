@@ -1,7 +1,7 @@
-#include "OpenAiTranscriber.h"
+#include "server/providers/OpenAiTranscriber.h"
 
-#include "SpokenLanguage.h"
-#include "WavFile.h"
+#include "server/providers/SpokenLanguage.h"
+#include "server/providers/WavFile.h"
 
 #include <QHttpMultiPart>
 #include <QJsonDocument>

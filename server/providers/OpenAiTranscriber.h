@@ -1,7 +1,7 @@
 #pragma once
 
-#include "OpenAiEndpoint.h"
-#include "SpeechToText.h"
+#include "server/providers/OpenAiEndpoint.h"
+#include "server/providers/SpeechToText.h"
 
 class QNetworkAccessManager;
 

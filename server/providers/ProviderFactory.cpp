@@ -1,10 +1,10 @@
-#include "LanguageModel.h"
-#include "OpenAiChatModel.h"
-#include "OpenAiTranscriber.h"
-#include "ProviderConfig.h"
-#include "ScriptedProviders.h"
-#include "SpeechToText.h"
-#include "UnavailableProviders.h"
+#include "server/providers/LanguageModel.h"
+#include "server/providers/OpenAiChatModel.h"
+#include "server/providers/OpenAiTranscriber.h"
+#include "server/providers/ProviderConfig.h"
+#include "server/providers/ScriptedProviders.h"
+#include "server/providers/SpeechToText.h"
+#include "server/providers/UnavailableProviders.h"
 
 #include <QDebug>
 #include <QFile>

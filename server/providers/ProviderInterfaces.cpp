@@ -1,5 +1,5 @@
-#include "LanguageModel.h"
-#include "SpeechToText.h"
+#include "server/providers/LanguageModel.h"
+#include "server/providers/SpeechToText.h"
 
 namespace lumivale::server {
 

@@ -1,6 +1,6 @@
-#include "ScriptedProviders.h"
+#include "server/providers/ScriptedProviders.h"
 
-#include "UnavailableProviders.h"
+#include "server/providers/UnavailableProviders.h"
 
 #include <QJsonArray>
 #include <QTimer>

@@ -1,4 +1,4 @@
-#include "SpokenLanguage.h"
+#include "server/providers/SpokenLanguage.h"
 
 #include <QHash>
 #include <QLocale>

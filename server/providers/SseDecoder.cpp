@@ -1,4 +1,4 @@
-#include "SseDecoder.h"
+#include "server/providers/SseDecoder.h"
 
 namespace lumivale::server {
 

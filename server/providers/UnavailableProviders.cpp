@@ -1,4 +1,4 @@
-#include "UnavailableProviders.h"
+#include "server/providers/UnavailableProviders.h"
 
 #include <QTimer>
 

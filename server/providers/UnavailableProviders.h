@@ -1,7 +1,7 @@
 #pragma once
 
-#include "LanguageModel.h"
-#include "SpeechToText.h"
+#include "server/providers/LanguageModel.h"
+#include "server/providers/SpeechToText.h"
 
 namespace lumivale::server {
 

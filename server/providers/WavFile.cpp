@@ -1,4 +1,4 @@
-#include "WavFile.h"
+#include "server/providers/WavFile.h"
 
 #include <QDataStream>
 #include <QIODevice>

@@ -1,8 +1,8 @@
-#include "AnswerRelay.h"
+#include "server/realtime/AnswerRelay.h"
 
-#include "GroundingPrompt.h"
-#include "LanguageModel.h"
-#include "ServerMessages.h"
+#include "server/providers/LanguageModel.h"
+#include "server/realtime/GroundingPrompt.h"
+#include "server/realtime/ServerMessages.h"
 
 #include <QDebug>
 

@@ -1,4 +1,4 @@
-#include "ClientMessages.h"
+#include "server/realtime/ClientMessages.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

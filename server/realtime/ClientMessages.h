@@ -1,6 +1,6 @@
 #pragma once
 
-#include "LanguageModel.h"
+#include "server/providers/LanguageModel.h"
 
 #include <QByteArray>
 #include <QList>

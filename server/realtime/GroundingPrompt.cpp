@@ -1,6 +1,6 @@
-#include "GroundingPrompt.h"
+#include "server/realtime/GroundingPrompt.h"
 
-#include "SessionRecordRow.h"
+#include "server/store/SessionRecordRow.h"
 
 namespace lumivale::server {
 

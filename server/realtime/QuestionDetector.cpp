@@ -1,4 +1,4 @@
-#include "QuestionDetector.h"
+#include "server/realtime/QuestionDetector.h"
 
 #include <QRegularExpression>
 

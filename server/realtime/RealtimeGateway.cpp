@@ -1,8 +1,8 @@
-#include "RealtimeGateway.h"
+#include "server/realtime/RealtimeGateway.h"
 
-#include "RealtimeConnection.h"
-#include "SessionRepository.h"
-#include "TokenService.h"
+#include "server/auth/TokenService.h"
+#include "server/realtime/ClientConnection.h"
+#include "server/store/SessionRepository.h"
 
 #include <QDebug>
 #include <QTimer>
@@ -89,7 +89,7 @@ void RealtimeGateway::accept(QWebSocket *socket)
     qInfo().noquote() << "[Lumivale Server] Realtime connection opened: user" << claims->userId << "session"
                       << (sessionId.isEmpty() ? QStringLiteral("-") : sessionId) << "device"
                       << loggable(queryValue(query, QStringLiteral("device_name")));
-    auto *connection = new RealtimeConnection(socket, std::move(context), m_model, m_speech, this);
+    auto *connection = new ClientConnection(socket, std::move(context), m_model, m_speech, this);
     ++m_connections;
     connect(connection, &QObject::destroyed, this, [this] { --m_connections; });
 }

@@ -1,4 +1,4 @@
-#include "ServerMessages.h"
+#include "server/realtime/ServerMessages.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

@@ -1,4 +1,4 @@
-#include "VoiceActivityDetector.h"
+#include "server/realtime/VoiceActivityDetector.h"
 
 #include <QtEndian>
 

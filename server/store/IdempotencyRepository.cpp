@@ -1,6 +1,6 @@
-#include "IdempotencyRepository.h"
+#include "server/store/IdempotencyRepository.h"
 
-#include "SqlQuery.h"
+#include "server/store/SqlQuery.h"
 
 #include <QDateTime>
 

@@ -1,6 +1,6 @@
-#include "LibraryRepository.h"
+#include "server/store/LibraryRepository.h"
 
-#include "SqlQuery.h"
+#include "server/store/SqlQuery.h"
 
 #include <QDateTime>
 #include <QUuid>

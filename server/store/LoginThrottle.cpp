@@ -1,6 +1,6 @@
-#include "LoginThrottle.h"
+#include "server/store/LoginThrottle.h"
 
-#include "SqlQuery.h"
+#include "server/store/SqlQuery.h"
 
 #include <QDateTime>
 

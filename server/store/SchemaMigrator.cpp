@@ -1,6 +1,6 @@
-#include "SchemaMigrator.h"
+#include "server/store/SchemaMigrator.h"
 
-#include "Database.h"
+#include "server/store/Database.h"
 
 #include <QDateTime>
 #include <QSqlError>

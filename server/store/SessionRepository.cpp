@@ -1,6 +1,6 @@
-#include "SessionRepository.h"
+#include "server/store/SessionRepository.h"
 
-#include "SqlQuery.h"
+#include "server/store/SqlQuery.h"
 
 #include <QDateTime>
 #include <QJsonDocument>

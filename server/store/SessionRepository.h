@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Result.h"
-#include "SessionRecordRow.h"
+#include "core/Result.h"
+#include "server/store/SessionRecordRow.h"
 
 #include <QJsonArray>
 #include <QList>

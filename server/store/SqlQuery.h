@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Database.h"
-#include "Result.h"
+#include "core/Result.h"
+#include "server/store/Database.h"
 
 #include <QSqlError>
 #include <QSqlQuery>

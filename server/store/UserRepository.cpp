@@ -1,6 +1,6 @@
-#include "UserRepository.h"
+#include "server/store/UserRepository.h"
 
-#include "SqlQuery.h"
+#include "server/store/SqlQuery.h"
 
 #include <QDateTime>
 #include <QUuid>

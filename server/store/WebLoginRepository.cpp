@@ -1,7 +1,7 @@
-#include "WebLoginRepository.h"
+#include "server/store/WebLoginRepository.h"
 
-#include "RandomToken.h"
-#include "SqlQuery.h"
+#include "server/auth/RandomToken.h"
+#include "server/store/SqlQuery.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>

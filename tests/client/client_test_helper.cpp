@@ -4,12 +4,12 @@
 //   retry <outbox dir> <portal url> <token> sends pending saves; exit 0 once all are confirmed
 //   save-token <data dir> <keyring service> <token>
 //   load-token <data dir> <keyring service> prints the token or "<none>"
-#include "ApiClient.h"
-#include "AuthTokenStorage.h"
-#include "JsonFileStore.h"
-#include "KeychainSecretStore.h"
-#include "LocalStorage.h"
-#include "UserFileSecretStore.h"
+#include "client/api/ApiClient.h"
+#include "client/storage/AuthTokenStorage.h"
+#include "client/storage/KeychainSecretStore.h"
+#include "client/storage/LocalStorage.h"
+#include "client/storage/UserFileSecretStore.h"
+#include "core/JsonFileStore.h"
 
 #include <QCoreApplication>
 #include <QNetworkAccessManager>

@@ -1,6 +1,6 @@
-#include "ApiClient.h"
-#include "LogCapture.h"
-#include "RecordingHttpServer.h"
+#include "client/api/ApiClient.h"
+#include "tests/support/LogCapture.h"
+#include "tests/support/RecordingHttpServer.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

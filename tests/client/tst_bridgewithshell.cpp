@@ -1,11 +1,12 @@
-#include "CommandDispatcher.h"
-#include "LogCapture.h"
-#include "MicrophoneProbe.h"
-#include "OsSystemServices.h"
-#include "Overlay.h"
-#include "UrlOpener.h"
-#include "WindowFacility.h"
-#include "WindowManager.h"
+#include "client/bridge/MicrophoneProbe.h"
+#include "client/bridge/WindowManager.h"
+#include "overlay/Overlay.h"
+#include "services/OsSystemCommands.h"
+#include "shell/CommandDispatcher.h"
+#include "shell/ShellDesktopFacilities.h"
+#include "shell/UrlOpener.h"
+#include "shell/WindowFacility.h"
+#include "tests/support/LogCapture.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -25,10 +26,11 @@ private:
     ScreenStateManager m_screenState;
     ClickThroughManager m_clickThrough;
     std::unique_ptr<OverlayController> m_overlay;
-    OsSystemServices m_system;
+    OsSystemCommands m_system;
     std::unique_ptr<CommandDispatcher> m_dispatcher;
     std::unique_ptr<WindowFacility> m_facility;
     UrlOpener m_urlOpener;
+    std::unique_ptr<ShellDesktopFacilities> m_desktop;
     AudioSourceMicrophoneProbe m_microphone;
     std::unique_ptr<WindowManager> m_manager;
 
@@ -46,7 +48,8 @@ private slots:
             *m_platform->window, *m_platform->panel, m_screenState, m_clickThrough);
         m_dispatcher = std::make_unique<CommandDispatcher>(*m_overlay, m_system);
         m_facility = std::make_unique<WindowFacility>(&m_window);
-        m_manager = std::make_unique<WindowManager>(*m_dispatcher, *m_facility, m_urlOpener, m_microphone);
+        m_desktop = std::make_unique<ShellDesktopFacilities>(*m_facility, m_urlOpener);
+        m_manager = std::make_unique<WindowManager>(*m_dispatcher, *m_desktop, m_microphone);
     }
 
     void monitorsAndPlacement()

@@ -1,7 +1,7 @@
-#include "BearerTransport.h"
-#include "JsonFileStore.h"
-#include "LogCapture.h"
-#include "ServiceAddresses.h"
+#include "client/config/ServiceAddresses.h"
+#include "client/net/BearerTransport.h"
+#include "core/JsonFileStore.h"
+#include "tests/support/LogCapture.h"
 
 #include <QTemporaryDir>
 #include <QTest>

@@ -1,8 +1,8 @@
-#include "AuthTokenStorage.h"
-#include "JsonFileStore.h"
-#include "KeychainSecretStore.h"
-#include "LocalStorage.h"
-#include "UserFileSecretStore.h"
+#include "client/storage/AuthTokenStorage.h"
+#include "client/storage/KeychainSecretStore.h"
+#include "client/storage/LocalStorage.h"
+#include "client/storage/UserFileSecretStore.h"
+#include "core/JsonFileStore.h"
 
 #include <QDirIterator>
 #include <QProcess>

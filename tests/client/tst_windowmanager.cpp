@@ -1,8 +1,9 @@
-#include "LogCapture.h"
-#include "MicrophoneProbe.h"
-#include "UrlOpener.h"
-#include "WindowFacility.h"
-#include "WindowManager.h"
+#include "client/bridge/MicrophoneProbe.h"
+#include "client/bridge/WindowManager.h"
+#include "shell/ShellDesktopFacilities.h"
+#include "shell/UrlOpener.h"
+#include "shell/WindowFacility.h"
+#include "tests/support/LogCapture.h"
 
 #include <QJsonArray>
 #include <QTest>
@@ -41,8 +42,9 @@ private:
     QWindow m_window;
     WindowFacility m_facility { &m_window };
     UrlOpener m_urlOpener;
+    ShellDesktopFacilities m_desktop { m_facility, m_urlOpener };
     AudioSourceMicrophoneProbe m_microphone;
-    WindowManager m_manager { m_commands, m_facility, m_urlOpener, m_microphone };
+    WindowManager m_manager { m_commands, m_desktop, m_microphone };
 
 private slots:
     void init()

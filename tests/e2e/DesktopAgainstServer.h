@@ -6,13 +6,14 @@
 // data directory is its own (XDG_DATA_HOME), so token, local storage and
 // outbox live there. Needs LUMIVALE_SERVER_BINARY and LUMIVALE_E2E_FIXTURE.
 
-#include "AppConfig.h"
-#include "ClientServices.h"
-#include "JsonFileStore.h"
-#include "LumivaleServerProcess.h"
-#include "PortalBrowser.h"
-#include "UrlOpener.h"
-#include "WindowFacility.h"
+#include "client/ClientSingletons.h"
+#include "core/AppConfig.h"
+#include "core/JsonFileStore.h"
+#include "shell/ShellDesktopFacilities.h"
+#include "shell/UrlOpener.h"
+#include "shell/WindowFacility.h"
+#include "tests/support/LumivaleServerProcess.h"
+#include "tests/support/PortalBrowser.h"
 
 #include <QDir>
 #include <QSignalSpy>
@@ -90,21 +91,21 @@ public:
     }
 
     // Starts the program's services (again), addressed at the server.
-    ClientServices &startClient()
+    ClientSingletons &startClient()
     {
         m_services.reset();
         const QString base = m_server.url({}).toString();
         QUrl socket = m_server.url(QStringLiteral("/ws"));
         socket.setScheme(QStringLiteral("ws"));
-        m_services = std::make_unique<ClientServices>(
+        m_services = std::make_unique<ClientSingletons>(
             QStringList { QStringLiteral("lumivale-desktop"), QStringLiteral("--api-base-url"), base,
                 QStringLiteral("--web-base-url"), base, QStringLiteral("--ws-url"), socket.toString() },
-            m_commands, m_facility, m_urlOpener, *m_settings);
+            m_commands, m_desktop, *m_settings);
         return *m_services;
     }
     // The program quits: what it keeps on disk stays.
     void stopClient() { m_services.reset(); }
-    ClientServices &client() { return *m_services; }
+    ClientSingletons &client() { return *m_services; }
 
     // The server's own view of a record, asked with the given token.
     HttpResponse serverApi(
@@ -153,8 +154,9 @@ private:
     QWindow m_window;
     WindowFacility m_facility { &m_window };
     UrlOpener m_urlOpener;
+    ShellDesktopFacilities m_desktop { m_facility, m_urlOpener };
     std::unique_ptr<JsonFileStore> m_settings;
-    std::unique_ptr<ClientServices> m_services;
+    std::unique_ptr<ClientSingletons> m_services;
 };
 
 } // namespace lumivale::test

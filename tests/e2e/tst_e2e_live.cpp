@@ -2,10 +2,10 @@
 // microphone of the test environment) on the realtime socket of the real
 // lumivale-server, which replays scripted speech-to-text and language model.
 
-#include "DesktopAgainstServer.h"
-#include "LogCapture.h"
-#include "PlatformAudio.h"
-#include "RealAudioSession.h"
+#include "client/audio/PlatformAudio.h"
+#include "client/realtime/RealAudioSession.h"
+#include "tests/e2e/DesktopAgainstServer.h"
+#include "tests/support/LogCapture.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -53,7 +53,7 @@ private:
         const QString &token, const QString &sessionId,
         std::function<std::optional<QString>()> captureScreen = [] { return std::optional<QString>(); })
     {
-        ClientServices &client = m_e2e.client();
+        ClientSingletons &client = m_e2e.client();
         auto live = std::make_unique<RealAudioSession>(
             RealAudioSession::Settings {
                 token, QStringLiteral("English"), client.addresses().wsUrl.toString(), sessionId, {} },

@@ -2,8 +2,8 @@
 // made by its own ApiClient and outbox, answered by the real lumivale-server:
 // both sides must agree on every address, header, field and status.
 
-#include "DesktopAgainstServer.h"
-#include "LogCapture.h"
+#include "tests/e2e/DesktopAgainstServer.h"
+#include "tests/support/LogCapture.h"
 
 #include <QJsonArray>
 #include <QSignalSpy>

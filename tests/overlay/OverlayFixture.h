@@ -1,10 +1,10 @@
 #pragma once
 
-#include "ClickThroughManager.h"
-#include "FakePanelBackend.h"
-#include "FakePlatformWindow.h"
-#include "OverlayController.h"
-#include "ScreenStateManager.h"
+#include "overlay/ClickThroughManager.h"
+#include "overlay/OverlayController.h"
+#include "overlay/ScreenStateManager.h"
+#include "overlay/platform/fake/FakePanelBackend.h"
+#include "overlay/platform/fake/FakePlatformWindow.h"
 
 namespace lumivale::testing {
 

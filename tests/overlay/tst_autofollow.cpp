@@ -1,5 +1,5 @@
-#include "AutoFollower.h"
-#include "OverlayFixture.h"
+#include "overlay/AutoFollower.h"
+#include "tests/overlay/OverlayFixture.h"
 
 #include <QTest>
 

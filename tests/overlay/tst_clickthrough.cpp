@@ -1,5 +1,5 @@
-#include "HitTest.h"
-#include "OverlayFixture.h"
+#include "overlay/HitTest.h"
+#include "tests/overlay/OverlayFixture.h"
 
 #include <QElapsedTimer>
 #include <QTest>

@@ -1,4 +1,4 @@
-#include "OverlayFixture.h"
+#include "tests/overlay/OverlayFixture.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

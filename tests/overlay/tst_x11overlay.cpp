@@ -1,5 +1,5 @@
-#include "Overlay.h"
-#include "X11Probe.h"
+#include "overlay/Overlay.h"
+#include "tests/overlay/X11Probe.h"
 
 #include <QElapsedTimer>
 #include <QJsonArray>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "PlatformAudio.h"
+#include "client/audio/PlatformAudio.h"
 
 #include <QPointer>
 

@@ -1,7 +1,7 @@
-#include "BlockSplitter.h"
-#include "LevelAnalyser.h"
-#include "LevelMeter.h"
-#include "SampleConversion.h"
+#include "client/audio/BlockSplitter.h"
+#include "client/audio/LevelAnalyser.h"
+#include "client/audio/LevelMeter.h"
+#include "client/audio/SampleConversion.h"
 
 #include <QElapsedTimer>
 #include <QSignalSpy>

@@ -1,8 +1,8 @@
-#include "LocalStorage.h"
-#include "LogCapture.h"
-#include "PlatformAudio.h"
-#include "RealAudioSession.h"
-#include "ScriptedSocketPeer.h"
+#include "client/audio/PlatformAudio.h"
+#include "client/realtime/RealAudioSession.h"
+#include "client/storage/LocalStorage.h"
+#include "tests/support/LogCapture.h"
+#include "tests/support/ScriptedSocketPeer.h"
 
 #include <QElapsedTimer>
 #include <QProcess>

@@ -1,9 +1,9 @@
-#include "FakeAudio.h"
-#include "LocalStorage.h"
-#include "LogCapture.h"
-#include "RealAudioSession.h"
-#include "SampleConversion.h"
-#include "ScriptedSocketPeer.h"
+#include "client/audio/SampleConversion.h"
+#include "client/realtime/RealAudioSession.h"
+#include "client/storage/LocalStorage.h"
+#include "tests/realtime/FakeAudio.h"
+#include "tests/support/LogCapture.h"
+#include "tests/support/ScriptedSocketPeer.h"
 
 #include <QAbstractItemModelTester>
 #include <QJsonArray>

@@ -4,11 +4,11 @@
 // and one signing key, as replicas would: "model" replays a scripted
 // language model, "bare" has none.
 
-#include "Database.h"
-#include "LumivaleServerProcess.h"
-#include "PortalBrowser.h"
-#include "PostgresTestDatabase.h"
-#include "TokenService.h"
+#include "server/auth/TokenService.h"
+#include "server/store/Database.h"
+#include "tests/support/LumivaleServerProcess.h"
+#include "tests/support/PortalBrowser.h"
+#include "tests/support/PostgresTestDatabase.h"
 
 #include <QDateTime>
 #include <QJsonArray>

@@ -1,8 +1,8 @@
 // The server's start-up settings: where each value comes from, and the token
 // signing key that is never built in.
 
-#include "ServerConfig.h"
-#include "SigningKey.h"
+#include "server/config/ServerConfig.h"
+#include "server/config/SigningKey.h"
 
 #include <QFile>
 #include <QTemporaryDir>

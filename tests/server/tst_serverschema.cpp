@@ -1,9 +1,9 @@
 // Schema versions: each applied once, in its own transaction, on SQLite and
 // on PostgreSQL (a fresh database on $LUMIVALE_TEST_PG_URL).
 
-#include "Database.h"
-#include "PostgresTestDatabase.h"
-#include "SchemaMigrator.h"
+#include "server/store/Database.h"
+#include "server/store/SchemaMigrator.h"
+#include "tests/support/PostgresTestDatabase.h"
 
 #include <QSqlQuery>
 #include <QTemporaryDir>

@@ -2,12 +2,12 @@
 // hand-written HTTP peer on loopback: streams split at odd places, servers
 // that ignore streaming, failing and garbled endpoints.
 
-#include "FakeOpenAiServer.h"
-#include "LanguageModel.h"
-#include "OpenAiChatModel.h"
-#include "OpenAiTranscriber.h"
-#include "ProviderConfig.h"
-#include "SpeechToText.h"
+#include "server/providers/LanguageModel.h"
+#include "server/providers/OpenAiChatModel.h"
+#include "server/providers/OpenAiTranscriber.h"
+#include "server/providers/ProviderConfig.h"
+#include "server/providers/SpeechToText.h"
+#include "tests/server_realtime/FakeOpenAiServer.h"
 
 #include <QFile>
 #include <QJsonArray>

@@ -3,20 +3,20 @@
 // scripted providers (or a hand-written OpenAI-compatible peer where the test
 // must see what reaches the model).
 
-#include "Database.h"
-#include "FakeOpenAiServer.h"
-#include "LanguageModel.h"
-#include "LibraryRepository.h"
-#include "OpenAiChatModel.h"
-#include "ProviderConfig.h"
-#include "RealtimeGateway.h"
-#include "RealtimeTestClient.h"
-#include "SchemaMigrator.h"
-#include "ScriptedProviders.h"
-#include "SessionRepository.h"
-#include "SpeechToText.h"
-#include "TokenService.h"
-#include "UserRepository.h"
+#include "server/auth/TokenService.h"
+#include "server/providers/LanguageModel.h"
+#include "server/providers/OpenAiChatModel.h"
+#include "server/providers/ProviderConfig.h"
+#include "server/providers/ScriptedProviders.h"
+#include "server/providers/SpeechToText.h"
+#include "server/realtime/RealtimeGateway.h"
+#include "server/store/Database.h"
+#include "server/store/LibraryRepository.h"
+#include "server/store/SchemaMigrator.h"
+#include "server/store/SessionRepository.h"
+#include "server/store/UserRepository.h"
+#include "tests/server_realtime/FakeOpenAiServer.h"
+#include "tests/server_realtime/RealtimeTestClient.h"
 
 #include <QDateTime>
 #include <QFile>

@@ -2,12 +2,12 @@
 // upgrade on the HTTP port, sessions looked up in SQLite or PostgreSQL, and
 // the token kept out of the server's log.
 
-#include "Database.h"
-#include "RealtimeTestClient.h"
-#include "SchemaMigrator.h"
-#include "SessionRepository.h"
-#include "TokenService.h"
-#include "UserRepository.h"
+#include "server/auth/TokenService.h"
+#include "server/store/Database.h"
+#include "server/store/SchemaMigrator.h"
+#include "server/store/SessionRepository.h"
+#include "server/store/UserRepository.h"
+#include "tests/server_realtime/RealtimeTestClient.h"
 
 #include <QFile>
 #include <QJsonArray>

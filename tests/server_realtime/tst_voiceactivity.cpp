@@ -2,8 +2,8 @@
 // utterances: pauses shorter than the hang-over keep one utterance, short
 // blips are noise, monologues are cut, and the audio handed on is complete.
 
-#include "QuestionDetector.h"
-#include "VoiceActivityDetector.h"
+#include "server/realtime/QuestionDetector.h"
+#include "server/realtime/VoiceActivityDetector.h"
 
 #include <QTest>
 #include <QtEndian>

@@ -1,4 +1,4 @@
-#include "PlatformServices.h"
+#include "services/SystemPlatform.h"
 
 #include <QGuiApplication>
 #include <QImage>

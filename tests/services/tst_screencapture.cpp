@@ -1,5 +1,5 @@
-#include "FakeTools.h"
-#include "ScreenCapture.h"
+#include "services/ScreenCapture.h"
+#include "tests/support/FakeTools.h"
 
 #include <QBuffer>
 #include <QDir>

@@ -1,14 +1,14 @@
 #pragma once
 
-#include "SystemServices.h"
-#include "WindowCommands.h"
+#include "overlay/WindowCommands.h"
+#include "services/SystemCommands.h"
 
 #include <QJsonValue>
 #include <QStringList>
 
 // Command bodies that only write down how they were called. Each answers
 // its own call description as the success value, or failWith when set.
-class RecordingCommandBodies : public lumivale::WindowCommands, public lumivale::SystemServices {
+class RecordingCommandBodies : public lumivale::WindowCommands, public lumivale::SystemCommands {
 public:
     QStringList calls;
     QString failWith;

@@ -1,5 +1,5 @@
-#include "CommandDispatcher.h"
-#include "RecordingCommandBodies.h"
+#include "shell/CommandDispatcher.h"
+#include "tests/shell/RecordingCommandBodies.h"
 
 #include <QJsonDocument>
 #include <QTest>

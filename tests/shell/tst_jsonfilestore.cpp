@@ -1,4 +1,4 @@
-#include "JsonFileStore.h"
+#include "core/JsonFileStore.h"
 
 #include <QDir>
 #include <QFile>

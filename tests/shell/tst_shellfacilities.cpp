@@ -1,7 +1,8 @@
-#include "DeepLinkInbox.h"
-#include "FakeTools.h"
-#include "UrlOpener.h"
-#include "WindowFacility.h"
+#include "core/OpenableAddress.h"
+#include "shell/DeepLinkInbox.h"
+#include "shell/UrlOpener.h"
+#include "shell/WindowFacility.h"
+#include "tests/support/FakeTools.h"
 
 #include <QFile>
 #include <QGuiApplication>
@@ -13,6 +14,7 @@
 
 using lumivale::CommandReply;
 using lumivale::DeepLinkInbox;
+using lumivale::isOpenableAddress;
 using lumivale::UrlOpener;
 using lumivale::WindowFacility;
 
@@ -46,7 +48,7 @@ private slots:
     {
         QFETCH(QString, address);
         QFETCH(bool, accepted);
-        QCOMPARE(UrlOpener::accepts(address), accepted);
+        QCOMPARE(isOpenableAddress(address), accepted);
     }
 
     void opensAcceptedAddressesWithTheDesktopHandler()

@@ -4,7 +4,7 @@
 // given, read a form's hidden fields, post the form, and pick out the
 // lumivale:// link the sign-in page answers with. Header-only.
 
-#include "LumivaleServerProcess.h"
+#include "tests/support/LumivaleServerProcess.h"
 
 #include <QMap>
 #include <QRegularExpression>

@@ -1,6 +1,6 @@
-#include "CocoaPanelBackend.h"
-#include "CocoaPlatformWindow.h"
-#include "Overlay.h"
+#include "overlay/Overlay.h"
+#include "overlay/platform/cocoa/CocoaPanelBackend.h"
+#include "overlay/platform/cocoa/CocoaPlatformWindow.h"
 
 namespace lumivale {
 

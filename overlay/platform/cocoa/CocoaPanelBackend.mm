@@ -1,7 +1,7 @@
-#include "CocoaPanelBackend.h"
+#include "overlay/platform/cocoa/CocoaPanelBackend.h"
 
-#include "CocoaWindowHandle.h"
-#include "QtPlatformWindow.h"
+#include "overlay/QtPlatformWindow.h"
+#include "overlay/platform/cocoa/CocoaWindowHandle.h"
 
 #import <AppKit/AppKit.h>
 #include <objc/runtime.h>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "QtPlatformWindow.h"
+#include "overlay/QtPlatformWindow.h"
 
 namespace lumivale {
 

@@ -1,6 +1,6 @@
-#include "CocoaPlatformWindow.h"
+#include "overlay/platform/cocoa/CocoaPlatformWindow.h"
 
-#include "CocoaWindowHandle.h"
+#include "overlay/platform/cocoa/CocoaWindowHandle.h"
 
 namespace lumivale {
 

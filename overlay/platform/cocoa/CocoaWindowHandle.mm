@@ -1,4 +1,4 @@
-#include "CocoaWindowHandle.h"
+#include "overlay/platform/cocoa/CocoaWindowHandle.h"
 
 #include <QWindow>
 #include <QtGlobal>

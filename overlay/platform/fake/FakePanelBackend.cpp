@@ -1,4 +1,4 @@
-#include "FakePanelBackend.h"
+#include "overlay/platform/fake/FakePanelBackend.h"
 
 namespace lumivale {
 

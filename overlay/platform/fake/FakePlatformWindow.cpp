@@ -1,4 +1,4 @@
-#include "FakePlatformWindow.h"
+#include "overlay/platform/fake/FakePlatformWindow.h"
 
 #include <QRect>
 

@@ -1,6 +1,6 @@
-#include "Overlay.h"
-#include "X11PanelBackend.h"
-#include "X11PlatformWindow.h"
+#include "overlay/Overlay.h"
+#include "overlay/platform/x11/X11PanelBackend.h"
+#include "overlay/platform/x11/X11PlatformWindow.h"
 
 namespace lumivale {
 

@@ -1,7 +1,7 @@
-#include "X11PanelBackend.h"
+#include "overlay/platform/x11/X11PanelBackend.h"
 
-#include "QtPlatformWindow.h"
-#include "X11Window.h"
+#include "overlay/QtPlatformWindow.h"
+#include "overlay/platform/x11/X11Window.h"
 
 namespace lumivale {
 

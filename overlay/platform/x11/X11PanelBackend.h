@@ -1,6 +1,6 @@
 #pragma once
 
-#include "PanelBackend.h"
+#include "overlay/PanelBackend.h"
 
 #include <QPointer>
 #include <QWindow>

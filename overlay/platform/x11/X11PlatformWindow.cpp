@@ -1,6 +1,6 @@
-#include "X11PlatformWindow.h"
+#include "overlay/platform/x11/X11PlatformWindow.h"
 
-#include "X11Window.h"
+#include "overlay/platform/x11/X11Window.h"
 
 namespace lumivale {
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "QtPlatformWindow.h"
-#include "X11PointerReader.h"
+#include "overlay/QtPlatformWindow.h"
+#include "overlay/platform/x11/X11PointerReader.h"
 
 namespace lumivale {
 

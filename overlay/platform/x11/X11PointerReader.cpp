@@ -1,4 +1,4 @@
-#include "X11PointerReader.h"
+#include "overlay/platform/x11/X11PointerReader.h"
 
 #include <cstdlib>
 #include <memory>

@@ -1,4 +1,4 @@
-#include "X11Window.h"
+#include "overlay/platform/x11/X11Window.h"
 
 #include <QGuiApplication>
 #include <QWindow>

@@ -1,6 +1,6 @@
-#include "DesktopPresence.h"
+#include "shell/DesktopPresence.h"
 
-#include "X11Window.h"
+#include "overlay/platform/x11/X11Window.h"
 
 namespace lumivale::platform {
 

@@ -1,4 +1,4 @@
-#include "DesktopPresence.h"
+#include "shell/DesktopPresence.h"
 
 #include <QWindow>
 

@@ -1,7 +1,7 @@
-#include "PlatformAudio.h"
+#include "client/audio/PlatformAudio.h"
 
-#include "MicrophoneCapture.h"
-#include "PulseOutputs.h"
+#include "client/audio/MicrophoneCapture.h"
+#include "client/audio/platform/linux/PulseOutputs.h"
 
 namespace lumivale::audio {
 

@@ -1,7 +1,7 @@
-#include "PulseMonitorCapture.h"
+#include "client/audio/platform/linux/PulseMonitorCapture.h"
 
-#include "AppConfig.h"
-#include "SampleConversion.h"
+#include "client/audio/SampleConversion.h"
+#include "core/AppConfig.h"
 
 #include <pulse/context.h>
 #include <pulse/error.h>

@@ -1,7 +1,7 @@
-#include "PulseOutputs.h"
+#include "client/audio/platform/linux/PulseOutputs.h"
 
-#include "AppConfig.h"
-#include "PulseMonitorCapture.h"
+#include "client/audio/platform/linux/PulseMonitorCapture.h"
+#include "core/AppConfig.h"
 
 #include <pulse/context.h>
 #include <pulse/error.h>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "MeetingAudio.h"
+#include "client/audio/MeetingAudio.h"
 
 namespace lumivale::audio {
 

@@ -1,6 +1,6 @@
-#include "PlatformAudio.h"
+#include "client/audio/PlatformAudio.h"
 
-#include "MicrophoneCapture.h"
+#include "client/audio/MicrophoneCapture.h"
 
 namespace lumivale::audio {
 

@@ -1,4 +1,4 @@
-#include "SocketAddress.h"
+#include "client/realtime/SocketAddress.h"
 
 namespace lumivale::realtime {
 

@@ -1,8 +1,8 @@
-#include "DesktopApplication.h"
+#include "app/DesktopApplication.h"
 
-#include "ClientServices.h"
-#include "ShellServices.h"
-#include "ShellStartup.h"
+#include "client/ClientSingletons.h"
+#include "shell/ShellFacilities.h"
+#include "shell/ShellStartup.h"
 
 #include <QGuiApplication>
 #include <QtQml/qqmlextensionplugin.h>
@@ -16,10 +16,10 @@ namespace lumivale {
 
 int runDesktopApplication(QGuiApplication &app, const std::function<void(CommandInvoker &)> &onInterfaceReady)
 {
-    std::unique_ptr<ClientServices> client;
-    return ShellStartup(app, [&](QQmlEngine &, const ShellServices &shell) {
-        client = std::make_unique<ClientServices>(
-            app.arguments(), shell.commands, shell.window, shell.urlOpener, shell.settings);
+    std::unique_ptr<ClientSingletons> client;
+    return ShellStartup(app, [&](QQmlEngine &, const ShellFacilities &shell) {
+        client = std::make_unique<ClientSingletons>(
+            app.arguments(), shell.commands, shell.desktop, shell.settings);
         if (onInterfaceReady)
             onInterfaceReady(shell.commands);
     }).run();

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "HttpReply.h"
-#include "MockInterview.h"
+#include "server/assistant/MockInterview.h"
+#include "server/http/HttpReply.h"
 
 #include <QObject>
 
@@ -18,10 +18,10 @@ class TokenService;
 // requests answered through the language model, and the health check. When
 // no model is configured or it fails, the answer is an error status with a
 // message, so that the client falls back to its own content.
-class ServiceApi : public QObject {
+class AssistantApi : public QObject {
     Q_OBJECT
 public:
-    ServiceApi(const TokenService &tokens, const BearerAuth &auth, LanguageModel &model, Database &db,
+    AssistantApi(const TokenService &tokens, const BearerAuth &auth, LanguageModel &model, Database &db,
         QObject *parent = nullptr);
 
     void registerRoutes(HttpServer &server);

@@ -1,9 +1,10 @@
-#include "AppConfig.h"
-#include "ClientServices.h"
-#include "JsonFileStore.h"
-#include "RecordingHttpServer.h"
-#include "UrlOpener.h"
-#include "WindowFacility.h"
+#include "client/ClientSingletons.h"
+#include "core/AppConfig.h"
+#include "core/JsonFileStore.h"
+#include "shell/ShellDesktopFacilities.h"
+#include "shell/UrlOpener.h"
+#include "shell/WindowFacility.h"
+#include "tests/support/RecordingHttpServer.h"
 
 #include <QDirIterator>
 #include <QQmlComponent>
@@ -31,7 +32,7 @@ public:
 
 // The client services as the application assembles them at start-up, in a
 // data directory of the test's own.
-class ClientServicesTest : public QObject {
+class ClientSingletonsTest : public QObject {
     Q_OBJECT
 
 private:
@@ -40,6 +41,7 @@ private:
     QWindow m_window;
     WindowFacility m_facility { &m_window };
     UrlOpener m_urlOpener;
+    ShellDesktopFacilities m_desktop { m_facility, m_urlOpener };
 
     QString settingsPath() const { return userDataDir() + QLatin1Char('/') + AppConfig::settingsFileName; }
 
@@ -60,8 +62,8 @@ private slots:
                 .add({ SessionOutbox::newId(), "PATCH", QUrl(portal.url().toString() + "/api/sessions/s9"),
                     R"({"status":"completed"})", QStringLiteral("live") }));
 
-        ClientServices services({ "lumivale-desktop", "--web-base-url", portal.url().toString() }, m_commands,
-            m_facility, m_urlOpener, settings);
+        ClientSingletons services({ "lumivale-desktop", "--web-base-url", portal.url().toString() },
+            m_commands, m_desktop, settings);
         QCOMPARE(services.addresses().webBaseUrl, portal.url());
         QTRY_COMPARE(portal.requests().size(), 1);
         QCOMPARE(portal.requests().first().target, QByteArray("/api/sessions/s9"));
@@ -81,7 +83,7 @@ private slots:
     void screensReachTheServicesByName()
     {
         JsonFileStore settings(settingsPath());
-        ClientServices services({ "lumivale-desktop" }, m_commands, m_facility, m_urlOpener, settings);
+        ClientSingletons services({ "lumivale-desktop" }, m_commands, m_desktop, settings);
         QQmlEngine engine;
         QQmlComponent component(&engine);
         component.setData(R"(
@@ -105,5 +107,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(ClientServicesTest)
-#include "tst_clientservices.moc"
+QTEST_MAIN(ClientSingletonsTest)
+#include "tst_clientsingletons.moc"

@@ -4,7 +4,7 @@
 #include <QJsonValue>
 #include <QString>
 
-#include "Result.h"
+#include "core/Result.h"
 
 namespace lumivale {
 

@@ -1,14 +1,14 @@
-#include "ClientServices.h"
+#include "client/ClientSingletons.h"
 
-#include "AppConfig.h"
-#include "QmlSingletonInstance.h"
+#include "client/QmlSingletonInstance.h"
+#include "core/AppConfig.h"
 
 #include <QProcessEnvironment>
 
 namespace lumivale {
 
-ClientServices::ClientServices(const QStringList &arguments, CommandInvoker &commands, WindowFacility &window,
-    const UrlOpener &urlOpener, JsonFileStore &settings)
+ClientSingletons::ClientSingletons(const QStringList &arguments, CommandInvoker &commands,
+    DesktopFacilities &desktop, JsonFileStore &settings)
     : m_addresses(ServiceAddresses::resolve(arguments, QProcessEnvironment::systemEnvironment(), settings))
     , m_keyring(AppConfig::identifier, AuthTokenStorage::tokenKey)
     , m_tokenFile(userDataDir() + QStringLiteral("/auth-token"))
@@ -19,7 +19,7 @@ ClientServices::ClientServices(const QStringList &arguments, CommandInvoker &com
               const QString token = m_tokenStorage.loadAuthToken();
               return token.isEmpty() ? std::nullopt : std::optional<QString>(token);
           })
-    , m_windowManager(commands, window, urlOpener, m_microphone)
+    , m_windowManager(commands, desktop, m_microphone)
 {
     QmlSingletonInstance<TokenStorage>::set(&m_tokenStorage);
     QmlSingletonInstance<ApiClient>::set(&m_apiClient);
@@ -27,7 +27,7 @@ ClientServices::ClientServices(const QStringList &arguments, CommandInvoker &com
     m_apiClient.retryPendingSaves();
 }
 
-ClientServices::~ClientServices()
+ClientSingletons::~ClientSingletons()
 {
     QmlSingletonInstance<TokenStorage>::set(nullptr);
     QmlSingletonInstance<ApiClient>::set(nullptr);

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "LanguageModel.h"
-#include "Result.h"
+#include "core/Result.h"
+#include "server/providers/LanguageModel.h"
 
 #include <QJsonObject>
 #include <QList>

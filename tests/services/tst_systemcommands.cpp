@@ -1,12 +1,12 @@
-#include "FakeTools.h"
-#include "OsSystemServices.h"
+#include "services/OsSystemCommands.h"
+#include "tests/support/FakeTools.h"
 
 #include <QFile>
 #include <QProcess>
 #include <QTest>
 
 using lumivale::CommandReply;
-using lumivale::OsSystemServices;
+using lumivale::OsSystemCommands;
 
 namespace {
 
@@ -32,7 +32,7 @@ constexpr int launchGraceMs = 300;
 
 // Links and settings panes open through the desktop's own programs, here
 // stand-ins on PATH that record what they were given.
-class TestSystemServices : public QObject {
+class TestSystemCommands : public QObject {
     Q_OBJECT
 
 private slots:
@@ -62,7 +62,7 @@ private slots:
         const QString record = tools.filePath(QStringLiteral("record"));
         tools.add(QStringLiteral("xdg-open"), recorder(record));
 
-        const CommandReply reply = OsSystemServices().openBrowser(url);
+        const CommandReply reply = OsSystemCommands().openBrowser(url);
         if (opens) {
             QVERIFY2(reply.ok(), qPrintable(reply.error()));
             QCOMPARE(reply.value(), QJsonValue());
@@ -80,10 +80,10 @@ private slots:
     {
         FakeTools emptyPath;
         const CommandReply browser
-            = OsSystemServices().openBrowser(QStringLiteral("https://portal.lumivale.test"));
+            = OsSystemCommands().openBrowser(QStringLiteral("https://portal.lumivale.test"));
         QVERIFY(!browser.ok());
         QCOMPARE(browser.error(), QStringLiteral("No such file or directory (os error 2)"));
-        const CommandReply settings = OsSystemServices().openPrivacySettings(QStringLiteral("screen"));
+        const CommandReply settings = OsSystemCommands().openPrivacySettings(QStringLiteral("screen"));
         QVERIFY(!settings.ok());
         QCOMPARE(settings.error(), QStringLiteral("No such file or directory (os error 2)"));
     }
@@ -123,7 +123,7 @@ private slots:
 
         const std::optional<QString> type
             = settingType.isValid() ? std::optional<QString>(settingType.toString()) : std::nullopt;
-        const CommandReply reply = OsSystemServices().openPrivacySettings(type);
+        const CommandReply reply = OsSystemCommands().openPrivacySettings(type);
 
         QVERIFY2(reply.ok(), qPrintable(reply.error()));
         QTRY_COMPARE(recordedArguments(tools.filePath(expectedProgram + QStringLiteral(".record"))),
@@ -172,5 +172,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestSystemServices)
-#include "tst_systemservices.moc"
+QTEST_MAIN(TestSystemCommands)
+#include "tst_systemcommands.moc"

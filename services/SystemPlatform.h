@@ -1,13 +1,13 @@
 #pragma once
 
-#include "ScreenCapture.h"
+#include "services/ScreenCapture.h"
 
 #include <QString>
 #include <QStringList>
 
 #include <optional>
 
-// What the system services need from the operating system; one
+// What the system commands need from the operating system; one
 // implementation per OS in platform/<os>/, chosen by CMake.
 namespace lumivale::platform {
 

@@ -1,10 +1,10 @@
-#include "RealtimeConnection.h"
+#include "server/realtime/ClientConnection.h"
 
-#include "ClientMessages.h"
-#include "GroundingPrompt.h"
-#include "QuestionDetector.h"
-#include "ServerMessages.h"
-#include "SpeechToText.h"
+#include "server/providers/SpeechToText.h"
+#include "server/realtime/ClientMessages.h"
+#include "server/realtime/GroundingPrompt.h"
+#include "server/realtime/QuestionDetector.h"
+#include "server/realtime/ServerMessages.h"
 
 #include <QDebug>
 #include <QWebSocket>
@@ -28,7 +28,7 @@ QString speakerOf(int channel)
 
 } // namespace
 
-RealtimeConnection::RealtimeConnection(QWebSocket *socket, ConnectionContext context, LanguageModel &model,
+ClientConnection::ClientConnection(QWebSocket *socket, ConnectionContext context, LanguageModel &model,
     SpeechToText &speech, QObject *parent)
     : QObject(parent)
     , m_socket(socket)
@@ -38,18 +38,18 @@ RealtimeConnection::RealtimeConnection(QWebSocket *socket, ConnectionContext con
     , m_pauseStatus(kIdle)
 {
     socket->setParent(this);
-    connect(socket, &QWebSocket::binaryMessageReceived, this, &RealtimeConnection::onAudioFrame);
-    connect(socket, &QWebSocket::textMessageReceived, this, &RealtimeConnection::onTextMessage);
+    connect(socket, &QWebSocket::binaryMessageReceived, this, &ClientConnection::onAudioFrame);
+    connect(socket, &QWebSocket::textMessageReceived, this, &ClientConnection::onTextMessage);
     connect(socket, &QWebSocket::disconnected, this, &QObject::deleteLater);
 }
 
-RealtimeConnection::~RealtimeConnection()
+ClientConnection::~ClientConnection()
 {
     if (m_answer)
         m_answer->cancel();
 }
 
-void RealtimeConnection::onAudioFrame(const QByteArray &frame)
+void ClientConnection::onAudioFrame(const QByteArray &frame)
 {
     if (frame.size() < 3 || frame.size() > kMaxAudioFrameBytes)
         return;
@@ -62,7 +62,7 @@ void RealtimeConnection::onAudioFrame(const QByteArray &frame)
         onVoiceChange(channel, change);
 }
 
-void RealtimeConnection::onVoiceChange(int channel, VoiceActivityDetector::Change change)
+void ClientConnection::onVoiceChange(int channel, VoiceActivityDetector::Change change)
 {
     using Change = VoiceActivityDetector::Change;
     if (change == Change::UtteranceEnded) {
@@ -87,7 +87,7 @@ void RealtimeConnection::onVoiceChange(int channel, VoiceActivityDetector::Chang
     }
 }
 
-void RealtimeConnection::transcribe(int channel, const QByteArray &utterance)
+void ClientConnection::transcribe(int channel, const QByteArray &utterance)
 {
     if (!m_speech.isAvailable() || m_transcriptionsInFlight >= kMaxTranscriptionsInFlight) {
         if (channel == Interviewer && m_pauseStatus == kPausing)
@@ -110,7 +110,7 @@ void RealtimeConnection::transcribe(int channel, const QByteArray &utterance)
     });
 }
 
-void RealtimeConnection::onTranscribed(int channel, const QString &text)
+void ClientConnection::onTranscribed(int channel, const QString &text)
 {
     // A reply to an utterance the interviewer has since talked past leaves
     // the pause state to the newer speech.
@@ -134,7 +134,7 @@ void RealtimeConnection::onTranscribed(int channel, const QString &text)
         m_recentLines.removeFirst();
 }
 
-void RealtimeConnection::answerDetectedQuestion(const QString &question)
+void ClientConnection::answerDetectedQuestion(const QString &question)
 {
     QString prompt;
     if (!m_recentLines.isEmpty())
@@ -144,7 +144,7 @@ void RealtimeConnection::answerDetectedQuestion(const QString &question)
     answer({ systemMessage(), ChatMessage { QStringLiteral("user"), prompt, {} } }, AnswerRelay::Kind::Plain);
 }
 
-void RealtimeConnection::onTextMessage(const QString &text)
+void ClientConnection::onTextMessage(const QString &text)
 {
     const ClientMessage message = parseClientMessage(text);
     if (const auto *ask = std::get_if<AskQuestion>(&message)) {
@@ -163,7 +163,7 @@ void RealtimeConnection::onTextMessage(const QString &text)
     }
 }
 
-void RealtimeConnection::answer(QList<ChatMessage> messages, AnswerRelay::Kind kind)
+void ClientConnection::answer(QList<ChatMessage> messages, AnswerRelay::Kind kind)
 {
     // A new question replaces the one being answered: the client starts a
     // new answer on it, so the old tokens would only garble that answer.
@@ -182,7 +182,7 @@ void RealtimeConnection::answer(QList<ChatMessage> messages, AnswerRelay::Kind k
     relay->relay(m_model.complete(m_context.session.model, messages, relay));
 }
 
-void RealtimeConnection::setPauseStatus(const QString &status)
+void ClientConnection::setPauseStatus(const QString &status)
 {
     if (m_pauseStatus == status)
         return;
@@ -190,17 +190,17 @@ void RealtimeConnection::setPauseStatus(const QString &status)
     send(servermessage::pauseStatus(status));
 }
 
-void RealtimeConnection::send(const QString &message)
+void ClientConnection::send(const QString &message)
 {
     m_socket->sendTextMessage(message);
 }
 
-QString RealtimeConnection::spokenLanguage() const
+QString ClientConnection::spokenLanguage() const
 {
     return m_context.language.isEmpty() ? m_context.session.language : m_context.language;
 }
 
-ChatMessage RealtimeConnection::systemMessage() const
+ChatMessage ClientConnection::systemMessage() const
 {
     return { QStringLiteral("system"), groundingPrompt(m_context.session, spokenLanguage()), {} };
 }

@@ -1,8 +1,8 @@
-#include "OsSystemServices.h"
+#include "services/OsSystemCommands.h"
 
-#include "DetachedLauncher.h"
-#include "PlatformServices.h"
-#include "ScreenCapture.h"
+#include "services/DetachedLauncher.h"
+#include "services/ScreenCapture.h"
+#include "services/SystemPlatform.h"
 
 #include <QJsonObject>
 #include <QRegularExpression>
@@ -34,12 +34,12 @@ CommandReply replyOf(const Status &status)
 
 } // namespace
 
-CommandReply OsSystemServices::captureScreen()
+CommandReply OsSystemCommands::captureScreen()
 {
     return ScreenCapture(platform::captureTool()).capture();
 }
 
-CommandReply OsSystemServices::checkSystemPermissions()
+CommandReply OsSystemCommands::checkSystemPermissions()
 {
     const platform::Permissions permissions = platform::probePermissions();
     std::printf("[Lumivale Permissions] System check: microphone=%s, screen_capture=%s\n",
@@ -49,7 +49,7 @@ CommandReply OsSystemServices::checkSystemPermissions()
         { QStringLiteral("screen_capture"), permissions.screenCapture } });
 }
 
-CommandReply OsSystemServices::openPrivacySettings(const std::optional<QString> &settingType)
+CommandReply OsSystemCommands::openPrivacySettings(const std::optional<QString> &settingType)
 {
     const QList<platform::Launch> launches = platform::privacySettingsLaunches(settingType);
     for (const platform::Launch &launch : launches) {
@@ -60,7 +60,7 @@ CommandReply OsSystemServices::openPrivacySettings(const std::optional<QString> 
     return replyOf(launchDetached(launches.first().program, launches.first().arguments));
 }
 
-CommandReply OsSystemServices::openBrowser(const QString &url)
+CommandReply OsSystemCommands::openBrowser(const QString &url)
 {
     if (!isWebAddress(url))
         return CommandReply::failure(

@@ -1,11 +1,11 @@
-#include "ServiceApi.h"
+#include "server/assistant/AssistantApi.h"
 
-#include "BearerAuth.h"
-#include "Database.h"
-#include "HttpRequest.h"
-#include "HttpServer.h"
-#include "LanguageModel.h"
-#include "TokenService.h"
+#include "server/auth/BearerAuth.h"
+#include "server/auth/TokenService.h"
+#include "server/http/HttpRequest.h"
+#include "server/http/HttpServer.h"
+#include "server/providers/LanguageModel.h"
+#include "server/store/Database.h"
 
 #include <QSqlQuery>
 #include <QTcpSocket>
@@ -19,7 +19,7 @@ using Method = QHttpServerRequest::Method;
 
 } // namespace
 
-ServiceApi::ServiceApi(
+AssistantApi::AssistantApi(
     const TokenService &tokens, const BearerAuth &auth, LanguageModel &model, Database &db, QObject *parent)
     : QObject(parent)
     , m_tokens(tokens)
@@ -29,7 +29,7 @@ ServiceApi::ServiceApi(
 {
 }
 
-void ServiceApi::registerRoutes(HttpServer &server)
+void AssistantApi::registerRoutes(HttpServer &server)
 {
     server.route(Method::Get, "/api/session/verify-token",
         [this](const HttpRequest &rq, const ReplyPtr &r) { verifyToken(rq, r); });
@@ -45,7 +45,7 @@ void ServiceApi::registerRoutes(HttpServer &server)
     }
 }
 
-void ServiceApi::verifyToken(const HttpRequest &request, const ReplyPtr &reply)
+void AssistantApi::verifyToken(const HttpRequest &request, const ReplyPtr &reply)
 {
     const QString token = request.query().queryItemValue(QStringLiteral("token"), QUrl::FullyDecoded);
     const auto claims = token.isEmpty() ? std::nullopt : m_tokens.verify(token);
@@ -55,7 +55,7 @@ void ServiceApi::verifyToken(const HttpRequest &request, const ReplyPtr &reply)
         QJsonObject { { "valid", true }, { "email", claims->email }, { "expires_at", claims->expiresAt } });
 }
 
-void ServiceApi::health(const HttpRequest &, const ReplyPtr &reply)
+void AssistantApi::health(const HttpRequest &, const ReplyPtr &reply)
 {
     QSqlQuery probe(m_db.connection());
     const bool databaseOk = probe.exec(QStringLiteral("SELECT 1"));
@@ -64,7 +64,7 @@ void ServiceApi::health(const HttpRequest &, const ReplyPtr &reply)
             { "language_model", m_model.isAvailable() } });
 }
 
-void ServiceApi::practice(const HttpRequest &request, const ReplyPtr &reply,
+void AssistantApi::practice(const HttpRequest &request, const ReplyPtr &reply,
     Result<MockInterview::Exchange> (*prepare)(const QJsonObject &))
 {
     if (!m_auth.require(request, reply))

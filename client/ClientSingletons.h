@@ -1,28 +1,29 @@
 #pragma once
 
-#include "ApiClient.h"
-#include "AuthTokenStorage.h"
-#include "KeychainSecretStore.h"
-#include "LocalStorage.h"
-#include "MicrophoneProbe.h"
-#include "ServiceAddresses.h"
-#include "TokenStorage.h"
-#include "UserFileSecretStore.h"
-#include "WindowManager.h"
+#include "client/api/ApiClient.h"
+#include "client/bridge/MicrophoneProbe.h"
+#include "client/bridge/WindowManager.h"
+#include "client/config/ServiceAddresses.h"
+#include "client/storage/AuthTokenStorage.h"
+#include "client/storage/KeychainSecretStore.h"
+#include "client/storage/LocalStorage.h"
+#include "client/storage/TokenStorage.h"
+#include "client/storage/UserFileSecretStore.h"
 
 #include <QNetworkAccessManager>
 #include <QStringList>
 
 namespace lumivale {
 
-// The interface's services, built once at start-up from the shell's
-// facilities and handed to QML as the Lumivale.Client singletons. Pending
+// The objects behind the Lumivale.Client QML singletons (token storage, API
+// client, window manager) and what they are built from, created once at
+// start-up from the command table and the shell's facilities. Pending
 // session saves from an earlier run are sent again as soon as it exists.
-class ClientServices {
+class ClientSingletons {
 public:
-    ClientServices(const QStringList &arguments, CommandInvoker &commands, WindowFacility &window,
-        const UrlOpener &urlOpener, JsonFileStore &settings);
-    ~ClientServices();
+    ClientSingletons(const QStringList &arguments, CommandInvoker &commands, DesktopFacilities &desktop,
+        JsonFileStore &settings);
+    ~ClientSingletons();
 
     const ServiceAddresses &addresses() const { return m_addresses; }
     LocalStorage &localStorage() { return m_localStorage; }

@@ -1,4 +1,4 @@
-#include "MockInterview.h"
+#include "server/assistant/MockInterview.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "CommandInvoker.h"
+#include "core/CommandInvoker.h"
 
 #include <QString>
 
@@ -11,9 +11,9 @@ namespace lumivale {
 // The bodies of the commands that talk to the operating system only (screen
 // capture, permissions, links): none of them touches the window or the
 // managed state. Each returns the command's one reply.
-class SystemServices {
+class SystemCommands {
 public:
-    virtual ~SystemServices() = default;
+    virtual ~SystemCommands() = default;
 
     virtual CommandReply captureScreen() = 0;
     virtual CommandReply checkSystemPermissions() = 0;

@@ -1,16 +1,16 @@
 #pragma once
 
-#include "SystemServices.h"
+#include "services/SystemCommands.h"
 
 namespace lumivale {
 
-// The system services over the operating system of this build.
+// The system commands over the operating system of this build.
 // check_system_permissions prints
 // "[Lumivale Permissions] System check: microphone=<bool>, screen_capture=<bool>" on standard output.
 // open_browser opens only http and https addresses: anything else, which
 // includes an address that a launcher could take for an option ("-..."),
 // is refused and nothing starts.
-class OsSystemServices : public SystemServices {
+class OsSystemCommands : public SystemCommands {
 public:
     CommandReply captureScreen() override;
     CommandReply checkSystemPermissions() override;

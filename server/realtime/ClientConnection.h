@@ -1,9 +1,9 @@
 #pragma once
 
-#include "AnswerRelay.h"
-#include "LanguageModel.h"
-#include "SessionRecordRow.h"
-#include "VoiceActivityDetector.h"
+#include "server/providers/LanguageModel.h"
+#include "server/realtime/AnswerRelay.h"
+#include "server/realtime/VoiceActivityDetector.h"
+#include "server/store/SessionRecordRow.h"
 
 #include <QObject>
 #include <QStringList>
@@ -25,12 +25,12 @@ struct ConnectionContext {
 // One admitted client socket: its two audio channels, their transcripts and
 // pause state, and the answers it asks for. Deletes itself (and the socket)
 // once the socket disconnects.
-class RealtimeConnection : public QObject {
+class ClientConnection : public QObject {
     Q_OBJECT
 public:
-    RealtimeConnection(QWebSocket *socket, ConnectionContext context, LanguageModel &model,
+    ClientConnection(QWebSocket *socket, ConnectionContext context, LanguageModel &model,
         SpeechToText &speech, QObject *parent);
-    ~RealtimeConnection() override;
+    ~ClientConnection() override;
 
     static constexpr qsizetype kMaxAudioFrameBytes = 64 * 1024;
 

@@ -1,4 +1,4 @@
-#include "PlatformServices.h"
+#include "services/SystemPlatform.h"
 
 #import <AVFoundation/AVFoundation.h>
 #import <CoreGraphics/CoreGraphics.h>

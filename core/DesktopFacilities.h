@@ -1,0 +1,26 @@
+#pragma once
+
+#include "core/CommandInvoker.h"
+#include "core/Result.h"
+
+#include <QJsonObject>
+#include <QString>
+
+namespace lumivale {
+
+// What the interface may ask of the shell directly, besides the command
+// table: a window operation behind the window's permission list, and opening
+// a mail, telephone or web address with the desktop's handler. The shell
+// implements it; the interface never sees the shell's classes.
+class DesktopFacilities {
+public:
+    virtual ~DesktopFacilities() = default;
+
+    // The reply of the window operation `command` (e.g. "set_size", "start_dragging").
+    virtual CommandReply callWindow(const QString &command, const QJsonObject &args = {}) = 0;
+
+    // Refuses what isOpenableAddress() rejects; otherwise reports whether the desktop opened it.
+    virtual Status openUrl(const QString &address) = 0;
+};
+
+} // namespace lumivale

@@ -1,0 +1,24 @@
+#include "shell/ShellDesktopFacilities.h"
+
+#include "shell/UrlOpener.h"
+#include "shell/WindowFacility.h"
+
+namespace lumivale {
+
+ShellDesktopFacilities::ShellDesktopFacilities(WindowFacility &window, const UrlOpener &urlOpener)
+    : m_window(window)
+    , m_urlOpener(urlOpener)
+{
+}
+
+CommandReply ShellDesktopFacilities::callWindow(const QString &command, const QJsonObject &args)
+{
+    return m_window.call(command, args);
+}
+
+Status ShellDesktopFacilities::openUrl(const QString &address)
+{
+    return m_urlOpener.open(address);
+}
+
+} // namespace lumivale
