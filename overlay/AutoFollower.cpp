@@ -18,7 +18,7 @@ void AutoFollower::start()
 
 void AutoFollower::poll()
 {
-    if (!m_state.autoFollow->load())
+    if (!m_state.autoFollow)
         return;
     const auto displays = m_window.displays();
     if (!displays || displays->size() < 2)
@@ -41,7 +41,7 @@ void AutoFollower::poll()
         return;
     }
     // Following is best effort: a failed move is tried again by later polls.
-    (void)m_placer.moveToMonitor(*cursorIndex, m_state.position->get());
+    (void)m_placer.moveToMonitor(*cursorIndex, m_state.position);
     m_pendingIndex.reset();
 }
 

@@ -1,19 +1,16 @@
 #pragma once
 
 #include "overlay/ClickableRect.h"
-#include "overlay/Guarded.h"
 
 #include <QList>
 
-#include <atomic>
-#include <memory>
-
 namespace lumivale {
 
-// Selective click-through state shared by the command and its poller.
+// Selective click-through state shared by the command and its poller. Both
+// run on the GUI thread (the poller is a QTimer there), so nothing here is locked.
 struct ClickThroughManager {
-    std::shared_ptr<std::atomic_bool> pollingActive = std::make_shared<std::atomic_bool>(false);
-    std::shared_ptr<Guarded<QList<ClickableRect>>> rects = std::make_shared<Guarded<QList<ClickableRect>>>();
+    bool pollingActive = false;
+    QList<ClickableRect> rects;
 };
 
 } // namespace lumivale

@@ -23,12 +23,12 @@ void ClickThroughPoller::start()
 
 void ClickThroughPoller::tick()
 {
-    if (!m_manager.pollingActive->load()) {
+    if (!m_manager.pollingActive) {
         m_timer.stop();
         (void)m_window.setIgnoreMouseEvents(false);
         return;
     }
-    const bool over = isPointerOverRects(m_manager.rects->get());
+    const bool over = isPointerOverRects(m_manager.rects);
     // A refused request is not retried: the next change of decision sends
     // the next one.
     if (over == m_ignoring)

@@ -7,6 +7,8 @@
 
 #include <cstdio>
 
+#include <utility>
+
 namespace lumivale {
 
 namespace {
@@ -84,13 +86,13 @@ CommandReply OverlayController::enforceScreenshareInvisibility()
 CommandReply OverlayController::setSelectiveClickThrough(bool enabled, const QList<ClickableRect> &rects)
 {
     if (enabled) {
-        m_clickThrough.rects->set(rects);
-        if (!m_clickThrough.pollingActive->exchange(true))
+        m_clickThrough.rects = rects;
+        if (!std::exchange(m_clickThrough.pollingActive, true))
             m_clickThroughPoller.start();
         return QJsonValue(QJsonValue::Null);
     }
-    m_clickThrough.pollingActive->exchange(false);
-    m_clickThrough.rects->set({});
+    m_clickThrough.pollingActive = false;
+    m_clickThrough.rects = {};
     return replyOf(m_window.setIgnoreMouseEvents(false));
 }
 
@@ -112,7 +114,7 @@ CommandReply OverlayController::getAvailableMonitors()
 
 CommandReply OverlayController::setScreenPosition(const QString &position)
 {
-    m_screenState.position->set(position);
+    m_screenState.position = position;
     return replyOf(placeOnCurrentDisplay(position));
 }
 
@@ -129,7 +131,7 @@ CommandReply OverlayController::cycleScreen()
 
     const auto current = m_placer.currentMonitorIndex();
     const std::size_t next = current ? (*current + 1) % count : 1 % count;
-    if (Status moved = m_placer.moveToMonitor(next, m_screenState.position->get()); !moved)
+    if (Status moved = m_placer.moveToMonitor(next, m_screenState.position); !moved)
         return CommandReply::failure(moved.error());
     return QJsonValue(movedTo(displayName(*displays, next)));
 }
@@ -138,8 +140,8 @@ CommandReply OverlayController::moveToMonitor(
     std::size_t monitorIndex, const std::optional<QString> &position)
 {
     if (position)
-        m_screenState.position->set(*position);
-    const QString anchor = position.value_or(m_screenState.position->get());
+        m_screenState.position = *position;
+    const QString anchor = position.value_or(m_screenState.position);
     return replyOf(m_placer.moveToMonitor(monitorIndex, anchor));
 }
 
@@ -148,7 +150,7 @@ CommandReply OverlayController::moveToCursorScreen()
     const auto index = m_placer.cursorMonitorIndex();
     if (!index)
         return CommandReply::failure(QStringLiteral("Could not detect cursor monitor"));
-    if (Status moved = m_placer.moveToMonitor(*index, m_screenState.position->get()); !moved)
+    if (Status moved = m_placer.moveToMonitor(*index, m_screenState.position); !moved)
         return CommandReply::failure(moved.error());
     const auto displays = m_window.displays();
     if (!displays)
@@ -158,7 +160,7 @@ CommandReply OverlayController::moveToCursorScreen()
 
 CommandReply OverlayController::setAutoFollowScreen(bool enabled)
 {
-    m_screenState.autoFollow->exchange(enabled);
+    m_screenState.autoFollow = enabled;
     printLine(stdout,
         QStringLiteral("[Lumivale] Auto-follow screen set to: %1")
             .arg(enabled ? QStringLiteral("true") : QStringLiteral("false")));
@@ -167,7 +169,7 @@ CommandReply OverlayController::setAutoFollowScreen(bool enabled)
 
 CommandReply OverlayController::getAutoFollowScreen()
 {
-    return QJsonValue(m_screenState.autoFollow->load());
+    return QJsonValue(m_screenState.autoFollow);
 }
 
 CommandReply OverlayController::minimizeAppWindow()
@@ -179,7 +181,7 @@ CommandReply OverlayController::resizeAppWindow(double width, double height)
 {
     if (Status resized = m_window.setSize(QSizeF(width, height)); !resized)
         return CommandReply::failure(resized.error());
-    const QString anchor = m_screenState.position->get();
+    const QString anchor = m_screenState.position;
     // A window the user dragged stays where it was dropped; otherwise it keeps
     // its anchor at the new size. Only the resize itself can fail the command.
     if (anchor != customPosition)
@@ -189,7 +191,7 @@ CommandReply OverlayController::resizeAppWindow(double width, double height)
 
 CommandReply OverlayController::startDraggingWindow()
 {
-    m_screenState.position->set(customPosition);
+    m_screenState.position = customPosition;
     return replyOf(m_window.startDrag());
 }
 

@@ -57,6 +57,22 @@ Result<QSize> windowSizeInPoints(QSizeF size)
     return size.toSize();
 }
 
+Status resizeQtWindow(QWindow &window, QSizeF size)
+{
+    const Result<QSize> points = windowSizeInPoints(size);
+    if (!points)
+        return Status::failure(points.error());
+    window.resize(*points);
+    return {};
+}
+
+Status startQtWindowDrag(QWindow &window)
+{
+    if (!window.startSystemMove())
+        return Status::failure(QStringLiteral("The desktop cannot start moving the window"));
+    return {};
+}
+
 QtPlatformWindow::QtPlatformWindow(QWindow *window)
     : m_window(window)
 {
@@ -103,20 +119,14 @@ Status QtPlatformWindow::setSize(QSizeF size)
 {
     if (!m_window)
         return Status::failure(windowGoneError());
-    const Result<QSize> points = windowSizeInPoints(size);
-    if (!points)
-        return Status::failure(points.error());
-    m_window->resize(*points);
-    return {};
+    return resizeQtWindow(*m_window, size);
 }
 
 Status QtPlatformWindow::startDrag()
 {
     if (!m_window)
         return Status::failure(windowGoneError());
-    if (!m_window->startSystemMove())
-        return Status::failure(QStringLiteral("The desktop cannot start moving the window"));
-    return {};
+    return startQtWindowDrag(*m_window);
 }
 
 Status QtPlatformWindow::minimize()

@@ -21,6 +21,12 @@ inline constexpr int largestWindowExtent = (1 << 24) - 1;
 // out-of-range value to pixels would be undefined.
 Result<QSize> windowSizeInPoints(QSizeF size);
 
+// Resizes a Qt window to `size` logical points, refusing what windowSizeInPoints() refuses.
+Status resizeQtWindow(QWindow &window, QSizeF size);
+
+// Hands the window to the desktop to be moved with the pointer.
+Status startQtWindowDrag(QWindow &window);
+
 // The platform window over Qt's own window, screen and cursor queries.
 // Letting the mouse through is the one operation Qt does not do well enough
 // everywhere; each platform supplies it.

@@ -36,7 +36,7 @@ private slots:
 void AutoFollowTest::movesAfterTwoPollsOnTheSameOtherDisplay()
 {
     FollowFixture f;
-    f.screenState.position->set(QStringLiteral("top-right"));
+    f.screenState.position = QStringLiteral("top-right");
     f.window.position = QPoint(740, 240);
 
     f.pollWithPointerAt({ 2500, 500 });

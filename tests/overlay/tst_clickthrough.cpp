@@ -94,7 +94,7 @@ void ClickThroughTest::emptyListLetsEveryClickThroughUntilDisabled()
     f.window.cursor = QPointF(100, 100);
     QVERIFY(f.controller.setSelectiveClickThrough(true, {})->isNull());
     QCOMPARE(f.window.ignoreRequests, QList<bool> { true });
-    QCOMPARE(f.clickThrough.pollingActive->load(), true);
+    QCOMPARE(f.clickThrough.pollingActive, true);
 
     f.window.cursor = QPointF(200, 300);
     QCOMPARE(requestsAfterSeveralTicks(f.window), QList<bool> { true });
@@ -104,8 +104,8 @@ void ClickThroughTest::emptyListLetsEveryClickThroughUntilDisabled()
     QVERIFY(f.controller.setSelectiveClickThrough(false, {})->isNull());
     // The window takes clicks again at once...
     QCOMPARE(f.window.ignoreRequests, (QList<bool> { true, false }));
-    QCOMPARE(f.clickThrough.pollingActive->load(), false);
-    QVERIFY(f.clickThrough.rects->get().isEmpty());
+    QCOMPARE(f.clickThrough.pollingActive, false);
+    QVERIFY(f.clickThrough.rects.isEmpty());
     // ...and the poller ends within one tick, after its own last request.
     while (f.window.ignoreRequests.size() < 3 && sinceDisable.elapsed() < 500)
         QTest::qWait(1);
@@ -145,7 +145,7 @@ void ClickThroughTest::enablingAgainOnlyReplacesTheList()
 
     // The pointer now lies on a control of the new list: one poller, one change.
     QVERIFY(f.controller.setSelectiveClickThrough(true, { ClickableRect { 390, 490, 20, 20 } }).ok());
-    QCOMPARE(f.clickThrough.rects->get(), (QList<ClickableRect> { { 390, 490, 20, 20 } }));
+    QCOMPARE(f.clickThrough.rects, (QList<ClickableRect> { { 390, 490, 20, 20 } }));
     QTRY_COMPARE(f.window.ignoreRequests, (QList<bool> { true, false }));
     QCOMPARE(requestsAfterSeveralTicks(f.window).size(), 2);
 }
@@ -185,7 +185,7 @@ void ClickThroughTest::refusedRequestsAreDroppedButDisablingReportsItsOwn()
 
     f.window.operationError = QStringLiteral("the window has gone");
     QCOMPARE(f.controller.setSelectiveClickThrough(false, {}).error(), QStringLiteral("the window has gone"));
-    QCOMPARE(f.clickThrough.pollingActive->load(), false);
+    QCOMPARE(f.clickThrough.pollingActive, false);
 }
 
 QTEST_GUILESS_MAIN(ClickThroughTest)

@@ -136,9 +136,9 @@ void OverlayCommandsTest::moveToMonitorRemembersOnlyAGivenPosition()
 {
     OverlayFixture f;
     QVERIFY(f.controller.moveToMonitor(1, QStringLiteral("top-left")).ok());
-    QCOMPARE(f.screenState.position->get(), QStringLiteral("top-left"));
+    QCOMPARE(f.screenState.position, QStringLiteral("top-left"));
     QVERIFY(f.controller.moveToMonitor(0, std::nullopt).ok());
-    QCOMPARE(f.screenState.position->get(), QStringLiteral("top-left"));
+    QCOMPARE(f.screenState.position, QStringLiteral("top-left"));
     QCOMPARE(f.window.moves, (QList<QPoint> { QPoint(1920, 0), QPoint(0, 0) }));
 }
 
@@ -239,7 +239,7 @@ void OverlayCommandsTest::aDraggedWindowCyclesCentredAndKeepsItsPlaceOnResize()
     QVERIFY(f.controller.setScreenPosition(QStringLiteral("top-left")).ok());
     QVERIFY(f.controller.startDraggingWindow().ok());
     QCOMPARE(f.window.drags, 1);
-    QCOMPARE(f.screenState.position->get(), QStringLiteral("custom"));
+    QCOMPARE(f.screenState.position, QStringLiteral("custom"));
 
     f.window.position = QPoint(300, 200); // where the user dropped it
     QVERIFY(f.controller.resizeAppWindow(400, 300).ok());
@@ -278,7 +278,7 @@ void OverlayCommandsTest::setScreenPositionWithoutACurrentDisplayOnlyStores()
     OverlayFixture f;
     f.window.currentDisplayError = QStringLiteral("unknown");
     QVERIFY(f.controller.setScreenPosition(QStringLiteral("Top-Right")).ok());
-    QCOMPARE(f.screenState.position->get(), QStringLiteral("Top-Right"));
+    QCOMPARE(f.screenState.position, QStringLiteral("Top-Right"));
     QVERIFY(f.window.moves.isEmpty());
 
     f.window.currentDisplayError.reset();
@@ -291,7 +291,7 @@ void OverlayCommandsTest::moveToCursorScreen()
 {
     OverlayFixture f(
         { display(QStringLiteral("DUMMY0"), 0, 0, 1920, 1080), display(std::nullopt, 1920, 0, 1920, 1080) });
-    f.screenState.position->set(QStringLiteral("top-right"));
+    f.screenState.position = QStringLiteral("top-right");
 
     f.window.cursor.reset();
     QCOMPARE(f.controller.moveToCursorScreen().error(), QStringLiteral("Could not detect cursor monitor"));
@@ -323,7 +323,7 @@ void OverlayCommandsTest::windowOperationsPassTheirFailureOn()
     QCOMPARE(f.controller.setClickThrough(true).error(), QStringLiteral("the event loop has gone"));
     // The drag still marks the window as placed by hand.
     QCOMPARE(f.controller.startDraggingWindow().error(), QStringLiteral("the event loop has gone"));
-    QCOMPARE(f.screenState.position->get(), QStringLiteral("custom"));
+    QCOMPARE(f.screenState.position, QStringLiteral("custom"));
 }
 
 void OverlayCommandsTest::autoFollowFlag()
@@ -332,7 +332,7 @@ void OverlayCommandsTest::autoFollowFlag()
     QCOMPARE(f.controller.getAutoFollowScreen()->toBool(), true);
     QVERIFY(f.controller.setAutoFollowScreen(false)->isNull());
     QCOMPARE(f.controller.getAutoFollowScreen()->toBool(), false);
-    QCOMPARE(f.screenState.autoFollow->load(), false);
+    QCOMPARE(f.screenState.autoFollow, false);
     QVERIFY(f.controller.setAutoFollowScreen(true)->isNull());
     QCOMPARE(f.controller.getAutoFollowScreen()->toBool(), true);
 }

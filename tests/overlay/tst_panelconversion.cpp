@@ -83,13 +83,13 @@ void PanelConversionTest::setupPlacesAtCentreAndFollows()
 {
     OverlayFixture f;
     f.panel.sharingError = QStringLiteral("no capture exclusion here");
-    f.screenState.position->set(QStringLiteral("top-left"));
+    f.screenState.position = QStringLiteral("top-left");
     f.window.position = QPoint(2000, 10);
     f.window.cursor = QPointF(100, 100);
 
     f.controller.runSetupHook();
     QCOMPARE(f.window.moves, QList<QPoint> { QPoint(2660, 240) });
-    QCOMPARE(f.screenState.position->get(), QStringLiteral("top-left"));
+    QCOMPARE(f.screenState.position, QStringLiteral("top-left"));
 
     // Following runs: the pointer waits on the other display for two polls.
     QTRY_COMPARE_WITH_TIMEOUT(f.window.moves.size(), 2, 2000);
