@@ -95,10 +95,9 @@ CommandReply setSize(QWindow *w, const QJsonObject &args)
         = numberPair(command, args, QStringLiteral("width"), QStringLiteral("height"));
     if (!given)
         return CommandReply::failure(given.error());
-    const Result<QSize> size = windowSizeInPoints(QSizeF(given->x(), given->y()));
-    if (!size)
-        return CommandReply::failure(QStringLiteral("window.%1: %2").arg(command, size.error()));
-    w->resize(*size);
+    const Status resized = resizeQtWindow(*w, QSizeF(given->x(), given->y()));
+    if (!resized)
+        return CommandReply::failure(QStringLiteral("window.%1: %2").arg(command, resized.error()));
     return done();
 }
 
@@ -132,9 +131,9 @@ CommandReply center(QWindow *w, const QJsonObject &)
 
 CommandReply startDragging(QWindow *w, const QJsonObject &)
 {
-    if (!w->startSystemMove())
-        return CommandReply::failure(
-            QStringLiteral("window.start_dragging: the window system refused to start a drag"));
+    const Status dragging = startQtWindowDrag(*w);
+    if (!dragging)
+        return CommandReply::failure(QStringLiteral("window.start_dragging: %1").arg(dragging.error()));
     return done();
 }
 
