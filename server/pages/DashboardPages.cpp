@@ -34,32 +34,16 @@ QString pre(const QString &text, const QString &whenEmpty)
                                     : QStringLiteral("<pre>%1</pre>").arg(escapeHtml(text));
 }
 
-struct Upload {
-    QString title;
-    QString fileName;
-    QString text;
-    QString category;
-};
-
 // The file and fields of an upload form, or the message to show.
-Result<Upload> readUpload(const HttpRequest &request)
+Result<LibraryUpload> readUpload(const HttpRequest &request)
 {
     const auto form = MultipartForm::parse(request.header("Content-Type"), request.body());
     if (!form)
-        return Result<Upload>::failure(QStringLiteral("The upload could not be read."));
+        return Result<LibraryUpload>::failure(QStringLiteral("The upload could not be read."));
     const auto file = form->file("file");
     if (!file)
-        return Result<Upload>::failure(QStringLiteral("Choose a text file to upload."));
-    const auto text = UploadedText::extract(file->data);
-    if (!text)
-        return Result<Upload>::failure(text.error());
-    Upload upload { form->field("title").trimmed(), file->fileName, *text,
-        form->field("category").trimmed() };
-    if (upload.title.isEmpty())
-        upload.title = upload.fileName;
-    if (upload.category.isEmpty())
-        upload.category = QStringLiteral("general");
-    return upload;
+        return Result<LibraryUpload>::failure(QStringLiteral("Choose a text file to upload."));
+    return LibraryUpload::read(form->field("title"), file->fileName, file->data, form->field("category"));
 }
 
 const QString UploadForm

@@ -33,21 +33,18 @@ std::optional<QJsonObject> requireJson(const HttpRequest &request, const ReplyPt
 }
 
 // The shared fields of a resume or document upload sent as JSON.
-std::optional<UploadFields> uploadFields(const QJsonObject &body, const ReplyPtr &reply)
+std::optional<LibraryUpload> uploadFields(const QJsonObject &body, const ReplyPtr &reply)
 {
-    UploadFields f { body.value("title").toString().trimmed(), body.value("file_name").toString().trimmed(),
-        {} };
-    const auto text = UploadedText::extract(body.value("text").toString().toUtf8());
-    if (!text) {
-        reply->error(400, text.error());
+    QString fileName = body.value("file_name").toString().trimmed();
+    if (fileName.isEmpty())
+        fileName = QStringLiteral("pasted.txt");
+    auto upload = LibraryUpload::read(body.value("title").toString(), fileName,
+        body.value("text").toString().toUtf8(), body.value("category").toString());
+    if (!upload) {
+        reply->error(400, upload.error());
         return std::nullopt;
     }
-    f.text = *text;
-    if (f.fileName.isEmpty())
-        f.fileName = QStringLiteral("pasted.txt");
-    if (f.title.isEmpty())
-        f.title = f.fileName;
-    return f;
+    return *upload;
 }
 
 } // namespace
@@ -204,7 +201,7 @@ void PortalApi::listResumes(const HttpRequest &request, const ReplyPtr &reply)
 
 void PortalApi::addResume(const HttpRequest &request, const ReplyPtr &reply)
 {
-    addUpload(request, reply, [this](const QString &userId, const QJsonObject &body, const UploadFields &f) {
+    addUpload(request, reply, [this](const QString &userId, const QJsonObject &body, const LibraryUpload &f) {
         return m_library.addResume(
             userId, { {}, f.title, f.fileName, false, f.text }, body.value("is_active").toBool(false));
     });
@@ -222,11 +219,8 @@ void PortalApi::listDocuments(const HttpRequest &request, const ReplyPtr &reply)
 
 void PortalApi::addDocument(const HttpRequest &request, const ReplyPtr &reply)
 {
-    addUpload(request, reply, [this](const QString &userId, const QJsonObject &body, const UploadFields &f) {
-        QString category = body.value("category").toString().trimmed();
-        if (category.isEmpty())
-            category = QStringLiteral("general");
-        return m_library.addDocument(userId, { {}, f.title, f.fileName, category, f.text });
+    addUpload(request, reply, [this](const QString &userId, const QJsonObject &, const LibraryUpload &f) {
+        return m_library.addDocument(userId, { {}, f.title, f.fileName, f.category, f.text });
     });
 }
 

@@ -3,6 +3,7 @@
 #include "core/Result.h"
 #include "server/auth/BearerAuth.h"
 #include "server/portal/Idempotency.h"
+#include "server/portal/UploadedText.h"
 
 #include <QJsonObject>
 #include <QList>
@@ -16,13 +17,6 @@ class HttpRequest;
 class LibraryRepository;
 class NotesGenerator;
 class SessionRepository;
-
-// The fields shared by resume and document uploads.
-struct UploadFields {
-    QString title;
-    QString fileName;
-    QString text;
-};
 
 // The portal's REST API under "/api/": the user's sessions, resumes and
 // documents. Every record is looked up within its owner, so another user's
@@ -55,7 +49,7 @@ private:
         const std::function<Result<QList<Row>>(const QString &)> &fetch,
         const std::function<QJsonObject(const Row &)> &toJson);
     using Store = std::function<Result<QString>(
-        const QString &userId, const QJsonObject &body, const UploadFields &)>;
+        const QString &userId, const QJsonObject &body, const LibraryUpload &)>;
     void addUpload(const HttpRequest &request, const ReplyPtr &reply, const Store &store);
 
     const BearerAuth &m_auth;

@@ -19,4 +19,18 @@ Result<QString> UploadedText::extract(const QByteArray &content)
     return text;
 }
 
+Result<LibraryUpload> LibraryUpload::read(
+    const QString &title, const QString &fileName, const QByteArray &content, const QString &category)
+{
+    const Result<QString> text = UploadedText::extract(content);
+    if (!text)
+        return Result<LibraryUpload>::failure(text.error());
+    LibraryUpload upload { title.trimmed(), fileName, *text, category.trimmed() };
+    if (upload.title.isEmpty())
+        upload.title = upload.fileName;
+    if (upload.category.isEmpty())
+        upload.category = QStringLiteral("general");
+    return upload;
+}
+
 } // namespace lumivale::server

@@ -17,4 +17,18 @@ public:
     static Result<QString> extract(const QByteArray &content);
 };
 
+// A resume or document as it arrives through either door (the dashboard's
+// form or the portal API's JSON), with the defaults both apply: the file name
+// stands in for a missing title, "general" for a missing category.
+struct LibraryUpload {
+    QString title;
+    QString fileName;
+    QString text;
+    QString category;
+
+    // Fails with a message fit for the uploader when the content is not plain text.
+    static Result<LibraryUpload> read(
+        const QString &title, const QString &fileName, const QByteArray &content, const QString &category);
+};
+
 } // namespace lumivale::server

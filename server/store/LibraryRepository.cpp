@@ -1,25 +1,9 @@
 #include "server/store/LibraryRepository.h"
 
+#include "server/store/RecordStamps.h"
 #include "server/store/SqlQuery.h"
 
-#include <QDateTime>
-#include <QUuid>
-
 namespace lumivale::server {
-
-namespace {
-
-QString newId()
-{
-    return QUuid::createUuid().toString(QUuid::WithoutBraces);
-}
-
-QString nowIso()
-{
-    return QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
-}
-
-} // namespace
 
 Result<QList<ResumeRow>> LibraryRepository::resumes(const QString &userId) const
 {
@@ -52,11 +36,11 @@ Result<QString> LibraryRepository::addResume(const QString &userId, const Resume
             return Result<QString>::failure(ran.error());
         }
     }
-    const QString id = newId();
+    const QString id = newRecordId();
     QSqlQuery q = preparedQuery(m_db,
         QStringLiteral("INSERT INTO resumes (id, user_id, title, file_name, is_active,"
                        " content, created_at) VALUES (?, ?, ?, ?, ?, ?, ?)"),
-        { id, userId, resume.title, resume.fileName, active, resume.text, nowIso() });
+        { id, userId, resume.title, resume.fileName, active, resume.text, recordStamp() });
     if (Status ran = execute(q); !ran) {
         db.rollback();
         return Result<QString>::failure(ran.error());
@@ -98,11 +82,11 @@ Result<QList<DocumentRow>> LibraryRepository::documents(const QString &userId) c
 
 Result<QString> LibraryRepository::addDocument(const QString &userId, const DocumentRow &document)
 {
-    const QString id = newId();
+    const QString id = newRecordId();
     QSqlQuery q = preparedQuery(m_db,
         QStringLiteral("INSERT INTO documents (id, user_id, title, file_name, category,"
                        " content, created_at) VALUES (?, ?, ?, ?, ?, ?, ?)"),
-        { id, userId, document.title, document.fileName, document.category, document.text, nowIso() });
+        { id, userId, document.title, document.fileName, document.category, document.text, recordStamp() });
     if (Status ran = execute(q); !ran)
         return Result<QString>::failure(ran.error());
     return id;

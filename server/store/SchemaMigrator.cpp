@@ -1,8 +1,8 @@
 #include "server/store/SchemaMigrator.h"
 
 #include "server/store/Database.h"
+#include "server/store/RecordStamps.h"
 
-#include <QDateTime>
 #include <QSqlError>
 #include <QSqlQuery>
 
@@ -73,7 +73,7 @@ Status SchemaMigrator::apply(const SchemaStep &step)
     }
     query.prepare(QStringLiteral("INSERT INTO schema_version (version, applied_at) VALUES (?, ?)"));
     query.addBindValue(step.version);
-    query.addBindValue(QDateTime::currentDateTimeUtc().toString(Qt::ISODate));
+    query.addBindValue(recordStamp());
     if (!query.exec())
         return fail(sqlError(query));
     if (!db.commit())

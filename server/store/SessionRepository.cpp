@@ -1,10 +1,9 @@
 #include "server/store/SessionRepository.h"
 
+#include "server/store/RecordStamps.h"
 #include "server/store/SqlQuery.h"
 
-#include <QDateTime>
 #include <QJsonDocument>
-#include <QUuid>
 
 namespace lumivale::server {
 
@@ -19,11 +18,6 @@ const QString SelectColumns = QStringLiteral(
     " FROM sessions s"
     " LEFT JOIN resumes r ON r.id = s.resume_id AND r.user_id = s.user_id"
     " LEFT JOIN documents d ON d.id = s.document_id AND d.user_id = s.user_id ");
-
-QString nowIso()
-{
-    return QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
-}
 
 QString suggestionsText(const QJsonArray &suggestions)
 {
@@ -115,7 +109,7 @@ Result<QList<SessionRecordRow>> SessionRepository::listForUser(const QString &us
 
 Result<QString> SessionRepository::create(const QString &userId, const SessionDraft &d)
 {
-    const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    const QString id = newRecordId();
     QSqlQuery q = preparedQuery(m_db,
         QStringLiteral(
             "INSERT INTO sessions (id, user_id, title, company_name, role, job_link, job_description,"
@@ -124,7 +118,7 @@ Result<QString> SessionRepository::create(const QString &userId, const SessionDr
             " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, 'not_started', ?, ?, ?, ?, ?, ?, ?)"),
         { id, userId, d.title, d.companyName, d.role, d.jobLink, d.jobDescription, nullableText(d.resumeId),
             nullableText(d.documentId), d.sessionType, d.language, d.model, d.aiInstructions, d.autoGenerate,
-            d.saveTranscript, nowIso() });
+            d.saveTranscript, recordStamp() });
     if (Status ran = execute(q); !ran)
         return Result<QString>::failure(ran.error());
     return id;
@@ -158,7 +152,7 @@ Result<CompletionOutcome> SessionRepository::complete(
             "UPDATE sessions SET status = ?, duration_seconds = ?, transcript = ?, ai_suggestions = ?,"
             " completed_at = ? WHERE id = ? AND user_id = ?"),
         { c.status, c.durationSeconds, transcript, suggestionsText(suggestions),
-            c.status == QLatin1String("completed") ? nowIso() : QString(), id, userId });
+            c.status == QLatin1String("completed") ? recordStamp() : QString(), id, userId });
     if (Status ran = execute(q); !ran)
         return Result<CompletionOutcome>::failure(ran.error());
     return CompletionOutcome::Updated;

@@ -1,9 +1,7 @@
 #include "server/store/UserRepository.h"
 
+#include "server/store/RecordStamps.h"
 #include "server/store/SqlQuery.h"
-
-#include <QDateTime>
-#include <QUuid>
 
 namespace lumivale::server {
 
@@ -25,12 +23,12 @@ QString normalizedEmail(const QString &email)
 
 Result<UserRow> UserRepository::create(const QString &email, const QString &passwordHash)
 {
-    UserRow user { QUuid::createUuid().toString(QUuid::WithoutBraces), normalizedEmail(email), passwordHash };
+    UserRow user { newRecordId(), normalizedEmail(email), passwordHash };
     if (findByEmail(user.email))
         return Result<UserRow>::failure(AddressTaken);
     QSqlQuery q = preparedQuery(m_db,
         QStringLiteral("INSERT INTO users (id, email, password_hash, created_at) VALUES (?, ?, ?, ?)"),
-        { user.id, user.email, user.passwordHash, QDateTime::currentDateTimeUtc().toString(Qt::ISODate) });
+        { user.id, user.email, user.passwordHash, recordStamp() });
     if (Status ran = execute(q); !ran) {
         // Two sign-ups racing for one address: the unique index decides.
         if (findByEmail(user.email))
