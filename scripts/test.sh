@@ -1,10 +1,17 @@
 #!/usr/bin/env bash
-# Installs what the build and the tests need, builds with warnings as errors,
-# and runs every test inside a private environment (two-monitor X server,
-# PulseAudio, D-Bus with a keyring, PostgreSQL). Exits non-zero on any failure.
+# Installs what the build and the tests need, checks the formatting, builds
+# with warnings as errors, lints every QML module, and runs every test inside
+# a private environment (two-monitor X server, PulseAudio, D-Bus with a
+# keyring, PostgreSQL). Exits non-zero on any failure.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+jobs=$(nproc)
 scripts/install-deps.sh scripts/deps.txt scripts/test-deps.txt
+scripts/check-format.sh
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLUMIVALE_WERROR=ON
-cmake --build build -j"$(nproc)"
-scripts/with-test-env.sh ctest --test-dir build --output-on-failure -j"$(nproc)" "$@"
+cmake --build build -j"$jobs"
+# qt_add_qml_module gives each module a lint target that knows the build's
+# import paths and type information; qmllint fails on any warning.
+cmake --build build --target all_qmllint
+scripts/with-test-env.sh ctest --test-dir build --output-on-failure -j"$jobs" "$@"
+
