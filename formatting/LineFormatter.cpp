@@ -1,0 +1,116 @@
+#include "formatting/LineFormatter.h"
+
+#include "formatting/InlineFormatter.h"
+
+#include <QLatin1String>
+
+namespace lumivale::formatting {
+
+namespace {
+
+struct StarWord {
+    QLatin1String word;
+    Tone tone;
+};
+
+constexpr StarWord starWords[] = {
+    { QLatin1String("Situation"), Tone::Amber },
+    { QLatin1String("Task"), Tone::Sky },
+    { QLatin1String("Action"), Tone::Green },
+    { QLatin1String("Result"), Tone::Purple },
+    { QLatin1String("Key Takeaway"), Tone::Amber },
+    { QLatin1String("Recommendation"), Tone::Amber },
+};
+
+qsizetype skipSpaces(QStringView line, qsizetype at)
+{
+    while (at < line.size() && line[at].isSpace())
+        ++at;
+    return at;
+}
+
+qsizetype skipUpTo(QStringView line, qsizetype at, QChar c, qsizetype most)
+{
+    const qsizetype limit = qMin(line.size(), at + most);
+    while (at < limit && line[at] == c)
+        ++at;
+    return at;
+}
+
+Block textBlock(BlockKind kind, QStringView text, Tone tone = Tone::Plain, QString label = {})
+{
+    Block block;
+    block.kind = kind;
+    block.tone = tone;
+    block.label = std::move(label);
+    block.spans = formatInline(text);
+    return block;
+}
+
+// The word is matched as a prefix, so "Actions taken" is an Action card reading "s taken":
+// models write the label glued to its text often enough that a word boundary would lose cards.
+std::optional<Block> starCard(QStringView line)
+{
+    const qsizetype wordStart = skipUpTo(line, 0, u'*', 3);
+    if (wordStart > 2)
+        return std::nullopt;
+    for (const StarWord &star : starWords) {
+        if (!line.sliced(wordStart).startsWith(star.word, Qt::CaseInsensitive))
+            continue;
+        const QStringView word = line.sliced(wordStart, star.word.size());
+        qsizetype textStart = skipUpTo(line, wordStart + word.size(), u'*', 2);
+        textStart = skipUpTo(line, textStart, u':', 1);
+        textStart = skipSpaces(line, textStart);
+        const QString label = word.first(1).toString().toUpper() + word.sliced(1).toString().toLower();
+        return textBlock(BlockKind::Star, line.sliced(textStart), star.tone, label);
+    }
+    return std::nullopt;
+}
+
+std::optional<Block> numberedLine(QStringView line)
+{
+    qsizetype dot = 0;
+    while (dot < line.size() && line[dot] >= u'0' && line[dot] <= u'9')
+        ++dot;
+    if (dot == 0 || dot + 1 >= line.size() || line[dot] != u'.' || !line[dot + 1].isSpace())
+        return std::nullopt;
+    return textBlock(
+        BlockKind::Numbered, line.sliced(skipSpaces(line, dot + 1)), Tone::Plain, line.first(dot).toString());
+}
+
+std::optional<Block> bulletLine(QStringView line)
+{
+    static constexpr QStringView markers = u"•-*";
+    if (line.size() < 2 || !markers.contains(line[0]) || !line[1].isSpace())
+        return std::nullopt;
+    return textBlock(BlockKind::Bullet, line.sliced(skipSpaces(line, 1)));
+}
+
+std::optional<Block> heading(QStringView line)
+{
+    if (!line.startsWith(u'#'))
+        return std::nullopt;
+    qsizetype textStart = 0;
+    while (textStart < line.size() && line[textStart] == u'#')
+        ++textStart;
+    const QStringView text = line.sliced(skipSpaces(line, textStart));
+    const bool spoken
+        = text.contains(u"spoken", Qt::CaseInsensitive) || text.contains(u"say this", Qt::CaseInsensitive);
+    return textBlock(BlockKind::Heading, text, spoken ? Tone::Amber : Tone::Plain);
+}
+
+} // namespace
+
+std::optional<Block> formatLine(QStringView line)
+{
+    line = line.trimmed();
+    if (line.isEmpty())
+        return std::nullopt;
+    for (const auto rule : { starCard, numberedLine, bulletLine, heading }) {
+        if (auto block = rule(line))
+            return block;
+    }
+    return textBlock(BlockKind::Paragraph, line);
+}
+
+} // namespace lumivale::formatting
