@@ -68,12 +68,24 @@ bool AnswerFormatter::finishLine()
         return false;
     }
     const qsizetype fenceStart = openingFence(m_text, m_parsed, lineEnd);
-    finish(
-        formatLine(QStringView(m_text).sliced(m_parsed, (fenceStart < 0 ? lineEnd : fenceStart) - m_parsed)));
+    finish(formatLineUpTo(fenceStart < 0 ? lineEnd : fenceStart));
     if (fenceStart >= 0)
         openFence(fenceStart, lineEnd);
     m_parsed = m_searchFrom = lineEnd + 1;
     return true;
+}
+
+std::optional<Block> AnswerFormatter::formatLineUpTo(qsizetype end)
+{
+    std::optional<LineHead> head = lineHead(QStringView(m_text).sliced(m_parsed, end - m_parsed));
+    if (!head)
+        return std::nullopt;
+    const qsizetype inlineStart = head->text.data() - m_text.constData();
+    if (inlineStart != m_inlineStart) {
+        m_inlineStart = inlineStart;
+        m_inlineProgress = {};
+    }
+    return lineBlock(std::move(*head), &m_inlineProgress);
 }
 
 void AnswerFormatter::openFence(qsizetype fenceStart, qsizetype lineEnd)
@@ -117,7 +129,7 @@ void AnswerFormatter::updateTail()
     if (m_inFence) {
         QString &code = m_blocks.last().code;
         code.append(QStringView(m_text).sliced(m_parsed + code.size()));
-    } else if (auto tail = formatLine(QStringView(m_text).sliced(m_parsed))) {
+    } else if (auto tail = formatLineUpTo(m_text.size())) {
         m_blocks.append(std::move(*tail));
     }
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "formatting/AnswerBlock.h"
+#include "formatting/InlineFormatter.h"
 
 #include <QStringView>
 
@@ -29,6 +30,7 @@ public:
 
 private:
     bool finishLine();
+    std::optional<Block> formatLineUpTo(qsizetype end);
     bool closeFence();
     void openFence(qsizetype fenceStart, qsizetype lineEnd);
     void finish(std::optional<Block> block);
@@ -42,6 +44,10 @@ private:
     qsizetype m_parsed = 0;
     qsizetype m_searchFrom = 0; // where the look-out for the next line break or closing fence resumes
     bool m_inFence = false;
+    // The line being written is formatted again on every append, resuming its inline
+    // formatting where the last pass settled.
+    qsizetype m_inlineStart = -1;
+    InlineProgress m_inlineProgress;
 };
 
 } // namespace lumivale::formatting

@@ -37,19 +37,14 @@ qsizetype skipUpTo(QStringView line, qsizetype at, QChar c, qsizetype most)
     return at;
 }
 
-Block textBlock(BlockKind kind, QStringView text, Tone tone = Tone::Plain, QString label = {})
+LineHead head(BlockKind kind, QStringView text, Tone tone = Tone::Plain, QString label = {})
 {
-    Block block;
-    block.kind = kind;
-    block.tone = tone;
-    block.label = std::move(label);
-    block.spans = formatInline(text);
-    return block;
+    return { kind, tone, std::move(label), text };
 }
 
 // The word is matched as a prefix, so "Actions taken" is an Action card reading "s taken":
 // models write the label glued to its text often enough that a word boundary would lose cards.
-std::optional<Block> starCard(QStringView line)
+std::optional<LineHead> starCard(QStringView line)
 {
     const qsizetype wordStart = skipUpTo(line, 0, u'*', 3);
     if (wordStart > 2)
@@ -62,31 +57,31 @@ std::optional<Block> starCard(QStringView line)
         textStart = skipUpTo(line, textStart, u':', 1);
         textStart = skipSpaces(line, textStart);
         const QString label = word.first(1).toString().toUpper() + word.sliced(1).toString().toLower();
-        return textBlock(BlockKind::Star, line.sliced(textStart), star.tone, label);
+        return head(BlockKind::Star, line.sliced(textStart), star.tone, label);
     }
     return std::nullopt;
 }
 
-std::optional<Block> numberedLine(QStringView line)
+std::optional<LineHead> numberedLine(QStringView line)
 {
     qsizetype dot = 0;
     while (dot < line.size() && line[dot] >= u'0' && line[dot] <= u'9')
         ++dot;
     if (dot == 0 || dot + 1 >= line.size() || line[dot] != u'.' || !line[dot + 1].isSpace())
         return std::nullopt;
-    return textBlock(
+    return head(
         BlockKind::Numbered, line.sliced(skipSpaces(line, dot + 1)), Tone::Plain, line.first(dot).toString());
 }
 
-std::optional<Block> bulletLine(QStringView line)
+std::optional<LineHead> bulletLine(QStringView line)
 {
     static constexpr QStringView markers = u"•-*";
     if (line.size() < 2 || !markers.contains(line[0]) || !line[1].isSpace())
         return std::nullopt;
-    return textBlock(BlockKind::Bullet, line.sliced(skipSpaces(line, 1)));
+    return head(BlockKind::Bullet, line.sliced(skipSpaces(line, 1)));
 }
 
-std::optional<Block> heading(QStringView line)
+std::optional<LineHead> heading(QStringView line)
 {
     if (!line.startsWith(u'#'))
         return std::nullopt;
@@ -96,21 +91,31 @@ std::optional<Block> heading(QStringView line)
     const QStringView text = line.sliced(skipSpaces(line, textStart));
     const bool spoken
         = text.contains(u"spoken", Qt::CaseInsensitive) || text.contains(u"say this", Qt::CaseInsensitive);
-    return textBlock(BlockKind::Heading, text, spoken ? Tone::Amber : Tone::Plain);
+    return head(BlockKind::Heading, text, spoken ? Tone::Amber : Tone::Plain);
 }
 
 } // namespace
 
-std::optional<Block> formatLine(QStringView line)
+std::optional<LineHead> lineHead(QStringView line)
 {
     line = line.trimmed();
     if (line.isEmpty())
         return std::nullopt;
     for (const auto rule : { starCard, numberedLine, bulletLine, heading }) {
-        if (auto block = rule(line))
-            return block;
+        if (auto found = rule(line))
+            return found;
     }
-    return textBlock(BlockKind::Paragraph, line);
+    return head(BlockKind::Paragraph, line);
+}
+
+Block lineBlock(LineHead head, InlineProgress *progress)
+{
+    Block block;
+    block.kind = head.kind;
+    block.tone = head.tone;
+    block.label = std::move(head.label);
+    block.spans = formatInline(head.text, progress);
+    return block;
 }
 
 } // namespace lumivale::formatting
