@@ -106,7 +106,7 @@ void streamedByChunks(benchmark::State &state)
     }
     state.counters["refreshes"] = double(chunks.size());
 }
-BENCHMARK(streamedByChunks)->Arg(1)->Arg(4)->Unit(benchmark::kMicrosecond);
+BENCHMARK(streamedByChunks)->Arg(1)->Arg(4)->Arg(16)->Unit(benchmark::kMicrosecond);
 
 void modelStreamedByChunks(benchmark::State &state)
 {
@@ -118,7 +118,7 @@ void modelStreamedByChunks(benchmark::State &state)
             model.setText(text += chunk);
     }
 }
-BENCHMARK(modelStreamedByChunks)->Arg(1)->Arg(4)->Unit(benchmark::kMicrosecond);
+BENCHMARK(modelStreamedByChunks)->Arg(1)->Arg(4)->Arg(16)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

@@ -30,7 +30,8 @@ void AnswerBlockModel::setText(const QString &text)
 {
     if (text == m_formatter.text())
         return;
-    if (text.startsWith(m_formatter.text())) {
+    const QString &current = m_formatter.text();
+    if (text.size() > current.size() && QStringView(text).first(current.size()) == current) {
         extendText(QStringView(text).sliced(m_formatter.text().size()));
     } else {
         beginResetModel();

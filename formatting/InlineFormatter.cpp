@@ -17,35 +17,50 @@ constexpr SpanRule spanRules[] = {
     { SpanKind::Emphasis, u"*", true },
 };
 
+// Whether `delimiter` stands at `at`. `reach` grows to one past the last character looked
+// at, or beyond the text when the answer needs more of it.
+bool delimiterAt(QStringView text, qsizetype at, QStringView delimiter, qsizetype &reach)
+{
+    for (qsizetype i = 0; i < delimiter.size(); ++i) {
+        if (at + i >= text.size()) {
+            reach = qMax(reach, text.size() + 1);
+            return false;
+        }
+        reach = qMax(reach, at + i + 1);
+        if (text[at + i] != delimiter[i])
+            return false;
+    }
+    return true;
+}
+
 // The length of a span of `rule` at `at`: the delimiter, one or more characters other than
-// the delimiter's own, the delimiter again; 0 when there is none. `reach` grows to one past
-// the last character the answer depends on (beyond the text when it needs more of it).
+// the delimiter's own, the delimiter again; 0 when there is none.
 qsizetype spanLength(QStringView text, qsizetype at, const SpanRule &rule, qsizetype &reach)
 {
     const QStringView delimiter = rule.delimiter;
-    reach = qMax(reach, at + delimiter.size());
-    if (!text.sliced(at).startsWith(delimiter))
+    if (!delimiterAt(text, at, delimiter, reach))
         return 0;
     const qsizetype innerStart = at + delimiter.size();
     qsizetype innerEnd = innerStart;
     while (innerEnd < text.size() && text[innerEnd] != delimiter.front())
         ++innerEnd;
-    reach = qMax(reach, innerEnd == text.size() ? text.size() + 1 : innerEnd + delimiter.size());
-    if (innerEnd == innerStart || !text.sliced(innerEnd).startsWith(delimiter))
+    if (innerEnd == innerStart) {
+        reach = qMax(reach, innerEnd + 1);
+        return 0;
+    }
+    if (!delimiterAt(text, innerEnd, delimiter, reach))
         return 0;
     return innerEnd + delimiter.size() - at;
 }
 
 void appendPlain(QList<Span> &spans, QStringView text)
 {
-    QString plain;
-    plain.reserve(text.size());
-    for (const QChar c : text) {
-        if (c != u'*')
-            plain.append(c);
-    }
+    if (text.isEmpty())
+        return;
+    QString plain = text.toString();
+    plain.remove(u'*');
     if (!plain.isEmpty())
-        spans.append({ SpanKind::Plain, plain });
+        spans.append({ SpanKind::Plain, std::move(plain) });
 }
 
 } // namespace
@@ -62,7 +77,9 @@ QList<Span> formatInline(QStringView text, InlineProgress *progress)
     if (text.endsWith(u"**"))
         text.chop(2);
 
-    QList<Span> spans = start.spans;
+    QList<Span> spans;
+    spans.reserve(start.spans.size() + 4);
+    spans.append(start.spans);
     qsizetype plainStart = start.plainStart;
     qsizetype at = start.at;
     qsizetype reach = at;
@@ -77,6 +94,11 @@ QList<Span> formatInline(QStringView text, InlineProgress *progress)
     };
     while (at < text.size()) {
         settle();
+        if (text[at] != u'*' && text[at] != u'`') {
+            reach = qMax(reach, at + 1);
+            ++at;
+            continue;
+        }
         qsizetype length = 0;
         const SpanRule *matched = nullptr;
         for (const SpanRule &rule : spanRules) {

@@ -22,6 +22,19 @@ constexpr StarWord starWords[] = {
     { QLatin1String("Recommendation"), Tone::Amber },
 };
 
+// Words are matched in ASCII only: a letter that merely folds to an ASCII one ("ſ") is no match.
+bool startsWithWord(QStringView text, QLatin1String word)
+{
+    if (text.size() < word.size())
+        return false;
+    const auto lower = [](char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c + (u'a' - u'A')) : c; };
+    for (qsizetype i = 0; i < word.size(); ++i) {
+        if (lower(text[i].unicode()) != lower(char16_t(word[i].unicode())))
+            return false;
+    }
+    return true;
+}
+
 qsizetype skipSpaces(QStringView line, qsizetype at)
 {
     while (at < line.size() && line[at].isSpace())
@@ -50,13 +63,14 @@ std::optional<LineHead> starCard(QStringView line)
     if (wordStart > 2)
         return std::nullopt;
     for (const StarWord &star : starWords) {
-        if (!line.sliced(wordStart).startsWith(star.word, Qt::CaseInsensitive))
+        if (!startsWithWord(line.sliced(wordStart), star.word))
             continue;
         const QStringView word = line.sliced(wordStart, star.word.size());
         qsizetype textStart = skipUpTo(line, wordStart + word.size(), u'*', 2);
         textStart = skipUpTo(line, textStart, u':', 1);
         textStart = skipSpaces(line, textStart);
-        const QString label = word.first(1).toString().toUpper() + word.sliced(1).toString().toLower();
+        QString label = word.toString().toLower();
+        label[0] = label[0].toUpper();
         return head(BlockKind::Star, line.sliced(textStart), star.tone, label);
     }
     return std::nullopt;

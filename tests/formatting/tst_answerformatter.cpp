@@ -42,6 +42,8 @@ void TestAnswerFormatter::lines_data()
                                     << "star amber Recommendation: measure";
     QTest::newRow("card text formatted inline") << "Action: added `an index` and **fast**"
                                                 << "star green Action: added c{an index} and fast";
+    QTest::newRow("letter folding to s is no match")
+        << QString::fromUtf8("\u017Fituation: x") << QString::fromUtf8("paragraph: \u017Fituation: x");
     QTest::newRow("three stars are no card") << "***Situation"
                                              << "paragraph: Situation";
 
