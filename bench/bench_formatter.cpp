@@ -38,6 +38,11 @@ QString firstTokens(qsizetype count)
 // more than one inside it. Timed on the thread's CPU clock, as the machine is shared.
 constexpr qsizetype refreshWindow = 32;
 
+void atRefreshPoints(benchmark::internal::Benchmark *run)
+{
+    run->Arg(400)->Arg(4000)->UseManualTime()->Iterations(3000)->Unit(benchmark::kMicrosecond);
+}
+
 void formatterRefreshAt(benchmark::State &state)
 {
     const qsizetype end = state.range(0);
@@ -53,12 +58,7 @@ void formatterRefreshAt(benchmark::State &state)
         state.SetIterationTime((threadCpuSeconds() - start) / refreshWindow);
     }
 }
-BENCHMARK(formatterRefreshAt)
-    ->Arg(400)
-    ->Arg(4000)
-    ->UseManualTime()
-    ->Iterations(3000)
-    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(formatterRefreshAt)->Apply(atRefreshPoints);
 
 // The same through the list model, as the answer panel sees it: the whole answer text is
 // set, found to extend the previous one, and the changed rows are signalled.
@@ -78,12 +78,7 @@ void modelRefreshAt(benchmark::State &state)
         state.SetIterationTime((threadCpuSeconds() - start) / refreshWindow);
     }
 }
-BENCHMARK(modelRefreshAt)
-    ->Arg(400)
-    ->Arg(4000)
-    ->UseManualTime()
-    ->Iterations(3000)
-    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(modelRefreshAt)->Apply(atRefreshPoints);
 
 void wholeParse(benchmark::State &state)
 {
