@@ -1,0 +1,135 @@
+#include "formatting/LineFormatter.h"
+
+#include "formatting/InlineFormatter.h"
+
+#include <QLatin1String>
+
+namespace lumivale::formatting {
+
+namespace {
+
+struct StarWord {
+    QLatin1String word;
+    Tone tone;
+};
+
+constexpr StarWord starWords[] = {
+    { QLatin1String("Situation"), Tone::Amber },
+    { QLatin1String("Task"), Tone::Sky },
+    { QLatin1String("Action"), Tone::Green },
+    { QLatin1String("Result"), Tone::Purple },
+    { QLatin1String("Key Takeaway"), Tone::Amber },
+    { QLatin1String("Recommendation"), Tone::Amber },
+};
+
+// Words are matched in ASCII only: a letter that merely folds to an ASCII one ("ſ") is no match.
+bool startsWithWord(QStringView text, QLatin1String word)
+{
+    if (text.size() < word.size())
+        return false;
+    const auto lower = [](char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c + (u'a' - u'A')) : c; };
+    for (qsizetype i = 0; i < word.size(); ++i) {
+        if (lower(text[i].unicode()) != lower(char16_t(word[i].unicode())))
+            return false;
+    }
+    return true;
+}
+
+qsizetype skipSpaces(QStringView line, qsizetype at)
+{
+    while (at < line.size() && line[at].isSpace())
+        ++at;
+    return at;
+}
+
+qsizetype skipUpTo(QStringView line, qsizetype at, QChar c, qsizetype most)
+{
+    const qsizetype limit = qMin(line.size(), at + most);
+    while (at < limit && line[at] == c)
+        ++at;
+    return at;
+}
+
+LineHead head(BlockKind kind, QStringView text, Tone tone = Tone::Plain, QString label = {})
+{
+    return { kind, tone, std::move(label), text };
+}
+
+// The word is matched as a prefix, so "Actions taken" is an Action card reading "s taken":
+// models write the label glued to its text often enough that a word boundary would lose cards.
+std::optional<LineHead> starCard(QStringView line)
+{
+    const qsizetype wordStart = skipUpTo(line, 0, u'*', 3);
+    if (wordStart > 2)
+        return std::nullopt;
+    for (const StarWord &star : starWords) {
+        if (!startsWithWord(line.sliced(wordStart), star.word))
+            continue;
+        const QStringView word = line.sliced(wordStart, star.word.size());
+        qsizetype textStart = skipUpTo(line, wordStart + word.size(), u'*', 2);
+        textStart = skipUpTo(line, textStart, u':', 1);
+        textStart = skipSpaces(line, textStart);
+        QString label = word.toString().toLower();
+        label[0] = label[0].toUpper();
+        return head(BlockKind::Star, line.sliced(textStart), star.tone, label);
+    }
+    return std::nullopt;
+}
+
+std::optional<LineHead> numberedLine(QStringView line)
+{
+    qsizetype dot = 0;
+    while (dot < line.size() && line[dot] >= u'0' && line[dot] <= u'9')
+        ++dot;
+    if (dot == 0 || dot + 1 >= line.size() || line[dot] != u'.' || !line[dot + 1].isSpace())
+        return std::nullopt;
+    return head(
+        BlockKind::Numbered, line.sliced(skipSpaces(line, dot + 1)), Tone::Plain, line.first(dot).toString());
+}
+
+std::optional<LineHead> bulletLine(QStringView line)
+{
+    static constexpr QStringView markers = u"•-*";
+    if (line.size() < 2 || !markers.contains(line[0]) || !line[1].isSpace())
+        return std::nullopt;
+    return head(BlockKind::Bullet, line.sliced(skipSpaces(line, 1)));
+}
+
+std::optional<LineHead> heading(QStringView line)
+{
+    if (!line.startsWith(u'#'))
+        return std::nullopt;
+    qsizetype textStart = 0;
+    while (textStart < line.size() && line[textStart] == u'#')
+        ++textStart;
+    const QStringView text = line.sliced(skipSpaces(line, textStart));
+    const bool spoken
+        = text.contains(u"spoken", Qt::CaseInsensitive) || text.contains(u"say this", Qt::CaseInsensitive);
+    return head(BlockKind::Heading, text, spoken ? Tone::Amber : Tone::Plain);
+}
+
+} // namespace
+
+std::optional<LineHead> lineHead(QStringView line)
+{
+    line = line.trimmed();
+    if (line.isEmpty())
+        return std::nullopt;
+    for (const auto rule : { starCard, numberedLine, bulletLine, heading }) {
+        if (auto found = rule(line))
+            return found;
+    }
+    return head(BlockKind::Paragraph, line);
+}
+
+Block lineBlock(LineHead head, InlineProgress *progress)
+{
+    Block block;
+    block.kind = head.kind;
+    block.tone = head.tone;
+    block.label = std::move(head.label);
+    block.spans = formatInline(head.text, progress);
+    return block;
+}
+
+} // namespace lumivale::formatting

@@ -1,0 +1,173 @@
+#include "formatting/AnswerBlockModel.h"
+
+#include "tests/formatting/BlockDescription.h"
+#include "tests/support/AnswerFixtures.h"
+
+#include <QAbstractItemModelTester>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace lumivale::formatting;
+using block_description::describe;
+
+class TestAnswerBlockModel : public QObject {
+    Q_OBJECT
+
+private slots:
+    void passesTheModelTester();
+    void streamingAppendsRowsAndUpdatesOnlyTheLast();
+    void unchangedTailEmitsNothing();
+    void otherTextResets_data();
+    void otherTextResets();
+    void rolesByName();
+};
+
+namespace {
+
+QStringList prefixesByToken(const QString &fixture)
+{
+    QStringList prefixes;
+    QString text;
+    for (const QString &token : answer_fixtures::splitIntoTokens(answer_fixtures::read(fixture)))
+        prefixes.append(text += token);
+    return prefixes;
+}
+
+QVariant roleValue(const AnswerBlockModel &model, int row, const QByteArray &name)
+{
+    return model.data(model.index(row), model.roleNames().key(name));
+}
+
+} // namespace
+
+void TestAnswerBlockModel::passesTheModelTester()
+{
+    AnswerBlockModel model;
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    for (const QString &text : prefixesByToken(QStringLiteral("streaming-sql-answer.md")))
+        model.setText(text);
+    model.setText(QStringLiteral("Another answer\n- with a bullet"));
+    model.setText(QString());
+    QCOMPARE(model.rowCount(), 0);
+}
+
+void TestAnswerBlockModel::streamingAppendsRowsAndUpdatesOnlyTheLast()
+{
+    AnswerBlockModel model;
+    int rowsBefore = 0;
+    int updates = 0;
+    int inserts = 0;
+    QStringList faults;
+    connect(&model, &QAbstractItemModel::dataChanged, this,
+        [&](const QModelIndex &first, const QModelIndex &last) {
+            ++updates;
+            if (first.row() != rowsBefore - 1 || last.row() != rowsBefore - 1)
+                faults.append(QStringLiteral("rows %1-%2 changed with %3 rows")
+                                  .arg(first.row())
+                                  .arg(last.row())
+                                  .arg(rowsBefore));
+        });
+    connect(&model, &QAbstractItemModel::rowsInserted, this, [&](const QModelIndex &, int first) {
+        ++inserts;
+        if (first != rowsBefore)
+            faults.append(QStringLiteral("rows inserted at %1 of %2").arg(first).arg(rowsBefore));
+    });
+    const auto fault = [&] { faults.append(QStringLiteral("rows reset, removed, moved or laid out again")); };
+    connect(&model, &QAbstractItemModel::modelReset, this, fault);
+    connect(&model, &QAbstractItemModel::rowsRemoved, this, fault);
+    connect(&model, &QAbstractItemModel::rowsMoved, this, fault);
+    connect(&model, &QAbstractItemModel::layoutChanged, this, fault);
+
+    QSignalSpy textChanges(&model, &AnswerBlockModel::textChanged);
+    const QStringList prefixes = prefixesByToken(QStringLiteral("migration-and-rate-limiter.md"));
+    for (const QString &text : prefixes) {
+        rowsBefore = model.rowCount();
+        model.setText(text);
+    }
+    QCOMPARE(faults, QStringList());
+    QCOMPARE(textChanges.size(), prefixes.size());
+    QCOMPARE(describe(model.blocks()), describe(AnswerFormatter::format(prefixes.last())));
+    QCOMPARE(model.rowCount(), model.blocks().size());
+    QCOMPARE(inserts, model.rowCount());
+    QVERIFY(updates > 0);
+}
+
+void TestAnswerBlockModel::unchangedTailEmitsNothing()
+{
+    AnswerBlockModel model;
+    model.setText(QStringLiteral("- first\n**Result:** done"));
+    QSignalSpy changes(&model, &QAbstractItemModel::dataChanged);
+    QSignalSpy inserts(&model, &QAbstractItemModel::rowsInserted);
+    model.setText(QStringLiteral("- first\n**Result:** done  "));
+    model.setText(QStringLiteral("- first\n**Result:** done  \n\n"));
+    QCOMPARE(changes.size(), 0);
+    QCOMPARE(inserts.size(), 0);
+    QCOMPARE(model.rowCount(), 2);
+}
+
+void TestAnswerBlockModel::otherTextResets_data()
+{
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<QString>("after");
+    QTest::newRow("paging to another answer") << "Answer one\n- a\n- b"
+                                              << "Answer two";
+    QTest::newRow("clearing") << "Answer one\n- a"
+                              << "";
+    QTest::newRow("a shorter text") << "Answer one\n- a"
+                                    << "Answer one";
+    QTest::newRow("an edited line") << "Answer one\n- a"
+                                    << "Answer 1\n- a\n- b";
+}
+
+void TestAnswerBlockModel::otherTextResets()
+{
+    QFETCH(QString, before);
+    QFETCH(QString, after);
+    AnswerBlockModel model;
+    model.setText(before);
+    QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
+    QSignalSpy inserts(&model, &QAbstractItemModel::rowsInserted);
+    model.setText(after);
+    QCOMPARE(resets.size(), 1);
+    QCOMPARE(inserts.size(), 0);
+    QCOMPARE(model.text(), after);
+    QCOMPARE(describe(model.blocks()), describe(AnswerFormatter::format(after)));
+    QCOMPARE(model.rowCount(), model.blocks().size());
+}
+
+void TestAnswerBlockModel::rolesByName()
+{
+    AnswerBlockModel model;
+    model.setText(QStringLiteral("Action: **fast** fix\n```py\nx = 1\n"));
+    QCOMPARE(model.rowCount(), 2);
+
+    QCOMPARE(roleValue(model, 0, "kind").value<BlockKind>(), BlockKind::Star);
+    QCOMPARE(roleValue(model, 0, "tone").value<Tone>(), Tone::Green);
+    QCOMPARE(roleValue(model, 0, "label").toString(), "Action");
+    const QVariantList spans = roleValue(model, 0, "spans").toList();
+    QCOMPARE(spans.size(), 2);
+    QCOMPARE(spans[0].toMap().value("kind").value<SpanKind>(), SpanKind::Bold);
+    QCOMPARE(spans[0].toMap().value("text").toString(), "fast");
+    QCOMPARE(spans[1].toMap().value("kind").value<SpanKind>(), SpanKind::Plain);
+    QCOMPARE(spans[1].toMap().value("text").toString(), " fix");
+    QCOMPARE(roleValue(model, 0, "plainText").toString(), "fast fix");
+    QCOMPARE(roleValue(model, 0, "copyable").toBool(), false);
+
+    QCOMPARE(roleValue(model, 1, "kind").value<BlockKind>(), BlockKind::Code);
+    QCOMPARE(roleValue(model, 1, "language").toString(), "py");
+    QCOMPARE(roleValue(model, 1, "code").toString(), "x = 1\n");
+    QCOMPARE(roleValue(model, 1, "plainText").toString(), "x = 1\n");
+    QCOMPARE(roleValue(model, 1, "complete").toBool(), false);
+    QCOMPARE(roleValue(model, 1, "copyable").toBool(), true);
+    QCOMPARE(roleValue(model, 1, "spans").toList(), QVariantList());
+
+    QSignalSpy changes(&model, &QAbstractItemModel::dataChanged);
+    model.setText(model.text() + QStringLiteral("```"));
+    QCOMPARE(changes.size(), 1);
+    QCOMPARE(changes[0][0].toModelIndex().row(), 1);
+    QCOMPARE(roleValue(model, 1, "code").toString(), "x = 1");
+    QCOMPARE(roleValue(model, 1, "complete").toBool(), true);
+}
+
+QTEST_GUILESS_MAIN(TestAnswerBlockModel)
+#include "tst_answerblockmodel.moc"
