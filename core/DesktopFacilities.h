@@ -9,8 +9,9 @@
 namespace lumivale {
 
 // What the interface may ask of the shell directly, besides the command
-// table: a window operation behind the window's permission list, and opening
-// a mail, telephone or web address with the desktop's handler. The shell
+// table: a window operation behind the window's permission list, the
+// keyboard for a text field, and opening a mail, telephone or web address
+// with the desktop's handler. The shell
 // implements it; the interface never sees the shell's classes.
 class DesktopFacilities {
 public:
@@ -18,6 +19,10 @@ public:
 
     // The reply of the window operation `command` (e.g. "set_size", "start_dragging").
     virtual CommandReply callWindow(const QString &command, const QJsonObject &args = {}) = 0;
+
+    // true: the window takes the keyboard; false: it gives it back to the
+    // window that had it (once, if it took it).
+    virtual Status setKeyboardWanted(bool wanted) = 0;
 
     // Refuses what isOpenableAddress() rejects; otherwise reports whether the desktop opened it.
     virtual Status openUrl(const QString &address) = 0;

@@ -7,8 +7,16 @@ AutoFollower::AutoFollower(PlatformWindow &window, WindowPlacer &placer, ScreenS
     , m_placer(placer)
     , m_state(state)
 {
+    // Re-armed after each poll rather than repeating: a repeating timer keeps
+    // its schedule after a late tick and then fires twice in quick succession,
+    // which would make a brief pass over another display look like a rest.
+    m_timer.setSingleShot(true);
+    m_timer.setTimerType(Qt::PreciseTimer); // a coarse timer may fire 5 % early
     m_timer.setInterval(period);
-    connect(&m_timer, &QTimer::timeout, this, &AutoFollower::poll);
+    connect(&m_timer, &QTimer::timeout, this, [this] {
+        poll();
+        m_timer.start();
+    });
 }
 
 void AutoFollower::start()

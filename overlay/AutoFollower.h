@@ -23,7 +23,8 @@ public:
 
     AutoFollower(PlatformWindow &window, WindowPlacer &placer, ScreenStateManager &state);
 
-    // Polls every `period` from now on, for the life of this object.
+    // Polls from now on, for the life of this object, each poll at least
+    // `period` after the end of the one before.
     void start();
     // One poll; the timer calls it, tests drive it directly.
     void poll();

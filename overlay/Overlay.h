@@ -6,7 +6,8 @@
 //
 //     lumivale::ScreenStateManager screenState;      // auto_follow true, position "center"
 //     lumivale::ClickThroughManager clickThrough;    // polling_active false, rects empty
-//     lumivale::OverlayPlatform platform = lumivale::createOverlayPlatform(&window);
+//     lumivale::OverlayPlatform platform = lumivale::createOverlayPlatform(&window); // before show()
+//     window.show();
 //     lumivale::OverlayController overlay(*platform.window, *platform.panel, screenState, clickThrough);
 //     overlay.runSetupHook();   // panel conversion, first placement at "center", auto-follow
 //
@@ -17,7 +18,8 @@
 //
 // runSetupHook() converts the window into the floating panel (which fails on
 // X11, unable to keep a window out of screen capture; the window still
-// becomes keep-above, sticky and absent from taskbar and pager), places it at
+// becomes keep-above, sticky, absent from taskbar and pager, and never takes
+// the keyboard unless `platform.keyboard` is asked to), places it at
 // "center" without changing the remembered anchor, and starts the 250 ms
 // display-following poll.
 //
@@ -25,6 +27,7 @@
 // macOS); the shell needs no platform checks of its own.
 
 #include "overlay/ClickThroughManager.h"
+#include "overlay/KeyboardFocus.h"
 #include "overlay/OverlayController.h"
 #include "overlay/PanelBackend.h"
 #include "overlay/PlatformWindow.h"
@@ -39,10 +42,12 @@ namespace lumivale {
 struct OverlayPlatform {
     std::unique_ptr<PlatformWindow> window;
     std::unique_ptr<PanelBackend> panel;
+    std::unique_ptr<KeyboardFocus> keyboard;
 };
 
-// The window and panel backends of this build for a created QWindow. The
-// window must outlive both.
+// The window, panel and keyboard backends of this build for a QWindow. The
+// window must outlive them. Call it before the window is first shown: on X11
+// the panel's states must be on the window when it is first mapped.
 OverlayPlatform createOverlayPlatform(QWindow *window);
 
 } // namespace lumivale

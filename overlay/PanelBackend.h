@@ -8,6 +8,8 @@ namespace lumivale {
 
 // The level the panel is kept at, above ordinary floating windows.
 inline constexpr std::int64_t panelWindowLevel = 1000;
+// The style bit of a panel that takes no keyboard focus when it is clicked.
+inline constexpr std::uint64_t nonactivatingPanelStyle = 0x80;
 
 // The window attributes that make the HUD a non-activating floating panel.
 // The calls mirror AppKit's; a platform without an equivalent for one of them

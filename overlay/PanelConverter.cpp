@@ -5,7 +5,6 @@
 namespace lumivale {
 
 namespace {
-constexpr std::uint64_t nonactivatingPanelStyle = 0x80;
 constexpr std::uint64_t sharingNone = 0;
 // Join all spaces (1), ignore window cycling (64), full-screen auxiliary (256).
 constexpr std::uint64_t panelCollectionBehavior = 321;

@@ -10,13 +10,28 @@
 #                  carries what is played into it (paplay --device=meeting f.wav);
 #   - a D-Bus session bus with an unlocked gnome-keyring (Secret Service);
 #   - a throw-away PostgreSQL server: $LUMIVALE_TEST_PG_URL.
-# Usage: scripts/with-test-env.sh <command> [args...]
+# Usage: scripts/with-test-env.sh [--window-manager] [--display-only] <command> [args...]
+#   --window-manager  runs openbox (focus follows the mouse, new windows get the
+#                     focus) with the xcompmgr compositor on the X server, for
+#                     the tests of focus and stacking. The shared environment of
+#                     the whole suite has no window manager: a test that needs
+#                     one gets an environment of its own.
+#   --display-only    the X server (and window manager) alone: no audio, keyring
+#                     or database.
 set -euo pipefail
 
 if [ "${1:-}" != "--inside-dbus" ]; then
   exec dbus-run-session -- "$0" --inside-dbus "$@"
 fi
 shift
+window_manager=false display_only=false
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --window-manager) window_manager=true; shift ;;
+    --display-only) display_only=true; shift ;;
+    *) break ;;
+  esac
+done
 
 ENV_DIR=$(mktemp -d /tmp/lumivale-testenv.XXXXXX)
 chmod 755 "$ENV_DIR"
@@ -83,6 +98,26 @@ xrandr --addmode DUMMY1 1920x1080
 xrandr --output DUMMY1 --mode 1920x1080 --right-of DUMMY0
 xdotool mousemove 960 540
 log "X server $DISPLAY: $(xrandr --listmonitors | head -1)"
+
+# --- window manager --------------------------------------------------------
+if $window_manager; then
+  sed -e 's|<followMouse>no</followMouse>|<followMouse>yes</followMouse>|' \
+      -e 's|<focusDelay>200</focusDelay>|<focusDelay>0</focusDelay>|' \
+      /etc/xdg/openbox/rc.xml > "$ENV_DIR/openbox-rc.xml"
+  openbox --sm-disable --config-file "$ENV_DIR/openbox-rc.xml" >"$ENV_DIR/openbox.log" 2>&1 &
+  pids+=($!)
+  for _ in $(seq 100); do
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+    sleep 0.1
+  done
+  xcompmgr >"$ENV_DIR/xcompmgr.log" 2>&1 &
+  pids+=($!)
+  log "window manager: openbox (focus follows the mouse) with xcompmgr"
+fi
+if $display_only; then
+  "$@"
+  exit
+fi
 
 # --- PulseAudio ------------------------------------------------------------
 export XDG_RUNTIME_DIR="$ENV_DIR/run"

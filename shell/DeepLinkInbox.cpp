@@ -2,6 +2,7 @@
 
 #include "core/AppConfig.h"
 
+#include <QFileOpenEvent>
 #include <QRegularExpression>
 
 #include <cstdio>
@@ -19,6 +20,21 @@ void DeepLinkInbox::deliver(const QStringList &urls)
     std::fflush(stdout);
     m_current = urls;
     emit urlsReceived(urls);
+}
+
+void DeepLinkInbox::watchUrlOpenEvents(QObject *application)
+{
+    application->installEventFilter(this);
+}
+
+bool DeepLinkInbox::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() != QEvent::FileOpen)
+        return QObject::eventFilter(watched, event);
+    const QStringList links
+        = linksIn({ static_cast<QFileOpenEvent *>(event)->url().toString(QUrl::FullyEncoded) });
+    deliver(links);
+    return !links.isEmpty();
 }
 
 QStringList DeepLinkInbox::linksIn(const QStringList &arguments)

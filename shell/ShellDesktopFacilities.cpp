@@ -16,6 +16,11 @@ CommandReply ShellDesktopFacilities::callWindow(const QString &command, const QJ
     return m_window.call(command, args);
 }
 
+Status ShellDesktopFacilities::setKeyboardWanted(bool wanted)
+{
+    return m_window.setKeyboardWanted(wanted);
+}
+
 Status ShellDesktopFacilities::openUrl(const QString &address)
 {
     return m_urlOpener.open(address);

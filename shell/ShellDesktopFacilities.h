@@ -14,6 +14,7 @@ public:
     ShellDesktopFacilities(WindowFacility &window, const UrlOpener &urlOpener);
 
     CommandReply callWindow(const QString &command, const QJsonObject &args = {}) override;
+    Status setKeyboardWanted(bool wanted) override;
     Status openUrl(const QString &address) override;
 
 private:

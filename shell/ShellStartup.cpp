@@ -6,13 +6,13 @@
 #include "services/OsSystemCommands.h"
 #include "shell/CommandDispatcher.h"
 #include "shell/DeepLinkInbox.h"
-#include "shell/DesktopPresence.h"
 #include "shell/ShellDesktopFacilities.h"
 #include "shell/SingleInstance.h"
 #include "shell/UrlOpener.h"
 #include "shell/WindowFacility.h"
 
 #include <QGuiApplication>
+#include <QIcon>
 #include <QQmlError>
 #include <QQuickView>
 #include <QRect>
@@ -34,6 +34,22 @@ QString describe(const QList<QQmlError> &errors)
     for (const QQmlError &error : errors)
         lines.append(error.toString());
     return lines.join(QStringLiteral("; "));
+}
+
+// Who the program is to the desktop: the name the window manager groups its
+// windows by, the desktop entry it belongs to, and its icon.
+void setApplicationIdentity(QGuiApplication &app)
+{
+    app.setOrganizationName(QStringLiteral("Lumivale"));
+    app.setOrganizationDomain(QStringLiteral("lumivale.com"));
+    app.setApplicationName(AppConfig::packageName);
+    app.setApplicationDisplayName(AppConfig::productName);
+    app.setApplicationVersion(AppConfig::version);
+    app.setDesktopFileName(AppConfig::packageName);
+    QIcon icon;
+    for (const int size : { 32, 64, 256 })
+        icon.addFile(QStringLiteral(":/hicolor/%1x%1/apps/lumivale-desktop.png").arg(size));
+    app.setWindowIcon(icon);
 }
 
 // Frameless, transparent, always on top, 440 x 600 centred on the primary display.
@@ -63,6 +79,7 @@ ShellStartup::ShellStartup(QGuiApplication &app, InterfaceSetup interfaceSetup)
 
 int ShellStartup::run()
 {
+    setApplicationIdentity(m_app);
     const QStringList links = DeepLinkInbox::linksIn(m_app.arguments().mid(1));
     SingleInstance instance;
     if (instance.handOverToRunningInstance(links))
@@ -77,6 +94,7 @@ int ShellStartup::run()
 
     // Facilities: deep links, key-value store, open URL.
     DeepLinkInbox deepLinks;
+    deepLinks.watchUrlOpenEvents(&m_app);
     QObject::connect(
         &instance, &SingleInstance::linksHandedOver, &deepLinks, [&deepLinks](const QStringList &handedOver) {
             deepLinks.deliver(DeepLinkInbox::linksIn(handedOver));
@@ -95,16 +113,14 @@ int ShellStartup::run()
     OsSystemCommands systemCommands;
     QQuickView window;
     configureMainWindow(window);
-    window.show();
     const OverlayPlatform overlayPlatform = createOverlayPlatform(&window);
+    window.show();
     OverlayController overlay(*overlayPlatform.window, *overlayPlatform.panel, screenState, clickThrough);
     CommandDispatcher dispatcher(overlay, systemCommands);
-    WindowFacility windowFacility(&window);
+    WindowFacility windowFacility(&window, *overlayPlatform.keyboard);
     ShellDesktopFacilities desktopFacilities(windowFacility, urlOpener);
 
     // The setup hook, before the loop handles any other event.
-    platform::hideFromTaskbar(&window);
-    platform::showOnAllWorkspaces(&window);
     overlay.runSetupHook();
 
     if (m_interfaceSetup)

@@ -10,9 +10,9 @@ namespace lumivale {
 // an instance that already runs (and exit), or become the instance; the
 // facilities (deep links, settings store, open URL); the two managed
 // records; the window "main" from the configuration with the command
-// dispatcher over it; the setup hook (no taskbar entry, all workspaces,
-// panel conversion, first placement at "center", auto-follow); the
-// interface; then the event loop until the window closes.
+// dispatcher over it; the setup hook (panel conversion: above, no taskbar
+// entry, all workspaces, no keyboard focus; first placement at "center";
+// auto-follow); the interface; then the event loop until the window closes.
 class ShellStartup {
 public:
     explicit ShellStartup(QGuiApplication &app, InterfaceSetup interfaceSetup = {});

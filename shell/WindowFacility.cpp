@@ -1,5 +1,6 @@
 #include "shell/WindowFacility.h"
 
+#include "overlay/KeyboardFocus.h"
 #include "overlay/QtPlatformWindow.h"
 
 #include <QHash>
@@ -180,8 +181,9 @@ const QHash<QString, Handler> &servedCommands()
 
 } // namespace
 
-WindowFacility::WindowFacility(QWindow *window)
+WindowFacility::WindowFacility(QWindow *window, KeyboardFocus &keyboard)
     : m_window(window)
+    , m_keyboard(keyboard)
 {
 }
 
@@ -195,6 +197,18 @@ CommandReply WindowFacility::call(const QString &command, const QJsonObject &arg
         return CommandReply::failure(
             QStringLiteral("window.%1 is not supported on this platform").arg(command));
     return (*handler)(m_window, args);
+}
+
+Status WindowFacility::setKeyboardWanted(bool wanted)
+{
+    if (wanted) {
+        m_keyboardTaken = true;
+        return m_keyboard.take();
+    }
+    if (!m_keyboardTaken)
+        return {};
+    m_keyboardTaken = false;
+    return m_keyboard.giveBack();
 }
 
 } // namespace lumivale

@@ -9,6 +9,8 @@ class QWindow;
 
 namespace lumivale {
 
+class KeyboardFocus;
+
 // The window operations the interface may call directly, behind one gate.
 // The permission list of the window "main" grants the position and size
 // changes, a drag, centring and read-only queries; anything else ("show",
@@ -22,14 +24,23 @@ namespace lumivale {
 //   outer_position, is_visible, is_minimized, is_maximized, is_fullscreen,
 //   is_focused, is_decorated, is_always_on_top.
 // Sizes answer {"width", "height"}, positions {"x", "y"}.
+//
+// Apart from the gate, the keyboard on demand: the window takes the keyboard
+// only while the interface wants it for a text field, then gives it back.
 class WindowFacility {
 public:
-    explicit WindowFacility(QWindow *window);
+    WindowFacility(QWindow *window, KeyboardFocus &keyboard);
 
     CommandReply call(const QString &command, const QJsonObject &args = {});
 
+    // true: the window takes the keyboard (again, if it lost it meanwhile);
+    // false: it gives the keyboard back, once, if it took it.
+    Status setKeyboardWanted(bool wanted);
+
 private:
     QWindow *m_window;
+    KeyboardFocus &m_keyboard;
+    bool m_keyboardTaken = false;
 };
 
 } // namespace lumivale

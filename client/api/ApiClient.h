@@ -38,6 +38,7 @@ class ApiClient : public QObject {
     Q_PROPERTY(QUrl wsUrl READ wsUrl CONSTANT)
     Q_PROPERTY(QUrl webBaseUrl READ webBaseUrl CONSTANT)
     Q_PROPERTY(QUrl webAuthUrl READ webAuthUrl CONSTANT)
+    Q_PROPERTY(QUrl demoVideoUrl READ demoVideoUrl CONSTANT)
 public:
     // The stored token, for requests that fall back to it.
     using StoredToken = std::function<std::optional<QString>()>;
@@ -51,6 +52,7 @@ public:
     QUrl wsUrl() const { return m_addresses.wsUrl; }
     QUrl webBaseUrl() const { return m_addresses.webBaseUrl; }
     QUrl webAuthUrl() const { return m_addresses.webAuthUrl(); }
+    QUrl demoVideoUrl() const { return m_addresses.demoVideoUrl; }
 
     // Is the token still good? Offline counts as yes.
     Q_INVOKABLE void verifyToken(const QString &token);

@@ -157,6 +157,13 @@ QVariantMap WindowManager::checkSystemPermissions()
         { QStringLiteral("screen_capture"), true } };
 }
 
+void WindowManager::keyboardWanted(bool wanted)
+{
+    const Status changed = m_desktop.setKeyboardWanted(wanted);
+    if (!changed)
+        qWarning().noquote() << "[WindowManager] keyboardWanted failed:" << changed.error();
+}
+
 void WindowManager::enforceScreenshareInvisibility()
 {
     const CommandReply reply = m_commands.invoke(QStringLiteral("enforce_screenshare_invisibility"), {});

@@ -55,6 +55,13 @@ public:
     // {microphone, screen_capture}
     Q_INVOKABLE QVariantMap checkSystemPermissions();
 
+    // The HUD never takes the keyboard from the user's meeting by itself.
+    // Every text input calls this with true when the user clicks into it (and
+    // the ask dialog when it opens), and with false when it is left: Escape,
+    // submit, a click outside, the dialog closed. The keyboard then goes back
+    // to the window that had it.
+    Q_INVOKABLE void keyboardWanted(bool wanted);
+
     // Once, when the interface has loaded.
     Q_INVOKABLE void enforceScreenshareInvisibility();
     // The permission guide's settings buttons: settingType "screen" or "mic".

@@ -16,15 +16,17 @@ struct AddressSource {
     QString settingsKey;
 };
 
-const std::array<AddressSource, 3> &addressSources()
+const std::array<AddressSource, 4> &addressSources()
 {
-    static const std::array<AddressSource, 3> sources { {
+    static const std::array<AddressSource, 4> sources { {
         { &ServiceAddresses::apiBaseUrl, QStringLiteral("--api-base-url"),
             QStringLiteral("LUMIVALE_API_BASE_URL"), QStringLiteral("api_base_url") },
         { &ServiceAddresses::wsUrl, QStringLiteral("--ws-url"), QStringLiteral("LUMIVALE_WS_URL"),
             QStringLiteral("ws_url") },
         { &ServiceAddresses::webBaseUrl, QStringLiteral("--web-base-url"),
             QStringLiteral("LUMIVALE_WEB_BASE_URL"), QStringLiteral("web_base_url") },
+        { &ServiceAddresses::demoVideoUrl, QStringLiteral("--demo-video-url"),
+            QStringLiteral("LUMIVALE_DEMO_VIDEO_URL"), QStringLiteral("demo_video_url") },
     } };
     return sources;
 }
@@ -61,7 +63,7 @@ QUrl baseUrl(QString text)
 ServiceAddresses ServiceAddresses::compiledDefaults()
 {
     return { QUrl(QStringLiteral("http://127.0.0.1:8787")), QUrl(QStringLiteral("ws://127.0.0.1:8787/ws")),
-        QUrl(QStringLiteral("http://127.0.0.1:8787")) };
+        QUrl(QStringLiteral("http://127.0.0.1:8787")), QUrl(QStringLiteral("http://127.0.0.1:8787/demo")) };
 }
 
 ServiceAddresses ServiceAddresses::resolve(

@@ -27,7 +27,7 @@ int runClient(const QStringList &args, bool retry)
     QNetworkAccessManager network;
     SessionOutbox outbox(args.value(2));
     const QString storedToken = args.value(4);
-    ApiClient client({ portal, QUrl(), portal }, &network, outbox,
+    ApiClient client({ portal, QUrl(), portal, QUrl() }, &network, outbox,
         [storedToken]() -> std::optional<QString> { return storedToken; });
     if (!retry) {
         client.completeLiveSession(QStringLiteral("s-42"), QStringLiteral("tok-helper"), 61000,

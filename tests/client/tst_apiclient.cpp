@@ -42,7 +42,7 @@ class ApiClientTest : public QObject {
 private:
     std::unique_ptr<ApiClient> clientFor(const QUrl &base, std::optional<QString> storedToken = std::nullopt)
     {
-        const ServiceAddresses addresses { base, QUrl(), base };
+        const ServiceAddresses addresses { base, QUrl(), base, QUrl() };
         return std::make_unique<ApiClient>(
             addresses, &m_network, SessionOutbox(freshDirectory()), [storedToken] { return storedToken; });
     }
@@ -428,8 +428,8 @@ private slots:
 
     void tokenNeverTravelsInTheClearToAnotherHost()
     {
-        const ServiceAddresses remote { QUrl("http://portal.example"), QUrl(),
-            QUrl("http://portal.example") };
+        const ServiceAddresses remote { QUrl("http://portal.example"), QUrl(), QUrl("http://portal.example"),
+            QUrl() };
         ApiClient client(remote, &m_network, SessionOutbox(freshDirectory()), [] { return std::nullopt; });
         QSignalSpy fetched(&client, &ApiClient::sessionsFetched);
         QSignalSpy verified(&client, &ApiClient::tokenVerified);

@@ -47,7 +47,7 @@ private slots:
         m_overlay = std::make_unique<OverlayController>(
             *m_platform->window, *m_platform->panel, m_screenState, m_clickThrough);
         m_dispatcher = std::make_unique<CommandDispatcher>(*m_overlay, m_system);
-        m_facility = std::make_unique<WindowFacility>(&m_window);
+        m_facility = std::make_unique<WindowFacility>(&m_window, *m_platform->keyboard);
         m_desktop = std::make_unique<ShellDesktopFacilities>(*m_facility, m_urlOpener);
         m_manager = std::make_unique<WindowManager>(*m_dispatcher, *m_desktop, m_microphone);
     }

@@ -1,6 +1,7 @@
 #include "client/ClientSingletons.h"
 #include "core/AppConfig.h"
 #include "core/JsonFileStore.h"
+#include "overlay/platform/fake/FakeKeyboardFocus.h"
 #include "shell/ShellDesktopFacilities.h"
 #include "shell/UrlOpener.h"
 #include "shell/WindowFacility.h"
@@ -39,7 +40,8 @@ private:
     QTemporaryDir m_home;
     NoCommands m_commands;
     QWindow m_window;
-    WindowFacility m_facility { &m_window };
+    FakeKeyboardFocus m_keyboard;
+    WindowFacility m_facility { &m_window, m_keyboard };
     UrlOpener m_urlOpener;
     ShellDesktopFacilities m_desktop { m_facility, m_urlOpener };
 

@@ -36,6 +36,23 @@ private slots:
             << QStringList() << QStringList { "LUMIVALE_API_BASE_URL=" } << fromSettings << fromSettings;
     }
 
+    void demoVideoAddressIsConfiguredLikeTheOthers()
+    {
+        QTemporaryDir dir;
+        JsonFileStore settings(dir.filePath(QStringLiteral("settings.dat")));
+        QProcessEnvironment env;
+        QCOMPARE(ServiceAddresses::resolve({ "lumivale-desktop" }, env, settings).demoVideoUrl,
+            QUrl("http://127.0.0.1:8787/demo"));
+        settings.set(QStringLiteral("demo_video_url"), QStringLiteral("https://video.example/watch?v=abc"));
+        QCOMPARE(ServiceAddresses::resolve({ "lumivale-desktop" }, env, settings).demoVideoUrl,
+            QUrl("https://video.example/watch?v=abc"));
+        env.insert(QStringLiteral("LUMIVALE_DEMO_VIDEO_URL"), QStringLiteral("https://env.example/demo"));
+        QCOMPARE(ServiceAddresses::resolve(
+                     { "lumivale-desktop", "--demo-video-url=https://cli.example/demo" }, env, settings)
+                     .demoVideoUrl,
+            QUrl("https://cli.example/demo"));
+    }
+
     void firstSourceThatNamesAnAddressWins()
     {
         QFETCH(QStringList, arguments);

@@ -33,7 +33,7 @@ private slots:
         const quint16 port = RecordingHttpServer::unusedPort();
         const QUrl portal = RecordingHttpServer::urlFor(port);
         QNetworkAccessManager network;
-        ApiClient client({ portal, QUrl(), portal }, &network, SessionOutbox(outboxDir.path()),
+        ApiClient client({ portal, QUrl(), portal, QUrl() }, &network, SessionOutbox(outboxDir.path()),
             [] { return QStringLiteral("tok-stored"); });
 
         LogCapture log;

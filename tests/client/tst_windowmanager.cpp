@@ -1,5 +1,6 @@
 #include "client/bridge/MicrophoneProbe.h"
 #include "client/bridge/WindowManager.h"
+#include "overlay/platform/fake/FakeKeyboardFocus.h"
 #include "shell/ShellDesktopFacilities.h"
 #include "shell/UrlOpener.h"
 #include "shell/WindowFacility.h"
@@ -40,7 +41,8 @@ class WindowManagerTest : public QObject {
 private:
     ScriptedCommands m_commands;
     QWindow m_window;
-    WindowFacility m_facility { &m_window };
+    FakeKeyboardFocus m_keyboard;
+    WindowFacility m_facility { &m_window, m_keyboard };
     UrlOpener m_urlOpener;
     ShellDesktopFacilities m_desktop { m_facility, m_urlOpener };
     AudioSourceMicrophoneProbe m_microphone;

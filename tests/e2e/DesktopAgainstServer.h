@@ -9,6 +9,7 @@
 #include "client/ClientSingletons.h"
 #include "core/AppConfig.h"
 #include "core/JsonFileStore.h"
+#include "overlay/platform/fake/FakeKeyboardFocus.h"
 #include "shell/ShellDesktopFacilities.h"
 #include "shell/UrlOpener.h"
 #include "shell/WindowFacility.h"
@@ -152,7 +153,8 @@ private:
     HttpClient m_http;
     NoWindowCommands m_commands;
     QWindow m_window;
-    WindowFacility m_facility { &m_window };
+    FakeKeyboardFocus m_keyboard;
+    WindowFacility m_facility { &m_window, m_keyboard };
     UrlOpener m_urlOpener;
     ShellDesktopFacilities m_desktop { m_facility, m_urlOpener };
     std::unique_ptr<JsonFileStore> m_settings;

@@ -1,6 +1,7 @@
 #include "overlay/AutoFollower.h"
 #include "tests/overlay/OverlayFixture.h"
 
+#include <QElapsedTimer>
 #include <QTest>
 
 using namespace lumivale;
@@ -31,6 +32,7 @@ private slots:
     void pointerOnTheHudNeverMoves();
     void pendingDisplaySurvivesSwitchingOffAndOn();
     void aSingleDisplayNeverMoves();
+    void aLateTickDoesNotBringTheNextPollCloser();
 };
 
 void AutoFollowTest::movesAfterTwoPollsOnTheSameOtherDisplay()
@@ -118,6 +120,21 @@ void AutoFollowTest::aSingleDisplayNeverMoves()
     for (int poll = 0; poll < 4; ++poll)
         f.pollWithPointerAt({ 100, 100 });
     QVERIFY(f.window.moves.isEmpty());
+}
+
+void AutoFollowTest::aLateTickDoesNotBringTheNextPollCloser()
+{
+    FollowFixture f;
+    f.window.position = QPoint(740, 240);
+    f.window.cursor = QPointF(2500, 500);
+    QElapsedTimer sinceStart;
+    sinceStart.start();
+    f.follower.start();
+    // A busy event loop makes the first poll late, at 450 ms instead of 250.
+    while (sinceStart.elapsed() < 450) { }
+    QTRY_VERIFY_WITH_TIMEOUT(!f.window.moves.isEmpty(), 10000);
+    // The second poll, which moves the window, still comes a full period later.
+    QVERIFY2(sinceStart.elapsed() >= 700, qPrintable(QString::number(sinceStart.elapsed())));
 }
 
 QTEST_GUILESS_MAIN(AutoFollowTest)

@@ -1,5 +1,5 @@
 #include "overlay/Overlay.h"
-#include "tests/overlay/X11Probe.h"
+#include "tests/support/X11Probe.h"
 
 #include <QElapsedTimer>
 #include <QJsonArray>

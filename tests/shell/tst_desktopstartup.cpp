@@ -82,6 +82,13 @@ private slots:
             QVERIFY2(properties.contains(QLatin1String(state)), state);
         QVERIFY2(properties.contains(QStringLiteral("_NET_WM_DESKTOP(CARDINAL) = 4294967295")),
             qPrintable(properties));
+        // It never takes the keyboard by itself, and shows the product's icon.
+        QVERIFY2(properties.contains(QStringLiteral("Client accepts input or input focus: False")),
+            qPrintable(properties));
+        QVERIFY2(!properties.contains(QStringLiteral("WM_TAKE_FOCUS")), qPrintable(properties));
+        QVERIFY2(properties.contains(QStringLiteral("_NET_WM_ICON(CARDINAL)")), "no window icon");
+        QVERIFY2(properties.contains(QStringLiteral("WM_CLASS(STRING) = \"lumivale-desktop\"")),
+            qPrintable(properties));
         // Motif hints: decorations flag set, no decorations.
         QVERIFY2(properties.contains(QStringLiteral("_MOTIF_WM_HINTS(_MOTIF_WM_HINTS) = 0x2, 0x1, 0x0")),
             qPrintable(properties));

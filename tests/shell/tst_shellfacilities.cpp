@@ -1,10 +1,12 @@
 #include "core/OpenableAddress.h"
+#include "overlay/platform/fake/FakeKeyboardFocus.h"
 #include "shell/DeepLinkInbox.h"
 #include "shell/UrlOpener.h"
 #include "shell/WindowFacility.h"
 #include "tests/support/FakeTools.h"
 
 #include <QFile>
+#include <QFileOpenEvent>
 #include <QGuiApplication>
 #include <QJsonObject>
 #include <QScreen>
@@ -23,7 +25,34 @@ using lumivale::WindowFacility;
 class TestShellFacilities : public QObject {
     Q_OBJECT
 
+    lumivale::FakeKeyboardFocus keyboard;
+
 private slots:
+    void keyboardIsTakenOnDemandAndGivenBackOnce_data()
+    {
+        QTest::addColumn<QList<bool>>("wanted");
+        QTest::addColumn<QStringList>("calls");
+        QTest::newRow("nothing to give back") << QList<bool> { false } << QStringList {};
+        QTest::newRow("taken, given back")
+            << QList<bool> { true, false } << QStringList { "take", "giveBack" };
+        // A second field, or the same one clicked again after the window
+        // lost the keyboard, takes it again; leaving twice gives back once.
+        QTest::newRow("taken twice, left twice")
+            << QList<bool> { true, true, false, false } << QStringList { "take", "take", "giveBack" };
+    }
+
+    void keyboardIsTakenOnDemandAndGivenBackOnce()
+    {
+        QFETCH(QList<bool>, wanted);
+        QFETCH(QStringList, calls);
+        QWindow window;
+        lumivale::FakeKeyboardFocus focus;
+        WindowFacility facility(&window, focus);
+        for (bool each : wanted)
+            QVERIFY(facility.setKeyboardWanted(each).ok());
+        QCOMPARE(focus.calls, calls);
+    }
+
     void acceptsOnlyMailPhoneAndWebAddresses_data()
     {
         QTest::addColumn<QString>("address");
@@ -118,6 +147,32 @@ private slots:
         QCOMPARE(inbox.current(), links);
     }
 
+    // macOS hands a clicked link to the running program as a URL-open event.
+    void deliversLinksOpenedAsEvents_data()
+    {
+        QTest::addColumn<QUrl>("opened");
+        QTest::addColumn<QStringList>("delivered");
+        QTest::newRow("sign-in link")
+            << QUrl("lumivale://open?token=a%2Bb&x=1") << QStringList { "lumivale://open?token=a%2Bb&x=1" };
+        QTest::newRow("scheme in capitals") << QUrl("LUMIVALE://open") << QStringList { "lumivale://open" };
+        QTest::newRow("a document, not ours") << QUrl::fromLocalFile("/tmp/notes.txt") << QStringList {};
+    }
+
+    void deliversLinksOpenedAsEvents()
+    {
+        QFETCH(QUrl, opened);
+        QFETCH(QStringList, delivered);
+        DeepLinkInbox inbox;
+        inbox.watchUrlOpenEvents(qApp);
+        QSignalSpy received(&inbox, &DeepLinkInbox::urlsReceived);
+        QFileOpenEvent event(opened);
+        const bool handled = QCoreApplication::sendEvent(qApp, &event);
+        QCOMPARE(handled, !delivered.isEmpty());
+        QCOMPARE(received.size(), delivered.isEmpty() ? 0 : 1);
+        if (!delivered.isEmpty())
+            QCOMPARE(received.first().first().toStringList(), delivered);
+    }
+
     void refusesWindowCommandsOutsideThePermissionList_data()
     {
         QTest::addColumn<QString>("command");
@@ -134,9 +189,11 @@ private slots:
         window.showMinimized();
         const Qt::WindowStates statesBefore = window.windowStates();
 
-        const CommandReply reply = WindowFacility(&window).call(command,
-            { { QStringLiteral("width"), 10 }, { QStringLiteral("height"), 10 },
-                { QStringLiteral("value"), true } });
+        const CommandReply reply
+            = WindowFacility(&window, keyboard)
+                  .call(command,
+                      { { QStringLiteral("width"), 10 }, { QStringLiteral("height"), 10 },
+                          { QStringLiteral("value"), true } });
         QVERIFY(!reply.ok());
         QCOMPARE(reply.error(), QStringLiteral("window.%1 not allowed by the permission list").arg(command));
         QCOMPARE(window.windowStates(), statesBefore);
@@ -150,7 +207,7 @@ private slots:
         window.setGeometry(100, 100, 300, 200);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
-        WindowFacility facility(&window);
+        WindowFacility facility(&window, keyboard);
 
         QVERIFY(facility.call(QStringLiteral("set_size"),
             { { QStringLiteral("width"), 440 }, { QStringLiteral("height"), 600 } }));
@@ -201,7 +258,7 @@ private slots:
         QWindow window;
         window.setGeometry(100, 100, 300, 200);
 
-        const CommandReply reply = WindowFacility(&window).call(command, args);
+        const CommandReply reply = WindowFacility(&window, keyboard).call(command, args);
 
         QVERIFY(!reply.ok());
         QVERIFY2(

@@ -66,6 +66,8 @@ Status CocoaPanelBackend::adoptPanelClass()
         return Status::failure(windowGoneError());
     Class panelClass = floatingPanelClass();
     object_setClass(window, panelClass);
+    // No Dock entry and no place in the application switcher.
+    [NSApp setActivationPolicy:NSApplicationActivationPolicyAccessory];
     return {};
 }
 

@@ -1,4 +1,6 @@
 #include "overlay/Overlay.h"
+#include "overlay/PanelConverter.h"
+#include "overlay/platform/x11/X11KeyboardFocus.h"
 #include "overlay/platform/x11/X11PanelBackend.h"
 #include "overlay/platform/x11/X11PlatformWindow.h"
 
@@ -6,7 +8,15 @@ namespace lumivale {
 
 OverlayPlatform createOverlayPlatform(QWindow *window)
 {
-    return { std::make_unique<X11PlatformWindow>(window), std::make_unique<X11PanelBackend>(window) };
+    auto panel = std::make_unique<X11PanelBackend>(window);
+    // Window managers such as i3 honour the states of a window only as they
+    // find them at its first map, so the panel hints go on now, as
+    // properties; the setup hook asks for them again by message. The one
+    // failure on X11 (no capture exclusion) is reported by the setup hook.
+    if (!window->isVisible())
+        (void)convertToFloatingPanel(*panel);
+    return { std::make_unique<X11PlatformWindow>(window), std::move(panel),
+        std::make_unique<X11KeyboardFocus>(window) };
 }
 
 } // namespace lumivale

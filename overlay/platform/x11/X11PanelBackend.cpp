@@ -29,6 +29,20 @@ bool X11PanelBackend::hasNativeWindow() const
     return m_window && m_window->handle() && X11Window::of(m_window);
 }
 
+std::uint64_t X11PanelBackend::styleMask() const
+{
+    return m_window && m_window->flags().testFlag(Qt::WindowDoesNotAcceptFocus) ? nonactivatingPanelStyle : 0;
+}
+
+void X11PanelBackend::setStyleMask(std::uint64_t mask)
+{
+    auto x11 = X11Window::of(m_window);
+    if (!x11 || !(mask & nonactivatingPanelStyle))
+        return;
+    m_window->setFlag(Qt::WindowDoesNotAcceptFocus, true);
+    x11->dropTakeFocusProtocol();
+}
+
 void X11PanelBackend::setFloatingPanel(bool floating)
 {
     if (floating)

@@ -16,6 +16,7 @@ namespace {
 constexpr std::uint32_t netWmStateAdd = 1;
 constexpr std::uint32_t allDesktops = 0xFFFFFFFF;
 constexpr std::uint32_t sourceIsApplication = 1;
+constexpr std::uint32_t sourceIsPager = 2;
 
 template <typename T> using XcbReply = std::unique_ptr<T, decltype(&std::free)>;
 
@@ -64,12 +65,13 @@ bool X11Window::asksWindowManager() const
     return m_mapped && windowManagerRuns();
 }
 
-void X11Window::sendToWindowManager(const char *messageType, const std::uint32_t (&data)[5])
+void X11Window::sendToWindowManager(
+    xcb_window_t about, const char *messageType, const std::uint32_t (&data)[5])
 {
     xcb_client_message_event_t event {};
     event.response_type = XCB_CLIENT_MESSAGE;
     event.format = 32;
-    event.window = m_window;
+    event.window = about;
     event.type = atom(messageType);
     std::memcpy(event.data.data32, data, sizeof data);
     xcb_send_event(m_connection, 0, rootOf(m_connection),
@@ -77,25 +79,36 @@ void X11Window::sendToWindowManager(const char *messageType, const std::uint32_t
         reinterpret_cast<const char *>(&event));
 }
 
+QList<xcb_atom_t> X11Window::atomList(xcb_atom_t property) const
+{
+    const auto cookie = xcb_get_property(m_connection, 0, m_window, property, XCB_ATOM_ATOM, 0, 64);
+    XcbReply<xcb_get_property_reply_t> reply(
+        xcb_get_property_reply(m_connection, cookie, nullptr), &std::free);
+    if (!reply || reply->format != 32)
+        return {};
+    const auto *present = static_cast<const xcb_atom_t *>(xcb_get_property_value(reply.get()));
+    return QList<xcb_atom_t>(present, present + xcb_get_property_value_length(reply.get()) / 4);
+}
+
+xcb_window_t X11Window::inputFocus() const
+{
+    XcbReply<xcb_get_input_focus_reply_t> reply(
+        xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr), &std::free);
+    return reply ? reply->focus : xcb_window_t(XCB_WINDOW_NONE);
+}
+
 void X11Window::addNetWmStates(const QByteArrayList &states)
 {
     const xcb_atom_t netWmState = atom("_NET_WM_STATE");
     if (asksWindowManager()) {
         for (const QByteArray &state : states)
-            sendToWindowManager(
-                "_NET_WM_STATE", { netWmStateAdd, atom(state.constData()), 0, sourceIsApplication, 0 });
+            sendToWindowManager(m_window, "_NET_WM_STATE",
+                { netWmStateAdd, atom(state.constData()), 0, sourceIsApplication, 0 });
         xcb_flush(m_connection);
         return;
     }
 
-    const auto cookie = xcb_get_property(m_connection, 0, m_window, netWmState, XCB_ATOM_ATOM, 0, 64);
-    XcbReply<xcb_get_property_reply_t> reply(
-        xcb_get_property_reply(m_connection, cookie, nullptr), &std::free);
-    QList<xcb_atom_t> atoms;
-    if (reply && reply->format == 32) {
-        const auto *present = static_cast<const xcb_atom_t *>(xcb_get_property_value(reply.get()));
-        atoms = QList<xcb_atom_t>(present, present + xcb_get_property_value_length(reply.get()) / 4);
-    }
+    QList<xcb_atom_t> atoms = atomList(netWmState);
     for (const QByteArray &state : states) {
         const xcb_atom_t added = atom(state.constData());
         if (!atoms.contains(added))
@@ -109,7 +122,7 @@ void X11Window::addNetWmStates(const QByteArrayList &states)
 void X11Window::setOnAllDesktops()
 {
     if (asksWindowManager()) {
-        sendToWindowManager("_NET_WM_DESKTOP", { allDesktops, sourceIsApplication, 0, 0, 0 });
+        sendToWindowManager(m_window, "_NET_WM_DESKTOP", { allDesktops, sourceIsApplication, 0, 0, 0 });
     } else {
         xcb_change_property(m_connection, XCB_PROP_MODE_REPLACE, m_window, atom("_NET_WM_DESKTOP"),
             XCB_ATOM_CARDINAL, 32, 1, &allDesktops);
@@ -125,6 +138,50 @@ void X11Window::setInputPassThrough(bool passThrough)
     } else {
         xcb_shape_mask(m_connection, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_INPUT, m_window, 0, 0, XCB_NONE);
     }
+    xcb_flush(m_connection);
+}
+
+void X11Window::dropTakeFocusProtocol()
+{
+    const xcb_atom_t protocols = atom("WM_PROTOCOLS");
+    const xcb_atom_t takeFocus = atom("WM_TAKE_FOCUS");
+    QList<xcb_atom_t> atoms = atomList(protocols);
+    if (atoms.removeAll(takeFocus) == 0)
+        return;
+    xcb_change_property(m_connection, XCB_PROP_MODE_REPLACE, m_window, protocols, XCB_ATOM_ATOM, 32,
+        static_cast<std::uint32_t>(atoms.size()), atoms.constData());
+    xcb_flush(m_connection);
+}
+
+bool X11Window::hasInputFocus() const
+{
+    return inputFocus() == m_window;
+}
+
+xcb_window_t X11Window::focusedWindow() const
+{
+    if (windowManagerRuns()) {
+        const auto cookie = xcb_get_property(
+            m_connection, 0, rootOf(m_connection), atom("_NET_ACTIVE_WINDOW"), XCB_ATOM_WINDOW, 0, 1);
+        XcbReply<xcb_get_property_reply_t> reply(
+            xcb_get_property_reply(m_connection, cookie, nullptr), &std::free);
+        if (reply && reply->format == 32 && xcb_get_property_value_length(reply.get()) == 4)
+            return *static_cast<const xcb_window_t *>(xcb_get_property_value(reply.get()));
+    }
+    const xcb_window_t focus = inputFocus();
+    if (focus == XCB_INPUT_FOCUS_POINTER_ROOT || focus == rootOf(m_connection))
+        return XCB_WINDOW_NONE;
+    return focus;
+}
+
+void X11Window::focusOther(xcb_window_t other)
+{
+    if (other == XCB_WINDOW_NONE)
+        return;
+    if (windowManagerRuns())
+        sendToWindowManager(other, "_NET_ACTIVE_WINDOW", { sourceIsPager, XCB_CURRENT_TIME, 0, 0, 0 });
+    else
+        xcb_set_input_focus(m_connection, XCB_INPUT_FOCUS_POINTER_ROOT, other, XCB_CURRENT_TIME);
     xcb_flush(m_connection);
 }
 

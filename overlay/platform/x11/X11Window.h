@@ -10,9 +10,8 @@ class QWindow;
 
 namespace lumivale {
 
-// The X11 side of a Qt window: the EWMH hints and the input shape that Qt
-// does not manage the way the HUD needs. The shell's taskbar and workspace
-// hints use it too.
+// The X11 side of a Qt window: the EWMH hints, the input shape and the
+// keyboard focus that Qt does not manage the way the HUD needs.
 class X11Window {
 public:
     // No value when the window is gone or the application is not on X11.
@@ -25,16 +24,30 @@ public:
     // On: an empty input region, so clicks and hovering reach the windows
     // beneath. Off: the default region, which follows the window's size.
     void setInputPassThrough(bool passThrough);
+    // Drops WM_TAKE_FOCUS from WM_PROTOCOLS: with it, a window that refuses
+    // input in its WM_HINTS still asks to be offered the focus.
+    void dropTakeFocusProtocol();
+
+    // Whether the keyboard goes to this window now.
+    bool hasInputFocus() const;
+    // The window the keyboard goes to: the manager's active window, or the
+    // server's input focus when no manager runs. None when it is nobody's.
+    xcb_window_t focusedWindow() const;
+    // Gives the keyboard to another window, as a pager would ask for it, so
+    // that the window manager's focus-stealing rules let it through.
+    void focusOther(xcb_window_t other);
 
 private:
     X11Window(xcb_connection_t *connection, xcb_window_t window, bool mapped);
 
     xcb_atom_t atom(const char *name) const;
+    QList<xcb_atom_t> atomList(xcb_atom_t property) const;
+    xcb_window_t inputFocus() const;
     bool windowManagerRuns() const;
     // A mapped window under a window manager asks it for state changes; an
     // unmapped one, or one with no manager, holds them as properties.
     bool asksWindowManager() const;
-    void sendToWindowManager(const char *messageType, const std::uint32_t (&data)[5]);
+    void sendToWindowManager(xcb_window_t about, const char *messageType, const std::uint32_t (&data)[5]);
 
     xcb_connection_t *m_connection;
     xcb_window_t m_window;

@@ -53,4 +53,35 @@ inline void click()
     run(QStringLiteral("xdotool"), { QStringLiteral("click"), QStringLiteral("1") });
 }
 
+// The window the keyboard goes to, as a decimal id.
+inline QString focusedWindow()
+{
+    return run(QStringLiteral("xdotool"), { QStringLiteral("getwindowfocus") }).trimmed();
+}
+
+// Real key presses into whichever window has the keyboard.
+inline void type(const QString &text)
+{
+    run(QStringLiteral("xdotool"),
+        { QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("40"), text });
+}
+
+inline void key(const QString &name)
+{
+    run(QStringLiteral("xdotool"), { QStringLiteral("key"), name });
+}
+
+// The running EWMH window manager's name; empty without one.
+inline QString windowManagerName()
+{
+    const QString check = run(
+        QStringLiteral("xprop"), { QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK") });
+    const QString id = check.section(QLatin1Char('#'), 1).trimmed();
+    if (id.isEmpty())
+        return {};
+    const QString name
+        = run(QStringLiteral("xprop"), { QStringLiteral("-id"), id, QStringLiteral("_NET_WM_NAME") });
+    return name.section(QLatin1Char('"'), 1, 1);
+}
+
 } // namespace lumivale::testing::x11
