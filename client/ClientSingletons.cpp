@@ -16,7 +16,7 @@ ClientSingletons::ClientSingletons(const QStringList &arguments, CommandInvoker 
     , m_tokenStorage(m_authTokenStorage)
     , m_apiClient(m_addresses, &m_network, SessionOutbox(userDataDir() + QStringLiteral("/outbox")),
           [this]() -> std::optional<QString> {
-              const QString token = m_tokenStorage.loadAuthToken();
+              const QString token = m_tokenStorage.authToken();
               return token.isEmpty() ? std::nullopt : std::optional<QString>(token);
           })
     , m_windowManager(commands, desktop, m_microphone)
@@ -24,7 +24,11 @@ ClientSingletons::ClientSingletons(const QStringList &arguments, CommandInvoker 
     QmlSingletonInstance<TokenStorage>::set(&m_tokenStorage);
     QmlSingletonInstance<ApiClient>::set(&m_apiClient);
     QmlSingletonInstance<WindowManager>::set(&m_windowManager);
-    m_apiClient.retryPendingSaves();
+    QObject::connect(&m_tokenStorage, &TokenStorage::accountLeft, &m_apiClient, &ApiClient::forgetAccount);
+    // Pending saves go once the token that made them is known.
+    QObject::connect(&m_tokenStorage, &TokenStorage::loadedChanged, &m_apiClient,
+        &ApiClient::retryPendingSaves, Qt::SingleShotConnection);
+    m_tokenStorage.loadAuthToken();
 }
 
 ClientSingletons::~ClientSingletons()

@@ -17,8 +17,10 @@ namespace lumivale {
 
 // The objects behind the Lumivale.Client QML singletons (token storage, API
 // client, window manager) and what they are built from, created once at
-// start-up from the command table and the shell's facilities. Pending
-// session saves from an earlier run are sent again as soon as it exists.
+// start-up from the command table and the shell's facilities. The stored
+// token is read at once; pending session saves from an earlier run are sent
+// again as soon as it is there, and a sign-out sends its account's saves one
+// last time and forgets them.
 class ClientSingletons {
 public:
     ClientSingletons(const QStringList &arguments, CommandInvoker &commands, DesktopFacilities &desktop,

@@ -119,6 +119,7 @@ ApiClient::ApiClient(ServiceAddresses addresses, QNetworkAccessManager *network,
 {
     connect(&m_saves, &SessionSaveDelivery::delivered, this, &ApiClient::pendingSaveDelivered);
     connect(&m_saves, &SessionSaveDelivery::failed, this, &ApiClient::logSaveFailure);
+    connect(&m_saves, &SessionSaveDelivery::retryDue, this, &ApiClient::retryPendingSaves);
 }
 
 ApiClient *ApiClient::create(QQmlEngine *, QJSEngine *)
@@ -154,8 +155,10 @@ void ApiClient::send(HttpRequest request, std::function<void(const HttpAnswer &)
     const bool reachesPortal = isPortal(request.url);
     m_http.send(request, [this, reachesPortal, done = std::move(done)](const HttpAnswer &answer) {
         done(answer);
-        if (reachesPortal && answer.reached)
+        if (reachesPortal && answer.reached) {
+            m_saves.portalAnswered();
             retryPendingSaves();
+        }
     });
 }
 
@@ -273,13 +276,13 @@ void ApiClient::completeSession(
     // The key goes last, after the fields the portal has always read.
     const QList<OutboxEntry> entries {
         { saveId, "PATCH", webUrl(sessionPath),
-            completion.add(QStringLiteral("idempotency_key"), saveId).toJson(), origin },
+            completion.add(QStringLiteral("idempotency_key"), saveId).toJson(), origin, {}, {} },
         { notesId, "POST", webUrl(sessionPath + QStringLiteral("/ai")),
             OrderedJsonObject()
                 .add(QStringLiteral("action"), QStringLiteral("generate_notes"))
                 .add(QStringLiteral("idempotency_key"), notesId)
                 .toJson(),
-            origin },
+            origin, {}, {} },
     };
     const Status kept = m_saves.send(entries, tokenOrStored(token));
     if (!kept && origin == liveOrigin)
@@ -300,6 +303,12 @@ void ApiClient::retryPendingSaves()
 {
     if (m_saves.hasPending())
         m_saves.sendPending(tokenOrStored({}));
+}
+
+void ApiClient::forgetAccount(const QString &token)
+{
+    if (!token.isEmpty())
+        m_saves.forgetAccount(token);
 }
 
 void ApiClient::fetchResumes(const QString &token)

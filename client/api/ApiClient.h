@@ -28,8 +28,10 @@ namespace lumivale {
 // request are written to disk before they are sent and removed only when
 // the portal confirms them, and each carries an "Idempotency-Key" header
 // (and the same "idempotency_key" in its body) so that a retry cannot
-// create a second record. Pending saves are retried by retryPendingSaves()
-// (called at start-up) and whenever another request reaches the portal.
+// create a second record. A save goes only with the token it was made with.
+// Pending saves are retried by retryPendingSaves() (called at start-up),
+// whenever another request reaches the portal, and when a pause after a
+// failure ends; a sign-out sends its account's saves once more and forgets them.
 class ApiClient : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -81,6 +83,8 @@ public:
         const QString &jobTitle, const QString &questionText, const QString &token);
 
     Q_INVOKABLE void retryPendingSaves();
+    // The account of this token signs out (or another signs in over it).
+    void forgetAccount(const QString &token);
 
 signals:
     void tokenVerified(bool valid);

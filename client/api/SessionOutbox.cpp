@@ -1,8 +1,10 @@
 #include "client/api/SessionOutbox.h"
 
+#include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSaveFile>
@@ -31,6 +33,11 @@ QString SessionOutbox::newId()
         .arg(QUuid::createUuid().toString(QUuid::WithoutBraces));
 }
 
+QString SessionOutbox::accountOf(const QString &token)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(token.toUtf8(), QCryptographicHash::Sha256).toHex());
+}
+
 QString SessionOutbox::filePathFor(const QString &id) const
 {
     return m_directory + QLatin1Char('/') + id + suffix;
@@ -49,6 +56,8 @@ Status SessionOutbox::add(const OutboxEntry &entry)
         { QStringLiteral("url"), entry.url.toString(QUrl::FullyEncoded) },
         { QStringLiteral("body"), QString::fromUtf8(entry.body) },
         { QStringLiteral("origin"), entry.origin },
+        { QStringLiteral("account"), entry.account },
+        { QStringLiteral("created"), entry.created.toUTC().toString(Qt::ISODateWithMs) },
     };
     QSaveFile file(filePathFor(entry.id));
     if (!file.open(QIODevice::WriteOnly)
@@ -74,7 +83,11 @@ QList<OutboxEntry> SessionOutbox::entries() const
             json.value(QStringLiteral("method")).toString().toLatin1(),
             QUrl(json.value(QStringLiteral("url")).toString(), QUrl::StrictMode),
             json.value(QStringLiteral("body")).toString().toUtf8(),
-            json.value(QStringLiteral("origin")).toString() };
+            json.value(QStringLiteral("origin")).toString(), json.value(QStringLiteral("account")).toString(),
+            QDateTime::fromString(json.value(QStringLiteral("created")).toString(), Qt::ISODateWithMs) };
+        // Entries of earlier versions tell their age by their file alone.
+        if (!entry.created.isValid())
+            entry.created = QFileInfo(file).lastModified();
         if (!entry.id.isEmpty() && entry.url.isValid() && !entry.method.isEmpty())
             found.append(entry);
     }

@@ -7,6 +7,7 @@
 namespace lumivale {
 
 const QString AuthTokenStorage::tokenKey = QStringLiteral("lumivale_auth_token");
+const QString AuthTokenStorage::signedOutKey = QStringLiteral("lumivale_signed_out");
 
 namespace {
 
@@ -17,10 +18,15 @@ std::optional<QString> nonEmpty(const std::optional<QString> &text)
     return text;
 }
 
-std::optional<QString> readSecret(SecretStore &store)
+std::optional<QString> secretIn(const Result<QString> &read)
 {
-    const Result<QString> secret = store.read();
-    return secret ? nonEmpty(*secret) : std::nullopt;
+    return read ? nonEmpty(*read) : std::nullopt;
+}
+
+template <typename Callback, typename... Args> void call(const Callback &callback, Args &&...args)
+{
+    if (callback)
+        callback(std::forward<Args>(args)...);
 }
 
 } // namespace
@@ -34,49 +40,88 @@ AuthTokenStorage::AuthTokenStorage(
 {
 }
 
-std::optional<QString> AuthTokenStorage::loadAuthToken()
+void AuthTokenStorage::loadAuthToken(Loaded done)
+{
+    if (m_localStorage.value(signedOutKey)) {
+        // Signed out, though a store may still hold the token: it stays unused.
+        completeSignOut([done = std::move(done)] { done(std::nullopt); });
+        return;
+    }
+    loadFromStores(std::move(done));
+}
+
+void AuthTokenStorage::loadFromStores(Loaded done)
 {
     // The file exists only while the keyring could not take the last save,
     // so its token is newer than whatever the keyring still holds; once the
     // keyring answers again it takes the token over.
-    std::optional<QString> token = readSecret(m_userFile);
-    if (token && m_keyring.write(*token))
-        m_userFile.remove();
-    if (!token)
-        token = readSecret(m_keyring);
-    if (!token) {
-        token = legacyToken();
-        if (token && !storeSecurely(*token))
-            return token; // keep the clear copy rather than lose the sign-in
-    }
-    removeLegacyCopies();
-    return token;
+    m_userFile.read([this, done = std::move(done)](const Result<QString> &inFile) {
+        if (const std::optional<QString> token = secretIn(inFile)) {
+            m_keyring.write(*token, [this, token, done](const Status &moved) {
+                if (moved)
+                    m_userFile.remove([](const Status &) {});
+                removeLegacyCopies();
+                done(token);
+            });
+            return;
+        }
+        m_keyring.read([this, done](const Result<QString> &inKeyring) {
+            if (const std::optional<QString> token = secretIn(inKeyring)) {
+                removeLegacyCopies();
+                return done(token);
+            }
+            const std::optional<QString> legacy = legacyToken();
+            if (!legacy) {
+                removeLegacyCopies();
+                return done(std::nullopt);
+            }
+            storeSecurely(*legacy, [this, legacy, done](bool stored) {
+                // Without a safe place, the clear copy stays rather than lose the sign-in.
+                if (stored)
+                    removeLegacyCopies();
+                done(legacy);
+            });
+        });
+    });
 }
 
-void AuthTokenStorage::saveAuthToken(const QString &token)
+void AuthTokenStorage::saveAuthToken(const QString &token, Done done)
 {
-    if (token.isEmpty()) {
-        clearAuthToken();
-        return;
-    }
-    storeSecurely(token);
-    removeLegacyCopies();
+    if (token.isEmpty())
+        return clearAuthToken(std::move(done));
+    // A new sign-in ends an earlier, unfinished sign-out.
+    (void)m_localStorage.remove(signedOutKey);
+    storeSecurely(token, [this, done = std::move(done)](bool) {
+        removeLegacyCopies();
+        call(done);
+    });
 }
 
-void AuthTokenStorage::clearAuthToken()
+void AuthTokenStorage::clearAuthToken(Done done)
 {
-    m_keyring.remove();
-    m_userFile.remove();
+    (void)m_localStorage.setValue(signedOutKey, QStringLiteral("1"));
     removeLegacyCopies();
+    completeSignOut(std::move(done));
 }
 
-bool AuthTokenStorage::storeSecurely(const QString &token)
+void AuthTokenStorage::completeSignOut(Done done)
 {
-    if (m_keyring.write(token)) {
-        m_userFile.remove();
-        return true;
-    }
-    return bool(m_userFile.write(token));
+    m_keyring.remove([this, done = std::move(done)](const Status &fromKeyring) {
+        m_userFile.remove([this, fromKeyring, done](const Status &fromFile) {
+            if (fromKeyring && fromFile)
+                (void)m_localStorage.remove(signedOutKey);
+            call(done);
+        });
+    });
+}
+
+void AuthTokenStorage::storeSecurely(const QString &token, std::function<void(bool stored)> stored)
+{
+    m_keyring.write(token, [this, token, stored = std::move(stored)](const Status &inKeyring) {
+        if (inKeyring)
+            return m_userFile.remove([stored](const Status &) { stored(true); });
+        m_userFile.write(token, [stored](const Status &inFile) { stored(bool(inFile)); });
+    });
 }
 
 std::optional<QString> AuthTokenStorage::legacyToken() const
@@ -91,9 +136,9 @@ void AuthTokenStorage::removeLegacyCopies()
 {
     if (m_settings.contains(tokenKey)) {
         m_settings.remove(tokenKey);
-        m_settings.save();
+        (void)m_settings.save();
     }
-    m_localStorage.remove(tokenKey);
+    (void)m_localStorage.remove(tokenKey);
 }
 
 } // namespace lumivale

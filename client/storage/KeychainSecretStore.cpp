@@ -2,10 +2,10 @@
 
 #include <qt6keychain/keychain.h>
 
-#include <QEventLoop>
 #include <QTimer>
 
 #include <memory>
+#include <utility>
 
 namespace lumivale {
 
@@ -25,64 +25,64 @@ KeychainSecretStore::KeychainSecretStore(QString service, QString key, std::chro
 {
 }
 
-bool KeychainSecretStore::runToCompletion(QKeychain::Job *job) const
+KeychainSecretStore::~KeychainSecretStore()
 {
-    job->setAutoDelete(false);
+    *m_alive = false;
+}
+
+void KeychainSecretStore::run(QKeychain::Job *job, std::function<void(QKeychain::Job *)> finished) const
+{
+    job->setAutoDelete(true);
     job->setInsecureFallback(false);
     job->setKey(m_key);
-
-    QEventLoop loop;
-    bool finished = false;
-    QObject::connect(job, &QKeychain::Job::finished, &loop, [&] {
-        finished = true;
-        loop.quit();
-    });
-    QTimer::singleShot(m_timeout, &loop, &QEventLoop::quit);
+    auto answered = std::make_shared<bool>(false);
+    auto once = [answered, alive = m_alive, finished = std::move(finished)](QKeychain::Job *finishedJob) {
+        if (std::exchange(*answered, true) || !*alive)
+            return;
+        finished(finishedJob);
+    };
+    QObject::connect(job, &QKeychain::Job::finished, job, once);
+    // The timer belongs to the job: a job that never finishes keeps it, one
+    // that finishes takes it along.
+    QTimer::singleShot(m_timeout, job, [once] { once(nullptr); });
     job->start();
-    if (!finished)
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
-    if (!finished)
-        QObject::connect(job, &QKeychain::Job::finished, job, &QObject::deleteLater);
-    return finished;
 }
 
-Result<QString> KeychainSecretStore::read()
+void KeychainSecretStore::read(ReadDone done)
 {
-    auto job = std::make_unique<QKeychain::ReadPasswordJob>(m_service);
-    if (!runToCompletion(job.get())) {
-        job.release();
-        return Result<QString>::failure(timeoutText());
-    }
-    if (job->error() == QKeychain::EntryNotFound)
-        return QString();
-    if (job->error() != QKeychain::NoError)
-        return Result<QString>::failure(job->errorString());
-    return job->textData();
+    run(new QKeychain::ReadPasswordJob(m_service), [done = std::move(done)](QKeychain::Job *job) {
+        if (!job)
+            return done(Result<QString>::failure(timeoutText()));
+        if (job->error() == QKeychain::EntryNotFound)
+            return done(QString());
+        if (job->error() != QKeychain::NoError)
+            return done(Result<QString>::failure(job->errorString()));
+        done(static_cast<QKeychain::ReadPasswordJob *>(job)->textData());
+    });
 }
 
-Status KeychainSecretStore::write(const QString &secret)
+void KeychainSecretStore::write(const QString &secret, Done done)
 {
-    auto job = std::make_unique<QKeychain::WritePasswordJob>(m_service);
+    auto *job = new QKeychain::WritePasswordJob(m_service);
     job->setTextData(secret);
-    if (!runToCompletion(job.get())) {
-        job.release();
-        return Status::failure(timeoutText());
-    }
-    if (job->error() != QKeychain::NoError)
-        return Status::failure(job->errorString());
-    return {};
+    run(job, [done = std::move(done)](QKeychain::Job *finished) {
+        if (!finished)
+            return done(Status::failure(timeoutText()));
+        if (finished->error() != QKeychain::NoError)
+            return done(Status::failure(finished->errorString()));
+        done({});
+    });
 }
 
-Status KeychainSecretStore::remove()
+void KeychainSecretStore::remove(Done done)
 {
-    auto job = std::make_unique<QKeychain::DeletePasswordJob>(m_service);
-    if (!runToCompletion(job.get())) {
-        job.release();
-        return Status::failure(timeoutText());
-    }
-    if (job->error() != QKeychain::NoError && job->error() != QKeychain::EntryNotFound)
-        return Status::failure(job->errorString());
-    return {};
+    run(new QKeychain::DeletePasswordJob(m_service), [done = std::move(done)](QKeychain::Job *job) {
+        if (!job)
+            return done(Status::failure(timeoutText()));
+        if (job->error() != QKeychain::NoError && job->error() != QKeychain::EntryNotFound)
+            return done(Status::failure(job->errorString()));
+        done({});
+    });
 }
 
 } // namespace lumivale

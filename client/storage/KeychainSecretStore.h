@@ -3,6 +3,7 @@
 #include "client/storage/SecretStore.h"
 
 #include <chrono>
+#include <memory>
 
 namespace QKeychain {
 class Job;
@@ -11,27 +12,29 @@ class Job;
 namespace lumivale {
 
 // The secret in the operating system's keyring (Secret Service, Keychain,
-// Credential Manager) through QtKeychain. Its jobs are asynchronous; each
-// call here waits for its job in a local event loop, at most `timeout`, so
-// that start-up can read the token synchronously and a keyring that never
-// answers turns into a failure instead of a hang.
+// Credential Manager) through QtKeychain. Each call starts a job and returns;
+// `done` follows when the job finishes, or with a failure after `timeout`
+// when the keyring does not answer (a late answer is then ignored). Once the
+// store is gone, no answer reaches its callers any more.
 class KeychainSecretStore final : public SecretStore {
 public:
     KeychainSecretStore(
         QString service, QString key, std::chrono::milliseconds timeout = std::chrono::seconds(5));
+    ~KeychainSecretStore() override;
 
-    Result<QString> read() override;
-    Status write(const QString &secret) override;
-    Status remove() override;
+    void read(ReadDone done) override;
+    void write(const QString &secret, Done done) override;
+    void remove(Done done) override;
 
 private:
-    // Runs the job to its end or to the time-out; false on time-out, in
-    // which case the job deletes itself whenever it finishes.
-    bool runToCompletion(QKeychain::Job *job) const;
+    // Starts the job; `finished` runs once, with the job, or with none after
+    // the time-out.
+    void run(QKeychain::Job *job, std::function<void(QKeychain::Job *)> finished) const;
 
     QString m_service;
     QString m_key;
     std::chrono::milliseconds m_timeout;
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 
 } // namespace lumivale

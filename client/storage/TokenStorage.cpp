@@ -16,27 +16,46 @@ TokenStorage *TokenStorage::create(QQmlEngine *, QJSEngine *)
     return QmlSingletonInstance<TokenStorage>::get();
 }
 
-QString TokenStorage::loadAuthToken()
+void TokenStorage::loadAuthToken()
 {
-    if (!m_loaded) {
-        m_token = m_storage.loadAuthToken().value_or(QString());
-        m_loaded = true;
-    }
-    return m_token;
+    if (m_loading || m_loaded)
+        return;
+    m_loading = true;
+    m_storage.loadAuthToken([this](const std::optional<QString> &stored) {
+        m_loading = false;
+        // A save or a sign-out while the stores were being read is newer.
+        if (m_loaded)
+            return;
+        setToken(stored.value_or(QString()));
+    });
 }
 
 void TokenStorage::saveAuthToken(const QString &token)
 {
+    if (!m_token.isEmpty() && m_token != token)
+        emit accountLeft(m_token);
+    setToken(token);
     m_storage.saveAuthToken(token);
-    m_token = token;
-    m_loaded = true;
 }
 
 void TokenStorage::clearAuthToken()
 {
+    if (!m_token.isEmpty())
+        emit accountLeft(m_token);
+    setToken({});
     m_storage.clearAuthToken();
-    m_token.clear();
-    m_loaded = true;
+}
+
+void TokenStorage::setToken(const QString &token)
+{
+    const bool changed = token != m_token;
+    m_token = token;
+    if (!m_loaded) {
+        m_loaded = true;
+        emit loadedChanged();
+    }
+    if (changed)
+        emit authTokenChanged();
 }
 
 } // namespace lumivale

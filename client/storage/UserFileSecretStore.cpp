@@ -12,7 +12,7 @@ UserFileSecretStore::UserFileSecretStore(QString filePath)
 {
 }
 
-Result<QString> UserFileSecretStore::read()
+Result<QString> UserFileSecretStore::readNow() const
 {
     QFile file(m_filePath);
     if (!file.exists())
@@ -22,7 +22,7 @@ Result<QString> UserFileSecretStore::read()
     return QString::fromUtf8(file.readAll());
 }
 
-Status UserFileSecretStore::write(const QString &secret)
+Status UserFileSecretStore::writeNow(const QString &secret)
 {
     if (!QDir().mkpath(QFileInfo(m_filePath).absolutePath()))
         return Status::failure(QStringLiteral("cannot create the folder of %1").arg(m_filePath));
@@ -39,7 +39,7 @@ Status UserFileSecretStore::write(const QString &secret)
     return {};
 }
 
-Status UserFileSecretStore::remove()
+Status UserFileSecretStore::removeNow()
 {
     QFile file(m_filePath);
     if (file.exists() && !file.remove())

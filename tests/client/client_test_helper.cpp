@@ -53,12 +53,18 @@ int runTokenStorage(const QStringList &args)
     JsonFileStore settings(dataDir + QStringLiteral("/.lumivale-settings.dat"));
     LocalStorage localStorage(dataDir + QStringLiteral("/local-storage.json"));
     AuthTokenStorage storage(keyring, tokenFile, settings, localStorage);
-    if (args.value(1) == QLatin1String("save-token")) {
-        storage.saveAuthToken(args.value(4));
-        return 0;
-    }
-    std::printf("%s\n", qPrintable(storage.loadAuthToken().value_or(QStringLiteral("<none>"))));
-    return 0;
+    // Started from the event loop, so that a store answering at once can end it.
+    QTimer::singleShot(0, [&] {
+        if (args.value(1) == QLatin1String("save-token")) {
+            storage.saveAuthToken(args.value(4), [] { QCoreApplication::exit(0); });
+            return;
+        }
+        storage.loadAuthToken([](const std::optional<QString> &token) {
+            std::printf("%s\n", qPrintable(token.value_or(QStringLiteral("<none>"))));
+            QCoreApplication::exit(0);
+        });
+    });
+    return QCoreApplication::exec();
 }
 
 } // namespace

@@ -62,7 +62,7 @@ private slots:
         QVERIFY(
             SessionOutbox(userDataDir() + QStringLiteral("/outbox"))
                 .add({ SessionOutbox::newId(), "PATCH", QUrl(portal.url().toString() + "/api/sessions/s9"),
-                    R"({"status":"completed"})", QStringLiteral("live") }));
+                    R"({"status":"completed"})", QStringLiteral("live"), {}, {} }));
 
         ClientSingletons services({ "lumivale-desktop", "--web-base-url", portal.url().toString() },
             m_commands, m_desktop, settings);
@@ -95,7 +95,7 @@ private slots:
                 property string cycled: WindowManager.cycleScreen()
                 property string monitor: WindowManager.getAvailableMonitors()[0].name
                 property string auth: ApiClient.webAuthUrl
-                property string token: { TokenStorage.saveAuthToken("qml-token"); return TokenStorage.loadAuthToken() }
+                property string token: { TokenStorage.saveAuthToken("qml-token"); return TokenStorage.authToken }
             })",
             QUrl());
         std::unique_ptr<QObject> object(component.create());

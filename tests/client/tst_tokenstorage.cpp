@@ -1,11 +1,13 @@
 #include "client/storage/AuthTokenStorage.h"
 #include "client/storage/KeychainSecretStore.h"
 #include "client/storage/LocalStorage.h"
+#include "client/storage/TokenStorage.h"
 #include "client/storage/UserFileSecretStore.h"
 #include "core/JsonFileStore.h"
 
 #include <QDirIterator>
 #include <QProcess>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUuid>
@@ -43,7 +45,75 @@ struct UserStores {
     LocalStorage localStorage { dataDir.filePath(QStringLiteral("local-storage.json")) };
     AuthTokenStorage storage { keyring, tokenFile, settings, localStorage };
 
-    ~UserStores() { keyring.remove(); }
+    ~UserStores()
+    {
+        keyring.remove([](const Status &) {});
+    }
+};
+
+constexpr int answerTimeoutMs = 15000;
+
+// Waits for a call's callback, as a caller on the event loop would.
+std::optional<QString> loaded(AuthTokenStorage &storage)
+{
+    std::optional<std::optional<QString>> answer;
+    storage.loadAuthToken([&](const std::optional<QString> &token) { answer = token; });
+    (void)QTest::qWaitFor([&] { return answer.has_value(); }, answerTimeoutMs); // checked by the caller
+    return answer.value_or(std::optional<QString>(QStringLiteral("<no answer>")));
+}
+
+void saved(AuthTokenStorage &storage, const QString &token)
+{
+    bool done = false;
+    storage.saveAuthToken(token, [&] { done = true; });
+    QVERIFY2(QTest::qWaitFor([&] { return done; }, answerTimeoutMs), "the save never ended");
+}
+
+void cleared(AuthTokenStorage &storage)
+{
+    bool done = false;
+    storage.clearAuthToken([&] { done = true; });
+    QVERIFY2(QTest::qWaitFor([&] { return done; }, answerTimeoutMs), "the sign-out never ended");
+}
+
+QString readBack(SecretStore &store)
+{
+    std::optional<Result<QString>> answer;
+    store.read([&](const Result<QString> &secret) { answer = secret; });
+    (void)QTest::qWaitFor([&] { return answer.has_value(); }, answerTimeoutMs); // checked by the caller
+    return answer && *answer ? **answer : QStringLiteral("<failed>");
+}
+
+bool written(SecretStore &store, const QString &secret)
+{
+    std::optional<Status> answer;
+    store.write(secret, [&](const Status &status) { answer = status; });
+    (void)QTest::qWaitFor([&] { return answer.has_value(); }, answerTimeoutMs); // checked by the caller
+    return answer && *answer;
+}
+
+// The real keyring's contents, behind a delete that can be made to fail.
+class KeyringThatMayNotDelete : public SecretStore {
+public:
+    explicit KeyringThatMayNotDelete(SecretStore &keyring)
+        : m_keyring(keyring)
+    {
+    }
+    bool refuseDeletion = false;
+    int deletions = 0;
+
+    void read(ReadDone done) override { m_keyring.read(std::move(done)); }
+    void write(const QString &secret, Done done) override { m_keyring.write(secret, std::move(done)); }
+    void remove(Done done) override
+    {
+        ++deletions;
+        if (refuseDeletion)
+            return done(Status::failure(QStringLiteral("the keyring is locked")));
+        m_keyring.remove(std::move(done));
+    }
+
+private:
+    SecretStore &m_keyring;
 };
 
 } // namespace
@@ -62,16 +132,16 @@ private slots:
     {
         UserStores user;
         user.localStorage.setValue(deviceKey, QStringLiteral("hud_device1"));
-        user.storage.saveAuthToken(QStringLiteral("secret-token-1"));
+        saved(user.storage, QStringLiteral("secret-token-1"));
 
-        QCOMPARE(user.keyring.read().value(), QStringLiteral("secret-token-1"));
-        QCOMPARE(user.storage.loadAuthToken(), std::optional<QString>(QStringLiteral("secret-token-1")));
+        QCOMPARE(readBack(user.keyring), QStringLiteral("secret-token-1"));
+        QCOMPARE(loaded(user.storage), std::optional<QString>(QStringLiteral("secret-token-1")));
         QVERIFY(!QFile::exists(user.dataDir.filePath(QStringLiteral("auth-token"))));
         QCOMPARE(filesContaining(user.dataDir.path(), QStringLiteral("secret-token-1")), QStringList());
 
-        user.storage.clearAuthToken();
-        QCOMPARE(user.storage.loadAuthToken(), std::nullopt);
-        QCOMPARE(user.keyring.read().value(), QString());
+        cleared(user.storage);
+        QCOMPARE(loaded(user.storage), std::nullopt);
+        QCOMPARE(readBack(user.keyring), QString());
         // Signing out keeps the device: the next connection reports the same one.
         QCOMPARE(user.localStorage.value(deviceKey), std::optional<QString>(QStringLiteral("hud_device1")));
     }
@@ -79,10 +149,10 @@ private slots:
     void tokenSavedWhileTheKeyringWasAwayWinsOverTheKeyringsOlderOne()
     {
         UserStores user;
-        QVERIFY(user.keyring.write(QStringLiteral("older-token")));
-        QVERIFY(user.tokenFile.write(QStringLiteral("newer-token")));
-        QCOMPARE(user.storage.loadAuthToken(), std::optional<QString>(QStringLiteral("newer-token")));
-        QCOMPARE(user.keyring.read().value(), QStringLiteral("newer-token"));
+        QVERIFY(written(user.keyring, QStringLiteral("older-token")));
+        QVERIFY(written(user.tokenFile, QStringLiteral("newer-token")));
+        QCOMPARE(loaded(user.storage), std::optional<QString>(QStringLiteral("newer-token")));
+        QCOMPARE(readBack(user.keyring), QStringLiteral("newer-token"));
         QVERIFY(!QFile::exists(user.dataDir.filePath(QStringLiteral("auth-token"))));
     }
 
@@ -119,8 +189,8 @@ private slots:
             QVERIFY(user.localStorage.setValue(AuthTokenStorage::tokenKey, inLocalStorage));
         QVERIFY(user.localStorage.setValue(deviceKey, QStringLiteral("hud_device1")));
 
-        QCOMPARE(user.storage.loadAuthToken(), std::optional<QString>(expected));
-        QCOMPARE(user.keyring.read().value(), expected);
+        QCOMPARE(loaded(user.storage), std::optional<QString>(expected));
+        QCOMPARE(readBack(user.keyring), expected);
         QCOMPARE(filesContaining(user.dataDir.path(), QStringLiteral("legacy-")), QStringList());
         // Only the token left: the other keys of both files stay.
         QCOMPARE(user.localStorage.value(deviceKey), std::optional<QString>(QStringLiteral("hud_device1")));
@@ -161,10 +231,63 @@ private slots:
         KeychainSecretStore keyring(service, AuthTokenStorage::tokenKey);
         UserFileSecretStore file(tokenFile.filePath());
         AuthTokenStorage storage(keyring, file, user.settings, user.localStorage);
-        QCOMPARE(storage.loadAuthToken(), std::optional<QString>(QStringLiteral("secret-token-2")));
-        QCOMPARE(keyring.read().value(), QStringLiteral("secret-token-2"));
+        QCOMPARE(loaded(storage), std::optional<QString>(QStringLiteral("secret-token-2")));
+        QCOMPARE(readBack(keyring), QStringLiteral("secret-token-2"));
         QVERIFY(!QFile::exists(tokenFile.filePath()));
-        keyring.remove();
+        keyring.remove([](const Status &) {});
+    }
+
+    void keyringCallsReturnBeforeTheKeyringAnswers()
+    {
+        UserStores user;
+        bool answered = false;
+        user.keyring.read([&](const Result<QString> &) { answered = true; });
+        QVERIFY2(!answered, "the call waited for the keyring");
+        QTRY_VERIFY_WITH_TIMEOUT(answered, answerTimeoutMs);
+    }
+
+    void aSignOutTheKeyringRefusedSticksAcrossARestart()
+    {
+        UserStores user;
+        saved(user.storage, QStringLiteral("secret-token-3"));
+
+        KeyringThatMayNotDelete lockedKeyring(user.keyring);
+        lockedKeyring.refuseDeletion = true;
+        AuthTokenStorage signingOut(lockedKeyring, user.tokenFile, user.settings, user.localStorage);
+        cleared(signingOut);
+        QCOMPARE(readBack(user.keyring), QStringLiteral("secret-token-3")); // still there
+
+        // The next start: no sign-in with the token left behind, and the
+        // keyring, unlocked now, is asked again to delete it.
+        lockedKeyring.refuseDeletion = false;
+        AuthTokenStorage nextStart(lockedKeyring, user.tokenFile, user.settings, user.localStorage);
+        QCOMPARE(loaded(nextStart), std::nullopt);
+        QCOMPARE(readBack(user.keyring), QString());
+        QCOMPARE(user.localStorage.value(AuthTokenStorage::signedOutKey), std::nullopt);
+
+        // A new sign-in works as ever.
+        saved(nextStart, QStringLiteral("secret-token-4"));
+        QCOMPARE(loaded(nextStart), std::optional<QString>(QStringLiteral("secret-token-4")));
+    }
+
+    void screensSeeTheTokenOnceLoadedAndEverySignOut()
+    {
+        UserStores user;
+        saved(user.storage, QStringLiteral("secret-token-5"));
+        TokenStorage tokens(user.storage);
+        QSignalSpy left(&tokens, &TokenStorage::accountLeft);
+        tokens.loadAuthToken();
+        QTRY_VERIFY_WITH_TIMEOUT(tokens.loaded(), answerTimeoutMs);
+        QCOMPARE(tokens.authToken(), QStringLiteral("secret-token-5"));
+
+        tokens.saveAuthToken(QStringLiteral("secret-token-6")); // another account signs in over it
+        tokens.clearAuthToken();
+        QCOMPARE(tokens.authToken(), QString());
+        QCOMPARE(left.size(), 2);
+        QCOMPARE(left.at(0).first().toString(), QStringLiteral("secret-token-5"));
+        QCOMPARE(left.at(1).first().toString(), QStringLiteral("secret-token-6"));
+        QTRY_COMPARE_WITH_TIMEOUT(
+            user.localStorage.value(AuthTokenStorage::signedOutKey), std::nullopt, answerTimeoutMs);
     }
 };
 
