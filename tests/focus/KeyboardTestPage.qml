@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import Lumivale.Client
 
 // A HUD-like page: a background, a card, a button and a text field that asks
 // for the keyboard the way the screens do.

@@ -1,3 +1,4 @@
+#include "client/QmlSingletonInstance.h"
 #include "client/bridge/MicrophoneProbe.h"
 #include "client/bridge/WindowManager.h"
 #include "overlay/Overlay.h"
@@ -10,7 +11,6 @@
 
 #include <QGuiApplication>
 #include <QProcess>
-#include <QQmlContext>
 #include <QQuickItem>
 #include <QQuickView>
 #include <QTest>
@@ -87,13 +87,15 @@ void KeyboardFocusTest::initTestCase()
     m_facility = std::make_unique<WindowFacility>(&m_hud, *m_platform->keyboard);
     m_desktop = std::make_unique<ShellDesktopFacilities>(*m_facility, m_urlOpener);
     m_manager = std::make_unique<WindowManager>(*m_dispatcher, *m_desktop, m_microphone);
-    m_hud.rootContext()->setContextProperty(QStringLiteral("WindowManager"), m_manager.get());
+    // The page reaches the bridge as every screen does, as the Lumivale.Client singleton.
+    QmlSingletonInstance<WindowManager>::set(m_manager.get());
     m_hud.setSource(QUrl::fromLocalFile(QStringLiteral(KEYBOARD_TEST_PAGE)));
     QCOMPARE(m_hud.status(), QQuickView::Ready);
 }
 
 void KeyboardFocusTest::cleanupTestCase()
 {
+    QmlSingletonInstance<WindowManager>::set(nullptr);
     m_meeting.kill();
     m_meeting.waitForFinished();
 }
