@@ -1,11 +1,4 @@
-#include "client/bridge/MicrophoneProbe.h"
-#include "client/bridge/WindowManager.h"
-#include "overlay/Overlay.h"
-#include "services/OsSystemCommands.h"
-#include "shell/CommandDispatcher.h"
-#include "shell/ShellDesktopFacilities.h"
-#include "shell/UrlOpener.h"
-#include "shell/WindowFacility.h"
+#include "tests/support/BridgeOverShell.h"
 #include "tests/support/LogCapture.h"
 
 #include <QGuiApplication>
@@ -22,17 +15,8 @@ class BridgeWithShellTest : public QObject {
 
 private:
     QWindow m_window;
-    std::optional<OverlayPlatform> m_platform;
-    ScreenStateManager m_screenState;
-    ClickThroughManager m_clickThrough;
-    std::unique_ptr<OverlayController> m_overlay;
-    OsSystemCommands m_system;
-    std::unique_ptr<CommandDispatcher> m_dispatcher;
-    std::unique_ptr<WindowFacility> m_facility;
-    UrlOpener m_urlOpener;
-    std::unique_ptr<ShellDesktopFacilities> m_desktop;
-    AudioSourceMicrophoneProbe m_microphone;
-    std::unique_ptr<WindowManager> m_manager;
+    std::unique_ptr<testing::BridgeOverShell> m_shell;
+    WindowManager *m_manager = nullptr;
 
 private slots:
     void initTestCase()
@@ -43,13 +27,8 @@ private slots:
         m_window.resize(440, 600);
         m_window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&m_window));
-        m_platform = createOverlayPlatform(&m_window);
-        m_overlay = std::make_unique<OverlayController>(
-            *m_platform->window, *m_platform->panel, m_screenState, m_clickThrough);
-        m_dispatcher = std::make_unique<CommandDispatcher>(*m_overlay, m_system);
-        m_facility = std::make_unique<WindowFacility>(&m_window, *m_platform->keyboard);
-        m_desktop = std::make_unique<ShellDesktopFacilities>(*m_facility, m_urlOpener);
-        m_manager = std::make_unique<WindowManager>(*m_dispatcher, *m_desktop, m_microphone);
+        m_shell = std::make_unique<testing::BridgeOverShell>(m_window);
+        m_manager = &m_shell->manager;
     }
 
     void monitorsAndPlacement()

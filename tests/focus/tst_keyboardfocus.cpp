@@ -1,12 +1,5 @@
 #include "client/QmlSingletonInstance.h"
-#include "client/bridge/MicrophoneProbe.h"
-#include "client/bridge/WindowManager.h"
-#include "overlay/Overlay.h"
-#include "services/OsSystemCommands.h"
-#include "shell/CommandDispatcher.h"
-#include "shell/ShellDesktopFacilities.h"
-#include "shell/UrlOpener.h"
-#include "shell/WindowFacility.h"
+#include "tests/support/BridgeOverShell.h"
 #include "tests/support/X11Probe.h"
 
 #include <QGuiApplication>
@@ -42,23 +35,16 @@ private:
     void expectTypingReachesTheMeeting(const QString &word);
     QString meetingText();
     QPoint onHud(int x, int y) const;
+    // Clicks into the text field and waits for the HUD to have the keyboard.
+    void clickIntoTheTextField();
 
     QProcess m_meeting;
     QString m_meetingWindow;
     QString m_meetingOutput;
 
     QQuickView m_hud;
-    std::optional<OverlayPlatform> m_platform;
-    ScreenStateManager m_screenState;
-    ClickThroughManager m_clickThrough;
-    std::unique_ptr<OverlayController> m_overlay;
-    OsSystemCommands m_system;
-    std::unique_ptr<CommandDispatcher> m_dispatcher;
-    std::unique_ptr<WindowFacility> m_facility;
-    UrlOpener m_urlOpener;
-    std::unique_ptr<ShellDesktopFacilities> m_desktop;
-    AudioSourceMicrophoneProbe m_microphone;
-    std::unique_ptr<WindowManager> m_manager;
+    std::unique_ptr<BridgeOverShell> m_shell;
+    WindowManager *m_manager = nullptr;
 };
 
 void KeyboardFocusTest::initTestCase()
@@ -80,15 +66,10 @@ void KeyboardFocusTest::initTestCase()
     m_hud.setColor(Qt::transparent);
     m_hud.setResizeMode(QQuickView::SizeRootObjectToView);
     m_hud.resize(440, 600);
-    m_platform = createOverlayPlatform(&m_hud);
-    m_overlay = std::make_unique<OverlayController>(
-        *m_platform->window, *m_platform->panel, m_screenState, m_clickThrough);
-    m_dispatcher = std::make_unique<CommandDispatcher>(*m_overlay, m_system);
-    m_facility = std::make_unique<WindowFacility>(&m_hud, *m_platform->keyboard);
-    m_desktop = std::make_unique<ShellDesktopFacilities>(*m_facility, m_urlOpener);
-    m_manager = std::make_unique<WindowManager>(*m_dispatcher, *m_desktop, m_microphone);
+    m_shell = std::make_unique<BridgeOverShell>(m_hud);
+    m_manager = &m_shell->manager;
     // The page reaches the bridge as every screen does, as the Lumivale.Client singleton.
-    QmlSingletonInstance<WindowManager>::set(m_manager.get());
+    QmlSingletonInstance<WindowManager>::set(m_manager);
     m_hud.setSource(QUrl::fromLocalFile(QStringLiteral(KEYBOARD_TEST_PAGE)));
     QCOMPARE(m_hud.status(), QQuickView::Ready);
 }
@@ -111,6 +92,14 @@ QPoint KeyboardFocusTest::onHud(int x, int y) const
     return x11::geometryOf(m_hud).topLeft() + QPoint(x, y);
 }
 
+void KeyboardFocusTest::clickIntoTheTextField()
+{
+    x11::movePointer(onHud(200, 520));
+    QTest::qWait(200);
+    x11::click();
+    QTRY_COMPARE_WITH_TIMEOUT(x11::focusedWindow(), x11::windowId(m_hud), 10000);
+}
+
 void KeyboardFocusTest::expectTypingReachesTheMeeting(const QString &word)
 {
     QCOMPARE(x11::focusedWindow(), m_meetingWindow);
@@ -123,7 +112,7 @@ void KeyboardFocusTest::appearingTakesNoKeyboard()
 {
     m_hud.show();
     QVERIFY(QTest::qWaitForWindowExposed(&m_hud));
-    m_overlay->runSetupHook();
+    m_shell->overlay.runSetupHook();
     QTRY_COMPARE_WITH_TIMEOUT(x11::geometryOf(m_hud), QRect(740, 240, 440, 600), 5000);
     // Time for the window manager to hand out the focus, if it were to.
     QTest::qWait(500);
@@ -193,11 +182,7 @@ void KeyboardFocusTest::movingAndResizingTakeNoKeyboard()
 
 void KeyboardFocusTest::aTextFieldTakesTheKeyboardAndEscapeGivesItBack()
 {
-    const QString hudWindow = x11::windowId(m_hud);
-    x11::movePointer(onHud(200, 520));
-    QTest::qWait(200);
-    x11::click();
-    QTRY_COMPARE_WITH_TIMEOUT(x11::focusedWindow(), hudWindow, 10000);
+    clickIntoTheTextField();
     x11::type(QStringLiteral("question"));
     QTRY_COMPARE_WITH_TIMEOUT(
         m_hud.rootObject()->property("fieldText").toString(), QStringLiteral("question"), 10000);
@@ -211,11 +196,7 @@ void KeyboardFocusTest::aTextFieldTakesTheKeyboardAndEscapeGivesItBack()
 
 void KeyboardFocusTest::aClickOutsideTheTextFieldLeavesTheKeyboardThere()
 {
-    const QString hudWindow = x11::windowId(m_hud);
-    x11::movePointer(onHud(200, 520));
-    QTest::qWait(200);
-    x11::click();
-    QTRY_COMPARE_WITH_TIMEOUT(x11::focusedWindow(), hudWindow, 10000);
+    clickIntoTheTextField();
 
     x11::movePointer({ 300, 250 });
     QTest::qWait(200);
