@@ -1,7 +1,7 @@
 #include "overlay/Overlay.h"
+#include "overlay/platform/cocoa/CocoaKeyboardFocus.h"
 #include "overlay/platform/cocoa/CocoaPanelBackend.h"
 #include "overlay/platform/cocoa/CocoaPlatformWindow.h"
-#include "overlay/platform/cocoa/CocoaKeyboardFocus.h"
 
 namespace lumivale {
 
