@@ -55,6 +55,7 @@ struct ServerApp::Parts {
         , dashboard(browser, users, sessions, library)
         , service(tokens, auth, *model, db)
         , gateway(std::make_unique<RealtimeGateway>(tokens, sessions, *model, *speech))
+        , http(config.httpLimits)
     {
     }
 
@@ -95,7 +96,7 @@ Status setUpTls(HttpServer &http, const ServerConfig &config)
         key = QSslKey(keyPem, QSsl::Ec, QSsl::Pem);
     if (certificate.isNull() || key.isNull())
         return Status::failure(QStringLiteral("The TLS certificate or key is not valid PEM."));
-    http.sslSetup(certificate, key);
+    http.useTls(certificate, key);
     return {};
 }
 
@@ -140,13 +141,11 @@ Status ServerApp::start()
     m_parts->authPages.registerRoutes(http);
     m_parts->dashboard.registerRoutes(http);
     m_parts->service.registerRoutes(http);
-    connect(&http, &QAbstractHttpServer::newWebSocketConnection, this, [this] {
-        HttpServer &server = m_parts->http;
-        while (server.hasPendingWebSocketConnections()) {
-            std::unique_ptr<QWebSocket> socket = server.nextPendingWebSocketConnection();
-            if (m_parts->gateway && !m_stopping)
-                m_parts->gateway->accept(socket.release());
-        }
+    connect(&http, &HttpServer::webSocketReady, this, [this](QWebSocket *socket) {
+        if (m_parts->gateway && !m_stopping)
+            m_parts->gateway->accept(socket);
+        else
+            socket->deleteLater();
     });
     if (tls) {
         if (Status ready = setUpTls(http, m_config); !ready)

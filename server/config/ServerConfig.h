@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/Result.h"
+#include "server/http/HttpLimits.h"
 #include "server/providers/ProviderConfig.h"
 
 #include <QByteArray>
@@ -27,6 +28,7 @@ struct ServerConfig {
     QString tlsCertificateFile;
     QString tlsKeyFile;
     ProviderConfig providers;
+    HttpLimits httpLimits;
 };
 
 // args includes the program name, as QCoreApplication::arguments() gives it.

@@ -1,6 +1,7 @@
 #include "server/realtime/RealtimeGateway.h"
 
 #include "server/auth/TokenService.h"
+#include "server/http/LogField.h"
 #include "server/realtime/ClientConnection.h"
 #include "server/store/SessionRepository.h"
 
@@ -16,18 +17,6 @@ namespace {
 QString queryValue(const QUrlQuery &query, const QString &key)
 {
     return query.queryItemValue(key, QUrl::FullyDecoded);
-}
-
-// A client's own words for a log line: one line, so it cannot pose as another.
-QString loggable(const QString &text)
-{
-    QString line = text.left(64);
-    for (QChar &c : line) {
-        if (c.category() == QChar::Other_Control || c.category() == QChar::Separator_Line
-            || c.category() == QChar::Separator_Paragraph)
-            c = u' ';
-    }
-    return line;
 }
 
 } // namespace
@@ -88,7 +77,7 @@ void RealtimeGateway::accept(QWebSocket *socket)
 
     qInfo().noquote() << "[Lumivale Server] Realtime connection opened: user" << claims->userId << "session"
                       << (sessionId.isEmpty() ? QStringLiteral("-") : sessionId) << "device"
-                      << loggable(queryValue(query, QStringLiteral("device_name")));
+                      << logField(queryValue(query, QStringLiteral("device_name")), 64);
     auto *connection = new ClientConnection(socket, std::move(context), m_model, m_speech, this);
     ++m_connections;
     connect(connection, &QObject::destroyed, this, [this] { --m_connections; });
