@@ -17,6 +17,7 @@
 #include <QSignalSpy>
 #include <QSqlQuery>
 #include <QSslCertificate>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrlQuery>
@@ -488,6 +489,25 @@ private slots:
         QTRY_VERIFY(
             m_model.output().contains("POST /api/mock-interview/generate-questions closed by the client"));
         QCOMPARE(api("GET", "/health", {}).status, 200);
+    }
+
+    // A slow answer (the model's) and a quick one asked for on the same
+    // connection go out in the order they were asked for.
+    void pipelinedAnswersKeepTheirOrder()
+    {
+        QTcpSocket raw;
+        raw.connectToHost(QStringLiteral("127.0.0.1"), m_model.port());
+        QVERIFY(raw.waitForConnected(5000));
+        const QByteArray practice = R"({"job_title":"Slow"})";
+        raw.write("POST /api/mock-interview/generate-questions HTTP/1.1\r\nHost: a\r\nAuthorization: Bearer "
+            + m_tokenA.toLatin1()
+            + "\r\nContent-Type: application/json\r\nContent-Length: " + QByteArray::number(practice.size())
+            + "\r\n\r\n" + practice + "GET /health HTTP/1.1\r\nHost: a\r\n\r\n");
+        QByteArray received;
+        QTRY_VERIFY_WITH_TIMEOUT((received += raw.readAll()).count("HTTP/1.1 200") == 2
+                && received.endsWith("}") && received.contains("\"status\""),
+            20000);
+        QVERIFY2(received.indexOf("\"questions\"") < received.indexOf("\"status\""), received.constData());
     }
 
     void usersCannotReachEachOthersRecords()
