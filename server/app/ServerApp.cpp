@@ -2,6 +2,7 @@
 
 #include "server/assistant/AssistantApi.h"
 #include "server/auth/BearerAuth.h"
+#include "server/auth/PasswordHashPool.h"
 #include "server/auth/TokenService.h"
 #include "server/config/SigningKey.h"
 #include "server/http/HttpServer.h"
@@ -29,6 +30,7 @@
 #include <QSslCertificate>
 #include <QSslKey>
 #include <QTcpServer>
+#include <QThread>
 #include <QTimer>
 #include <QWebSocket>
 
@@ -45,13 +47,14 @@ struct ServerApp::Parts {
         , library(db)
         , logins(db)
         , idempotencyStore(db)
-        , throttle(db)
+        , throttle(db, config.accountsPerAddressPerHour)
+        , hashes(QThread::idealThreadCount(), config.maxPendingPasswordHashes)
         , auth(tokens, users)
-        , browser(logins, secureCookies)
+        , browser(logins, tokens, secureCookies)
         , idempotency(idempotencyStore)
         , notes(sessions, *model)
         , portal(auth, sessions, library, notes, idempotency)
-        , authPages(users, tokens, browser, throttle, config.trustedProxies)
+        , authPages(users, tokens, browser, throttle, hashes, config.trustedProxies)
         , dashboard(browser, users, sessions, library)
         , service(tokens, auth, *model, db)
         , gateway(std::make_unique<RealtimeGateway>(tokens, sessions, *model, *speech))
@@ -69,6 +72,7 @@ struct ServerApp::Parts {
     WebLoginRepository logins;
     IdempotencyRepository idempotencyStore;
     LoginThrottle throttle;
+    PasswordHashPool hashes;
     BearerAuth auth;
     BrowserSessions browser;
     Idempotency idempotency;

@@ -53,6 +53,10 @@ const QList<Setting> &settings()
             "Open connections in all (default 4096, lowered to what the descriptor limit allows)." },
         { "max-connections-per-address", "LUMIVALE_MAX_CONNECTIONS_PER_ADDRESS",
             "Open connections from one client address (default 64)." },
+        { "max-accounts-per-address", "LUMIVALE_MAX_ACCOUNTS_PER_ADDRESS",
+            "Accounts one client address may create in an hour (default 10)." },
+        { "max-pending-password-hashes", "LUMIVALE_MAX_PENDING_PASSWORD_HASHES",
+            "Sign-ins being checked at once, waiting or running; more are answered 503 (default 16)." },
     };
     return all;
 }
@@ -187,7 +191,9 @@ Result<ServerConfig> parseServerConfig(const QStringList &args, const QProcessEn
              readCount(lookup, "body-timeout-ms", &limits.bodyTimeoutMs),
              readCount(lookup, "idle-timeout-ms", &limits.idleTimeoutMs),
              readCount(lookup, "max-connections", &limits.maxConnections),
-             readCount(lookup, "max-connections-per-address", &limits.maxConnectionsPerAddress) }) {
+             readCount(lookup, "max-connections-per-address", &limits.maxConnectionsPerAddress),
+             readCount(lookup, "max-accounts-per-address", &config.accountsPerAddressPerHour),
+             readCount(lookup, "max-pending-password-hashes", &config.maxPendingPasswordHashes) }) {
         if (!read)
             return Failure::failure(read.error());
     }

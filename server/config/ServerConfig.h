@@ -29,6 +29,8 @@ struct ServerConfig {
     QString tlsKeyFile;
     ProviderConfig providers;
     HttpLimits httpLimits;
+    int accountsPerAddressPerHour = 10;
+    int maxPendingPasswordHashes = 16; // waiting or running; more answer 503
 };
 
 // args includes the program name, as QCoreApplication::arguments() gives it.

@@ -724,6 +724,27 @@ private slots:
             other, "sign_in", "alice@example.org", Password, "?return_to=https%3A%2F%2Fevil.example%2F");
         QCOMPARE(elsewhere.status, 200);
         QVERIFY(elsewhere.header("Location").isEmpty());
+
+        // A line break after the path would split the Location header.
+        Browser third;
+        const HttpResponse split
+            = submitSignIn(third, "sign_in", "alice@example.org", Password, "?return_to=%2Fdashboard%0A");
+        QCOMPARE(split.status, 200);
+        QVERIFY(split.header("Location").isEmpty());
+    }
+
+    // Whatever a client puts in the path reaches the log as one line.
+    void requestPathsCannotForgeLogLines()
+    {
+        QCOMPARE(m_http
+                     .send("GET",
+                         QUrl::fromEncoded("http://127.0.0.1:" + QByteArray::number(m_model.port())
+                             + "/x%0A[Lumivale Server] GET /forged 200%1B[2J"))
+                     .status,
+            404);
+        QTRY_VERIFY(m_model.output().contains("\\u000a[Lumivale Server] GET /forged"));
+        QVERIFY(!m_model.output().contains("\n[Lumivale Server] GET /forged"));
+        QVERIFY(!m_model.output().contains("\x1b[2J"));
     }
 
     void accountsKeepOnlyAnArgon2idHash()
@@ -786,6 +807,70 @@ private slots:
         // Three failures are free and the fourth starts the wait, however the attempts were sent.
         QVERIFY2(statuses.count(401) <= 4, qPrintable(QString::number(statuses.count(401))));
         QVERIFY(statuses.count(429) >= 2);
+    }
+
+    // Strangers guessing at an account do not lock out a browser that has
+    // signed in to it before.
+    void rememberedBrowserIsNotLockedOutByOthers()
+    {
+        Browser owner;
+        QCOMPARE(submitSignIn(owner, "create_account", "erin@example.org", Password).status, 200);
+        Browser stranger;
+        for (int attempt = 0; attempt < 5; ++attempt)
+            submitSignIn(stranger, "sign_in", "erin@example.org", "guess " + QString::number(attempt));
+        QCOMPARE(submitSignIn(stranger, "sign_in", "erin@example.org", Password).status, 429);
+        QCOMPARE(submitSignIn(owner, "sign_in", "erin@example.org", Password).status, 200);
+    }
+
+    // Account creation per address, and password hashes waiting at once,
+    // are bounded: the overflow is told when to come back.
+    void signInFloodsAreTurnedAway()
+    {
+        ServerProcess small;
+        QVERIFY2(small.start({ {}, {}, SharedSecret,
+                     { "--max-accounts-per-address", "2", "--max-pending-password-hashes", "1" } }),
+            qPrintable(small.why()));
+        const auto signIn = [&](Browser &browser, const QString &mode, const QString &email) {
+            const HttpResponse formPage = m_http.send("GET", small.url("/auth/desktop-auth"));
+            browser.take(formPage);
+            const HttpResponse done = m_http.send("POST", small.url("/auth/desktop-auth"),
+                form({ { "csrf", hiddenValue(formPage.body, "csrf") }, { "mode", mode }, { "email", email },
+                    { "password", Password } }),
+                { { "Cookie", browser.cookieHeader() },
+                    { "Content-Type", "application/x-www-form-urlencoded" } });
+            return done;
+        };
+        Browser browser;
+        QCOMPARE(signIn(browser, "create_account", "one@example.org").status, 200);
+        QCOMPARE(signIn(browser, "create_account", "two@example.org").status, 200);
+        const HttpResponse third = signIn(browser, "create_account", "three@example.org");
+        QCOMPARE(third.status, 429);
+        QVERIFY(third.header("Retry-After").toInt() > 0);
+
+        const HttpResponse formPage = m_http.send("GET", small.url("/auth/desktop-auth"));
+        browser.take(formPage);
+        const QByteArray attempt = form({ { "csrf", hiddenValue(formPage.body, "csrf") },
+            { "mode", "sign_in" }, { "email", "one@example.org" }, { "password", Password } });
+        QNetworkAccessManager network;
+        QList<QNetworkReply *> replies;
+        for (int i = 0; i < 4; ++i) {
+            QNetworkRequest request(small.url("/auth/desktop-auth"));
+            request.setHeader(QNetworkRequest::ContentTypeHeader, "application/x-www-form-urlencoded");
+            request.setRawHeader("Cookie", browser.cookieHeader());
+            replies.append(network.post(request, attempt));
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(
+            std::all_of(replies.cbegin(), replies.cend(), [](QNetworkReply *r) { return r->isFinished(); }),
+            15000);
+        int busy = 0;
+        for (QNetworkReply *reply : std::as_const(replies)) {
+            if (reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() == 503) {
+                ++busy;
+                QVERIFY(reply->rawHeader("Retry-After").toInt() > 0);
+            }
+        }
+        qDeleteAll(replies);
+        QVERIFY(busy >= 1);
     }
 
     void servesHttpsWithSecureCookies()
