@@ -87,6 +87,17 @@ struct ServerApp::Parts {
 
 namespace {
 
+// Password hashes, transcripts and resumes live here: say so when other
+// local users can look (the operator may have meant it, so only a warning).
+void warnIfOthersCanRead(const QString &path)
+{
+    constexpr auto others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup
+        | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+    if (QFileInfo::exists(path) && (QFile::permissions(path) & others))
+        qWarning().noquote() << "[Lumivale Server] Other local users can reach" << path
+                             << "; make it its owner's only (chmod 700 for a directory, 600 for a file).";
+}
+
 Status setUpTls(HttpServer &http, const ServerConfig &config)
 {
     QFile certFile(config.tlsCertificateFile);
@@ -127,6 +138,8 @@ Status ServerApp::start()
         QFile::setPermissions(
             m_config.dataDir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     }
+    warnIfOthersCanRead(m_config.dataDir);
+    warnIfOthersCanRead(m_config.database);
 
     if (Status opened = m_db.open(m_config.database); !opened)
         return opened;

@@ -5,6 +5,7 @@
 
 #include "LumivaleServerProcess.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QSignalSpy>
@@ -221,6 +222,24 @@ private slots:
         });
         drip.start(200);
         QTRY_VERIFY_WITH_TIMEOUT(client.isClosed(), 15000);
+    }
+
+    // The database, its journal files and the signing key the server made
+    // are its owner's only; a data directory open to others is reported.
+    void filesAreTheOwnersOnly()
+    {
+        QCOMPARE(m_http.send("GET", m_server.url("/health")).status, 200);
+        const QFileInfoList files = QDir(m_server.dataDir()).entryInfoList(QDir::Files | QDir::Hidden);
+        QVERIFY(files.size() >= 2);
+        for (const QFileInfo &file : files) {
+            QVERIFY2((file.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther)) == 0,
+                qPrintable(file.fileName()));
+        }
+
+        ServerProcess open;
+        QFile::setPermissions(open.dataDir(), QFileDevice::Permissions(0x7755));
+        QVERIFY2(open.start(), qPrintable(open.why()));
+        QVERIFY(open.output().contains("Other local users can reach"));
     }
 
     // 300 connections trickling their heads, against a server limited to
