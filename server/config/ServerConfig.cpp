@@ -57,6 +57,8 @@ const QList<Setting> &settings()
             "Accounts one client address may create in an hour (default 10)." },
         { "max-pending-password-hashes", "LUMIVALE_MAX_PENDING_PASSWORD_HASHES",
             "Sign-ins being checked at once, waiting or running; more are answered 503 (default 16)." },
+        { "max-realtime-sockets-per-user", "LUMIVALE_MAX_REALTIME_SOCKETS_PER_USER",
+            "Realtime sockets one account may hold; opening another closes its oldest (default 4)." },
     };
     return all;
 }
@@ -193,7 +195,8 @@ Result<ServerConfig> parseServerConfig(const QStringList &args, const QProcessEn
              readCount(lookup, "max-connections", &limits.maxConnections),
              readCount(lookup, "max-connections-per-address", &limits.maxConnectionsPerAddress),
              readCount(lookup, "max-accounts-per-address", &config.accountsPerAddressPerHour),
-             readCount(lookup, "max-pending-password-hashes", &config.maxPendingPasswordHashes) }) {
+             readCount(lookup, "max-pending-password-hashes", &config.maxPendingPasswordHashes),
+             readCount(lookup, "max-realtime-sockets-per-user", &config.maxRealtimeSocketsPerUser) }) {
         if (!read)
             return Failure::failure(read.error());
     }

@@ -31,6 +31,7 @@ struct ServerConfig {
     HttpLimits httpLimits;
     int accountsPerAddressPerHour = 10;
     int maxPendingPasswordHashes = 16; // waiting or running; more answer 503
+    int maxRealtimeSocketsPerUser = 4; // the oldest is closed when one more opens
 };
 
 // args includes the program name, as QCoreApplication::arguments() gives it.
