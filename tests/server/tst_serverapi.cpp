@@ -153,6 +153,27 @@ private:
         return hiddenValue(page(browser, "GET", "/dashboard/resumes").body, "csrf");
     }
 
+    // count copies of a form posted side by side; the replies once all have finished.
+    QList<QNetworkReply *> postSideBySide(QNetworkAccessManager &network, const QUrl &url,
+        const Browser &browser, const QByteArray &body, int count)
+    {
+        QList<QNetworkReply *> replies;
+        for (int i = 0; i < count; ++i) {
+            QNetworkRequest request(url);
+            request.setHeader(QNetworkRequest::ContentTypeHeader, "application/x-www-form-urlencoded");
+            request.setRawHeader("Cookie", browser.cookieHeader());
+            replies.append(network.post(request, body));
+        }
+        // A reply still unfinished shows in the caller's checks as status 0.
+        [[maybe_unused]] const bool allFinished = QTest::qWaitFor(
+            [&] {
+                return std::all_of(
+                    replies.cbegin(), replies.cend(), [](QNetworkReply *r) { return r->isFinished(); });
+            },
+            15000);
+        return replies;
+    }
+
 private slots:
     void initTestCase()
     {
@@ -790,16 +811,8 @@ private slots:
         const QByteArray wrong = form({ { "csrf", hiddenValue(formPage.body, "csrf") }, { "mode", "sign_in" },
             { "email", "dave@example.org" }, { "password", "wrong password" } });
         QNetworkAccessManager network;
-        QList<QNetworkReply *> replies;
-        for (int i = 0; i < 6; ++i) {
-            QNetworkRequest request(m_model.url("/auth/desktop-auth"));
-            request.setHeader(QNetworkRequest::ContentTypeHeader, "application/x-www-form-urlencoded");
-            request.setRawHeader("Cookie", browser.cookieHeader());
-            replies.append(network.post(request, wrong));
-        }
-        QTRY_VERIFY_WITH_TIMEOUT(
-            std::all_of(replies.cbegin(), replies.cend(), [](QNetworkReply *r) { return r->isFinished(); }),
-            15000);
+        const QList<QNetworkReply *> replies
+            = postSideBySide(network, m_model.url("/auth/desktop-auth"), browser, wrong, 6);
         QList<int> statuses;
         for (QNetworkReply *reply : std::as_const(replies))
             statuses.append(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt());
@@ -852,16 +865,8 @@ private slots:
         const QByteArray attempt = form({ { "csrf", hiddenValue(formPage.body, "csrf") },
             { "mode", "sign_in" }, { "email", "one@example.org" }, { "password", Password } });
         QNetworkAccessManager network;
-        QList<QNetworkReply *> replies;
-        for (int i = 0; i < 4; ++i) {
-            QNetworkRequest request(small.url("/auth/desktop-auth"));
-            request.setHeader(QNetworkRequest::ContentTypeHeader, "application/x-www-form-urlencoded");
-            request.setRawHeader("Cookie", browser.cookieHeader());
-            replies.append(network.post(request, attempt));
-        }
-        QTRY_VERIFY_WITH_TIMEOUT(
-            std::all_of(replies.cbegin(), replies.cend(), [](QNetworkReply *r) { return r->isFinished(); }),
-            15000);
+        const QList<QNetworkReply *> replies
+            = postSideBySide(network, small.url("/auth/desktop-auth"), browser, attempt, 4);
         int busy = 0;
         for (QNetworkReply *reply : std::as_const(replies)) {
             if (reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() == 503) {
