@@ -2,9 +2,9 @@
 // moves: what a success forgets, how old failures drop out, and how a
 // browser that signed in before is kept apart from strangers' guesses.
 
-#include "Database.h"
-#include "LoginThrottle.h"
-#include "SchemaMigrator.h"
+#include "server/store/Database.h"
+#include "server/store/LoginThrottle.h"
+#include "server/store/SchemaMigrator.h"
 
 #include <QTemporaryDir>
 #include <QTest>

@@ -3,7 +3,7 @@
 // quiet, and crowds of slow connections under a small descriptor limit. The
 // limits are set small so that each attack stays cheap.
 
-#include "LumivaleServerProcess.h"
+#include "tests/support/LumivaleServerProcess.h"
 
 #include <QDir>
 #include <QElapsedTimer>
