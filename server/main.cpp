@@ -7,8 +7,13 @@
 
 #include <cstdio>
 
+#include <sys/stat.h>
+
 int main(int argc, char *argv[])
 {
+    // Everything the server writes (database, its journal files, the
+    // signing key, the data directory) is its owner's alone.
+    umask(077);
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("lumivale-server"));
     QCoreApplication::setApplicationVersion(QStringLiteral("1.0.8"));

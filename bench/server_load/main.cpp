@@ -211,6 +211,8 @@ int main(int argc, char *argv[])
         const quint16 port = freeLoopbackPort();
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("LUMIVALE_JWT_SECRET"), QString::fromLatin1(secret));
+        // Every socket comes from loopback: lift the per-address cap above them.
+        env.insert(QStringLiteral("LUMIVALE_MAX_CONNECTIONS_PER_ADDRESS"), QString::number(connections + 16));
         server.setProcessEnvironment(env);
         server.setStandardOutputFile(dataDir.filePath(QStringLiteral("server.log")));
         server.setStandardErrorFile(dataDir.filePath(QStringLiteral("server.log")), QIODevice::Append);

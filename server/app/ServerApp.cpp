@@ -2,6 +2,7 @@
 
 #include "server/assistant/AssistantApi.h"
 #include "server/auth/BearerAuth.h"
+#include "server/auth/PasswordHashPool.h"
 #include "server/auth/TokenService.h"
 #include "server/config/SigningKey.h"
 #include "server/http/HttpServer.h"
@@ -29,6 +30,7 @@
 #include <QSslCertificate>
 #include <QSslKey>
 #include <QTcpServer>
+#include <QThread>
 #include <QTimer>
 #include <QWebSocket>
 
@@ -45,16 +47,19 @@ struct ServerApp::Parts {
         , library(db)
         , logins(db)
         , idempotencyStore(db)
-        , throttle(db)
+        , throttle(db, config.accountsPerAddressPerHour)
+        , hashes(QThread::idealThreadCount(), config.maxPendingPasswordHashes)
         , auth(tokens, users)
-        , browser(logins, secureCookies)
+        , browser(logins, tokens, secureCookies)
         , idempotency(idempotencyStore)
         , notes(sessions, *model)
         , portal(auth, sessions, library, notes, idempotency)
-        , authPages(users, tokens, browser, throttle, config.trustedProxies)
+        , authPages(users, tokens, browser, throttle, hashes, config.trustedProxies)
         , dashboard(browser, users, sessions, library)
         , service(tokens, auth, *model, db)
-        , gateway(std::make_unique<RealtimeGateway>(tokens, sessions, *model, *speech))
+        , gateway(std::make_unique<RealtimeGateway>(
+              tokens, sessions, *model, *speech, config.maxRealtimeSocketsPerUser))
+        , http(config.httpLimits)
     {
     }
 
@@ -68,6 +73,7 @@ struct ServerApp::Parts {
     WebLoginRepository logins;
     IdempotencyRepository idempotencyStore;
     LoginThrottle throttle;
+    PasswordHashPool hashes;
     BearerAuth auth;
     BrowserSessions browser;
     Idempotency idempotency;
@@ -82,6 +88,17 @@ struct ServerApp::Parts {
 
 namespace {
 
+// Password hashes, transcripts and resumes live here: say so when other
+// local users can look (the operator may have meant it, so only a warning).
+void warnIfOthersCanRead(const QString &path)
+{
+    constexpr auto others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup
+        | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+    if (QFileInfo::exists(path) && (QFile::permissions(path) & others))
+        qWarning().noquote() << "[Lumivale Server] Other local users can reach" << path
+                             << "; make it its owner's only (chmod 700 for a directory, 600 for a file).";
+}
+
 Status setUpTls(HttpServer &http, const ServerConfig &config)
 {
     QFile certFile(config.tlsCertificateFile);
@@ -95,7 +112,7 @@ Status setUpTls(HttpServer &http, const ServerConfig &config)
         key = QSslKey(keyPem, QSsl::Ec, QSsl::Pem);
     if (certificate.isNull() || key.isNull())
         return Status::failure(QStringLiteral("The TLS certificate or key is not valid PEM."));
-    http.sslSetup(certificate, key);
+    http.useTls(certificate, key);
     return {};
 }
 
@@ -122,6 +139,8 @@ Status ServerApp::start()
         QFile::setPermissions(
             m_config.dataDir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     }
+    warnIfOthersCanRead(m_config.dataDir);
+    warnIfOthersCanRead(m_config.database);
 
     if (Status opened = m_db.open(m_config.database); !opened)
         return opened;
@@ -140,13 +159,11 @@ Status ServerApp::start()
     m_parts->authPages.registerRoutes(http);
     m_parts->dashboard.registerRoutes(http);
     m_parts->service.registerRoutes(http);
-    connect(&http, &QAbstractHttpServer::newWebSocketConnection, this, [this] {
-        HttpServer &server = m_parts->http;
-        while (server.hasPendingWebSocketConnections()) {
-            std::unique_ptr<QWebSocket> socket = server.nextPendingWebSocketConnection();
-            if (m_parts->gateway && !m_stopping)
-                m_parts->gateway->accept(socket.release());
-        }
+    connect(&http, &HttpServer::webSocketReady, this, [this](QWebSocket *socket) {
+        if (m_parts->gateway && !m_stopping)
+            m_parts->gateway->accept(socket);
+        else
+            socket->deleteLater();
     });
     if (tls) {
         if (Status ready = setUpTls(http, m_config); !ready)

@@ -50,6 +50,12 @@ QByteArray TokenService::sign(const QByteArray &signingInput) const
     return QMessageAuthenticationCode::hash(signingInput, m_key, QCryptographicHash::Sha256);
 }
 
+QByteArray TokenService::signFor(const QByteArray &purpose, const QByteArray &data) const
+{
+    // A token's signing input is base64url text: it never holds a line break.
+    return sign(purpose + '\n' + data);
+}
+
 QString TokenService::issue(const QString &userId, const QString &email) const
 {
     const QByteArray header = encodePart({ { "alg", "HS256" }, { "typ", "JWT" } });

@@ -28,6 +28,9 @@ public:
 
     QString issue(const QString &userId, const QString &email) const;
     std::optional<TokenClaims> verify(const QString &token) const;
+    // A signature of data for another use of this key (such as a cookie):
+    // the purpose keeps it from ever standing for a token's signature.
+    QByteArray signFor(const QByteArray &purpose, const QByteArray &data) const;
 
 private:
     QByteArray sign(const QByteArray &signingInput) const;

@@ -37,6 +37,28 @@ const QList<Setting> &settings()
         { "stt-api-key-file", "", "File holding the speech-to-text API key." },
         { "stt-model", "LUMIVALE_STT_MODEL", "Speech-to-text model (default whisper-1)." },
         { "scripted-fixture", "LUMIVALE_SCRIPTED_FIXTURE", "Fixture replayed by the scripted providers." },
+        { "max-head-bytes", "LUMIVALE_MAX_HEAD_BYTES",
+            "Largest request line and headers, in bytes (default 16384; larger: 431)." },
+        { "max-body-bytes", "LUMIVALE_MAX_BODY_BYTES",
+            "Largest request body, in bytes, except uploads (default 1048576; larger: 413 unread)." },
+        { "max-upload-bytes", "LUMIVALE_MAX_UPLOAD_BYTES",
+            "Largest resume or document upload body, in bytes (default 10485760)." },
+        { "header-timeout-ms", "LUMIVALE_HEADER_TIMEOUT_MS",
+            "Time a client has to send a whole request head (default 10000)." },
+        { "body-timeout-ms", "LUMIVALE_BODY_TIMEOUT_MS",
+            "Time a client has to send a whole request body (default 30000)." },
+        { "idle-timeout-ms", "LUMIVALE_IDLE_TIMEOUT_MS",
+            "Time an idle keep-alive connection stays open (default 60000)." },
+        { "max-connections", "LUMIVALE_MAX_CONNECTIONS",
+            "Open connections in all (default 4096, lowered to what the descriptor limit allows)." },
+        { "max-connections-per-address", "LUMIVALE_MAX_CONNECTIONS_PER_ADDRESS",
+            "Open connections from one client address (default 64)." },
+        { "max-accounts-per-address", "LUMIVALE_MAX_ACCOUNTS_PER_ADDRESS",
+            "Accounts one client address may create in an hour (default 10)." },
+        { "max-pending-password-hashes", "LUMIVALE_MAX_PENDING_PASSWORD_HASHES",
+            "Sign-ins being checked at once, waiting or running; more are answered 503 (default 16)." },
+        { "max-realtime-sockets-per-user", "LUMIVALE_MAX_REALTIME_SOCKETS_PER_USER",
+            "Realtime sockets one account may hold; opening another closes its oldest (default 4)." },
     };
     return all;
 }
@@ -77,6 +99,20 @@ Result<QString> secret(
         return QString::fromUtf8(file.readAll()).trimmed();
     }
     return env.value(envVar).trimmed();
+}
+
+// A positive whole number setting; `target` keeps its default when unset.
+template <typename Number> Status readCount(const Lookup &lookup, const QString &option, Number *target)
+{
+    const QString text = lookup.value(option);
+    if (text.isEmpty())
+        return {};
+    bool ok = false;
+    const qlonglong value = text.toLongLong(&ok);
+    if (!ok || value <= 0 || value > std::numeric_limits<Number>::max())
+        return Status::failure(QStringLiteral("--%1 needs a positive whole number: %2").arg(option, text));
+    *target = Number(value);
+    return {};
 }
 
 QString defaultDataDir()
@@ -148,6 +184,22 @@ Result<ServerConfig> parseServerConfig(const QStringList &args, const QProcessEn
     config.tlsKeyFile = lookup.value("tls-key");
     if (config.tlsCertificateFile.isEmpty() != config.tlsKeyFile.isEmpty())
         return Failure::failure(QStringLiteral("--tls-cert and --tls-key go together."));
+
+    HttpLimits &limits = config.httpLimits;
+    for (const Status &read : { readCount(lookup, "max-head-bytes", &limits.maxHeadBytes),
+             readCount(lookup, "max-body-bytes", &limits.maxBodyBytes),
+             readCount(lookup, "max-upload-bytes", &limits.maxUploadBodyBytes),
+             readCount(lookup, "header-timeout-ms", &limits.headerTimeoutMs),
+             readCount(lookup, "body-timeout-ms", &limits.bodyTimeoutMs),
+             readCount(lookup, "idle-timeout-ms", &limits.idleTimeoutMs),
+             readCount(lookup, "max-connections", &limits.maxConnections),
+             readCount(lookup, "max-connections-per-address", &limits.maxConnectionsPerAddress),
+             readCount(lookup, "max-accounts-per-address", &config.accountsPerAddressPerHour),
+             readCount(lookup, "max-pending-password-hashes", &config.maxPendingPasswordHashes),
+             readCount(lookup, "max-realtime-sockets-per-user", &config.maxRealtimeSocketsPerUser) }) {
+        if (!read)
+            return Failure::failure(read.error());
+    }
 
     ProviderConfig &p = config.providers;
     p.llmBaseUrl = QUrl(lookup.value("llm-base-url"));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/Result.h"
+#include "server/http/HttpLimits.h"
 #include "server/providers/ProviderConfig.h"
 
 #include <QByteArray>
@@ -27,6 +28,10 @@ struct ServerConfig {
     QString tlsCertificateFile;
     QString tlsKeyFile;
     ProviderConfig providers;
+    HttpLimits httpLimits;
+    int accountsPerAddressPerHour = 10;
+    int maxPendingPasswordHashes = 16; // waiting or running; more answer 503
+    int maxRealtimeSocketsPerUser = 4; // the oldest is closed when one more opens
 };
 
 // args includes the program name, as QCoreApplication::arguments() gives it.

@@ -28,11 +28,11 @@ Result<QByteArray> checkedKey(QByteArray key, const QString &source)
 
 Result<QByteArray> SigningKey::load(const ServerConfig &config)
 {
-    if (config.jwtKeyFileGiven)
-        return readFile(config.jwtKeyFile);
-    if (!config.jwtSecret.isEmpty())
+    // A named file wins over the environment; made when it does not exist
+    // yet, but never replaced when it exists and cannot be read.
+    if (!config.jwtKeyFileGiven && !config.jwtSecret.isEmpty())
         return checkedKey(config.jwtSecret, QStringLiteral("LUMIVALE_JWT_SECRET"));
-    if (QFileInfo::exists(config.jwtKeyFile))
+    if (QFileInfo::exists(config.jwtKeyFile) || QFileInfo(config.jwtKeyFile).isSymLink())
         return readFile(config.jwtKeyFile);
     return create(config.jwtKeyFile);
 }

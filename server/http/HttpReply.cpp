@@ -1,5 +1,8 @@
 #include "server/http/HttpReply.h"
 
+#include "server/http/HttpConnection.h"
+#include "server/http/LogField.h"
+
 #include <QDebug>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -7,10 +10,75 @@
 
 namespace lumivale::server {
 
+namespace {
+
+QByteArray reasonPhrase(int status)
+{
+    switch (status) {
+    case 100:
+        return "Continue";
+    case 200:
+        return "OK";
+    case 201:
+        return "Created";
+    case 202:
+        return "Accepted";
+    case 204:
+        return "No Content";
+    case 303:
+        return "See Other";
+    case 400:
+        return "Bad Request";
+    case 401:
+        return "Unauthorized";
+    case 403:
+        return "Forbidden";
+    case 404:
+        return "Not Found";
+    case 405:
+        return "Method Not Allowed";
+    case 408:
+        return "Request Timeout";
+    case 409:
+        return "Conflict";
+    case 413:
+        return "Content Too Large";
+    case 422:
+        return "Unprocessable Content";
+    case 429:
+        return "Too Many Requests";
+    case 431:
+        return "Request Header Fields Too Large";
+    case 500:
+        return "Internal Server Error";
+    case 501:
+        return "Not Implemented";
+    case 502:
+        return "Bad Gateway";
+    case 503:
+        return "Service Unavailable";
+    default:
+        return "Status";
+    }
+}
+
+// A header a handler built from outside input must not split the answer.
+bool isSafeHeader(const QByteArray &name, const QByteArray &value)
+{
+    for (char c : name + value) {
+        const auto u = static_cast<unsigned char>(c);
+        if ((u < 0x20 && c != '\t') || u == 0x7f)
+            return false;
+    }
+    return !name.isEmpty();
+}
+
+} // namespace
+
 HttpReply::HttpReply(
-    QHttpServerResponder &&responder, QByteArray method, QString path, std::function<void()> onDone)
-    : m_responder(std::move(responder))
-    , m_socket(m_responder.socket())
+    HttpConnection *connection, quint64 slot, QByteArray method, QString path, std::function<void()> onDone)
+    : m_connection(connection)
+    , m_slot(slot)
     , m_method(std::move(method))
     , m_path(std::move(path))
     , m_onDone(std::move(onDone))
@@ -22,15 +90,20 @@ HttpReply::~HttpReply()
 {
     if (m_sent)
         return;
-    if (m_socket && m_socket->isOpen()) {
+    if (socket() && socket()->isOpen()) {
         error(500, QStringLiteral("The server could not answer this request."));
         return;
     }
     m_sent = true;
-    qInfo().noquote() << "[Lumivale Server]" << m_method << m_path << "closed by the client"
-                      << QStringLiteral("%1ms").arg(m_timer.elapsed());
+    qInfo().noquote() << "[Lumivale Server]" << logField(QString::fromLatin1(m_method)) << logField(m_path)
+                      << "closed by the client" << QStringLiteral("%1ms").arg(m_timer.elapsed());
     if (m_onDone)
         m_onDone();
+}
+
+QTcpSocket *HttpReply::socket() const
+{
+    return m_connection ? m_connection->socket() : nullptr;
 }
 
 void HttpReply::send(
@@ -38,24 +111,27 @@ void HttpReply::send(
 {
     if (m_sent)
         return;
+    for (const auto &[name, value] : headers) {
+        if (!isSafeHeader(name, value)) {
+            qWarning().noquote() << "[Lumivale Server] Refused to send a header with a control character:"
+                                 << logField(QString::fromLatin1(name));
+            return send(500, R"({"error":"The server could not answer this request."})", "application/json");
+        }
+    }
     m_sent = true;
-    qInfo().noquote() << "[Lumivale Server]" << m_method << m_path << status
-                      << QStringLiteral("%1ms").arg(m_timer.elapsed());
+    qInfo().noquote() << "[Lumivale Server]" << logField(QString::fromLatin1(m_method)) << logField(m_path)
+                      << status << QStringLiteral("%1ms").arg(m_timer.elapsed());
     if (m_observer)
         m_observer(status, body, contentType);
 
-    if (m_socket && m_socket->isOpen()) {
-        m_responder.writeStatusLine(static_cast<QHttpServerResponder::StatusCode>(status));
-        m_responder.writeHeader("Content-Type", contentType);
-        m_responder.writeHeader("Content-Length", QByteArray::number(body.size()));
-        m_responder.writeHeader("Cache-Control", "no-store");
-        m_responder.writeHeader("X-Content-Type-Options", "nosniff");
+    if (m_connection) {
+        QByteArray head = "HTTP/1.1 " + QByteArray::number(status) + ' ' + reasonPhrase(status) + "\r\n";
+        head += "Content-Type: " + contentType + "\r\n";
+        head += "Content-Length: " + QByteArray::number(body.size()) + "\r\n";
+        head += "Cache-Control: no-store\r\nX-Content-Type-Options: nosniff\r\n";
         for (const auto &[name, value] : headers)
-            m_responder.writeHeader(name, value);
-        m_responder.writeBody(body);
-        // Hand the answer to the system now: a server stopping right after
-        // its last answer must not drop it with the socket's buffer.
-        m_socket->flush();
+            head += name + ": " + value + "\r\n";
+        m_connection->answer(m_slot, head, body);
     }
     if (m_onDone)
         m_onDone();

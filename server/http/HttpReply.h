@@ -2,7 +2,6 @@
 
 #include <QByteArray>
 #include <QElapsedTimer>
-#include <QHttpServerResponder>
 #include <QJsonValue>
 #include <QList>
 #include <QPair>
@@ -15,6 +14,8 @@
 
 namespace lumivale::server {
 
+class HttpConnection;
+
 using HeaderPairs = QList<QPair<QByteArray, QByteArray>>;
 
 // The one answer to one request. It may be sent later than the handler
@@ -24,8 +25,8 @@ class HttpReply {
 public:
     using Observer = std::function<void(int status, const QByteArray &body, const QByteArray &contentType)>;
 
-    HttpReply(
-        QHttpServerResponder &&responder, QByteArray method, QString path, std::function<void()> onDone);
+    HttpReply(HttpConnection *connection, quint64 slot, QByteArray method, QString path,
+        std::function<void()> onDone);
     ~HttpReply();
     HttpReply(const HttpReply &) = delete;
     HttpReply &operator=(const HttpReply &) = delete;
@@ -39,13 +40,13 @@ public:
     void redirect(const QString &location, const HeaderPairs &headers = {});
 
     // The client's connection; null once it has gone.
-    QTcpSocket *socket() const { return m_socket; }
+    QTcpSocket *socket() const;
     // Called once with what was sent (used to remember idempotent answers).
     void setObserver(Observer observer) { m_observer = std::move(observer); }
 
 private:
-    QHttpServerResponder m_responder;
-    QPointer<QTcpSocket> m_socket;
+    QPointer<HttpConnection> m_connection;
+    quint64 m_slot;
     QByteArray m_method;
     QString m_path;
     QElapsedTimer m_timer;

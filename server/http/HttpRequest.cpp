@@ -5,14 +5,15 @@
 
 namespace lumivale::server {
 
-HttpRequest::HttpRequest(const QHttpServerRequest &raw, QStringList pathParams)
-    : m_method(raw.method())
-    , m_path(raw.url().path())
+HttpRequest::HttpRequest(QHttpServerRequest::Method method, const QUrl &url,
+    QList<QPair<QByteArray, QByteArray>> headers, QByteArray body, QHostAddress peer, QStringList pathParams)
+    : m_method(method)
+    , m_path(url.path())
     , m_params(std::move(pathParams))
-    , m_query(raw.query())
-    , m_body(raw.body())
-    , m_peer(raw.remoteAddress())
-    , m_headers(raw.headers())
+    , m_query(url)
+    , m_body(std::move(body))
+    , m_peer(std::move(peer))
+    , m_headers(std::move(headers))
 {
 }
 

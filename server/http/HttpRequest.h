@@ -8,6 +8,7 @@
 #include <QPair>
 #include <QString>
 #include <QStringList>
+#include <QUrl>
 #include <QUrlQuery>
 
 #include <optional>
@@ -18,7 +19,9 @@ namespace lumivale::server {
 // answers later (after a language model has spoken) can keep it.
 class HttpRequest {
 public:
-    HttpRequest(const QHttpServerRequest &raw, QStringList pathParams);
+    HttpRequest(QHttpServerRequest::Method method, const QUrl &url,
+        QList<QPair<QByteArray, QByteArray>> headers, QByteArray body, QHostAddress peer,
+        QStringList pathParams);
 
     QHttpServerRequest::Method method() const { return m_method; }
     const QString &path() const { return m_path; }

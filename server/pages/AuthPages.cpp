@@ -1,5 +1,6 @@
 #include "server/pages/AuthPages.h"
 
+#include "server/auth/PasswordHashPool.h"
 #include "server/auth/PasswordHasher.h"
 #include "server/auth/TokenService.h"
 #include "server/http/HttpServer.h"
@@ -12,7 +13,6 @@
 #include <QRegularExpression>
 #include <QUrl>
 #include <QUrlQuery>
-#include <QtConcurrent/QtConcurrentRun>
 
 namespace lumivale::server {
 
@@ -21,11 +21,6 @@ namespace {
 using Method = QHttpServerRequest::Method;
 
 const QString SignInPath = QStringLiteral("/auth/desktop-auth");
-
-QString accountSubject(const QString &email)
-{
-    return QStringLiteral("account:") + normalizedEmail(email);
-}
 
 bool plausibleEmail(const QString &email)
 {
@@ -45,13 +40,10 @@ QString deepLink(const QString &token, const QString &state)
 
 QString safeReturnPath(const QString &requested)
 {
-    static const QRegularExpression dashboard(QStringLiteral("^/dashboard(/[A-Za-z0-9_/-]*)?$"));
+    // Anchored at the very end: "$" alone would let a trailing line break through.
+    static const QRegularExpression dashboard(
+        QRegularExpression::anchoredPattern(QStringLiteral("/dashboard(/[A-Za-z0-9_/-]*)?")));
     return dashboard.match(requested).hasMatch() ? requested : QString();
-}
-
-QString AuthPages::peerSubject(const HttpRequest &request) const
-{
-    return QStringLiteral("ip:") + request.clientAddress(m_trustedProxies).toString();
 }
 
 void AuthPages::registerRoutes(HttpServer &server)
@@ -105,43 +97,44 @@ void AuthPages::submit(const HttpRequest &request, const ReplyPtr &reply)
         return renderForm(request, reply, 403, QStringLiteral("The form expired. Please try again."),
             form.state, form.returnTo);
 
-    const qint64 wait = std::max(
-        m_throttle.waitSeconds(accountSubject(form.email)), m_throttle.waitSeconds(peerSubject(request)));
-    if (wait > 0)
+    const SignInAttempt attempt { form.email, request.clientAddress(m_trustedProxies).toString(),
+        m_browser.rememberedDevice(request, form.email) };
+    if (const qint64 wait = m_throttle.waitSeconds(attempt); wait > 0)
         return renderForm(request, reply, 429,
             QStringLiteral("Too many failed attempts. Try again in %1 seconds.").arg(wait), form.state,
             form.returnTo, { qMakePair(QByteArray("Retry-After"), QByteArray::number(wait)) });
 
     if (formValue(fields, "mode") == QLatin1String("create_account"))
-        return createAccount(request, reply, form);
-
-    // Counted as a failure before the check and cleared on success: attempts
-    // sent side by side would otherwise all pass the wait above before the
-    // first of them has failed.
-    m_throttle.recordFailure(accountSubject(form.email), LoginThrottle::FreeAccountAttempts);
-    m_throttle.recordFailure(peerSubject(request), LoginThrottle::FreeAddressAttempts);
+        return createAccount(request, reply, form, attempt);
 
     // Hashing takes a tenth of a second and 64 MiB on purpose: it runs off
     // the event loop, which keeps serving the realtime sockets meanwhile.
     const auto user = m_users.findByEmail(form.email);
     const QString storedHash = user ? user->passwordHash : QString();
-    QtConcurrent::run([storedHash, password = form.password] {
+    auto checked = m_hashes.run([storedHash, password = form.password] {
         if (storedHash.isEmpty()) {
             PasswordHasher::verifyDummy(password);
             return false;
         }
         return PasswordHasher::verify(storedHash, password);
-    }).then(this, [this, request, reply, form, user](bool passwordOk) {
+    });
+    if (!checked)
+        return renderBusy(request, reply, form);
+    // Counted as a failure before the check and forgotten on success:
+    // attempts sent side by side would otherwise all pass the wait above
+    // before the first of them has failed.
+    m_throttle.recordFailure(attempt);
+    checked->then(this, [this, request, reply, form, user, attempt](bool passwordOk) {
         if (!passwordOk)
             return renderForm(request, reply, 401, QStringLiteral("Wrong e-mail address or password."),
                 form.state, form.returnTo);
-        m_throttle.clear(accountSubject(form.email));
-        m_throttle.clear(peerSubject(request));
-        completeSignIn(request, reply, user->id, user->email, form.state, form.returnTo);
+        m_throttle.recordSuccess(attempt);
+        completeSignIn(request, reply, *user, attempt, form);
     });
 }
 
-void AuthPages::createAccount(const HttpRequest &request, const ReplyPtr &reply, const SignInForm &form)
+void AuthPages::createAccount(
+    const HttpRequest &request, const ReplyPtr &reply, const SignInForm &form, const SignInAttempt &attempt)
 {
     if (!plausibleEmail(form.email))
         return renderForm(
@@ -150,12 +143,18 @@ void AuthPages::createAccount(const HttpRequest &request, const ReplyPtr &reply,
         return renderForm(request, reply, 400,
             QStringLiteral("Choose a password of at least %1 characters.").arg(MinPasswordLength), form.state,
             form.returnTo);
-    QtConcurrent::run([password = form.password] {
-        return PasswordHasher::hash(password);
-    }).then(this, [this, request, reply, form](const QString &hash) {
+    if (const qint64 wait = m_throttle.creationWaitSeconds(attempt.address); wait > 0)
+        return renderForm(request, reply, 429,
+            QStringLiteral("Too many accounts were created from your address. Try again in %1 seconds.")
+                .arg(wait),
+            form.state, form.returnTo, { qMakePair(QByteArray("Retry-After"), QByteArray::number(wait)) });
+    auto hashed = m_hashes.run([password = form.password] { return PasswordHasher::hash(password); });
+    if (!hashed)
+        return renderBusy(request, reply, form);
+    m_throttle.recordCreation(attempt.address);
+    hashed->then(this, [this, request, reply, form, attempt](const QString &hash) {
         if (hash.isEmpty())
-            return renderForm(request, reply, 503, QStringLiteral("The server is busy. Please try again."),
-                form.state, form.returnTo);
+            return renderBusy(request, reply, form);
         const auto user = m_users.create(form.email, hash);
         if (!user && user.error() != UserRepository::AddressTaken) {
             qWarning().noquote() << "[Lumivale Server]" << user.error();
@@ -163,30 +162,41 @@ void AuthPages::createAccount(const HttpRequest &request, const ReplyPtr &reply,
                 QStringLiteral("Creating the account failed. Please try again."), form.state, form.returnTo);
         }
         if (!user) {
-            m_throttle.recordFailure(peerSubject(request), LoginThrottle::FreeAddressAttempts);
+            m_throttle.recordFailure(attempt);
             return renderForm(request, reply, 409, user.error(), form.state, form.returnTo);
         }
-        completeSignIn(request, reply, user->id, user->email, form.state, form.returnTo);
+        completeSignIn(request, reply, *user, attempt, form);
     });
 }
 
-void AuthPages::completeSignIn(const HttpRequest &request, const ReplyPtr &reply, const QString &userId,
-    const QString &email, const QString &state, const QString &returnTo)
+void AuthPages::renderBusy(const HttpRequest &request, const ReplyPtr &reply, const SignInForm &form)
 {
+    renderForm(request, reply, 503, QStringLiteral("The server is busy. Please try again."), form.state,
+        form.returnTo,
+        { qMakePair(QByteArray("Retry-After"), QByteArray::number(PasswordHashPool::RetryAfterSeconds)) });
+}
+
+void AuthPages::completeSignIn(const HttpRequest &request, const ReplyPtr &reply, const UserRow &user,
+    const SignInAttempt &attempt, const SignInForm &form)
+{
+    const QString &state = form.state;
+    const QString &returnTo = form.returnTo;
     HeaderPairs headers;
-    if (!m_browser.signIn(userId, headers))
+    // This browser's later attempts are judged by its own failures only.
+    m_browser.rememberDevice(attempt.account, attempt.device, headers);
+    if (!m_browser.signIn(user.id, headers))
         return renderForm(
             request, reply, 500, QStringLiteral("Signing in failed. Please try again."), state, returnTo);
     if (!returnTo.isEmpty())
         return reply->redirect(returnTo, headers);
 
-    const QString link = escapeHtml(deepLink(m_tokens.issue(userId, email), state));
+    const QString link = escapeHtml(deepLink(m_tokens.issue(user.id, user.email), state));
     const QString body = QStringLiteral("<meta http-equiv=\"refresh\" content=\"0;url=%1\">"
                                         "<h1>Signed in as %2</h1>"
                                         "<p>Lumivale Desktop should open now. If it does not, "
                                         "<a id=\"open-app\" href=\"%1\">open Lumivale Desktop</a>.</p>"
                                         "<p><a href=\"/dashboard\">Go to your dashboard</a></p>")
-                             .arg(link, escapeHtml(email));
+                             .arg(link, escapeHtml(user.email));
     reply->html(200, htmlPage(QStringLiteral("Signed in"), body), headers);
 }
 

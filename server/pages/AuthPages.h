@@ -12,8 +12,11 @@ class BrowserSessions;
 class HttpRequest;
 class HttpServer;
 class LoginThrottle;
+class PasswordHashPool;
 class TokenService;
 class UserRepository;
+struct SignInAttempt;
+struct UserRow;
 
 // The desktop sign-in page "/auth/desktop-auth": sign in or create an
 // account, then hand the bearer token to the desktop app through a
@@ -26,11 +29,12 @@ public:
     static constexpr int MaxPasswordLength = 1024;
 
     AuthPages(UserRepository &users, const TokenService &tokens, BrowserSessions &browser,
-        LoginThrottle &throttle, QList<QHostAddress> trustedProxies)
+        LoginThrottle &throttle, PasswordHashPool &hashes, QList<QHostAddress> trustedProxies)
         : m_users(users)
         , m_tokens(tokens)
         , m_browser(browser)
         , m_throttle(throttle)
+        , m_hashes(hashes)
         , m_trustedProxies(std::move(trustedProxies))
     {
     }
@@ -47,18 +51,20 @@ private:
 
     void showForm(const HttpRequest &request, const ReplyPtr &reply);
     void submit(const HttpRequest &request, const ReplyPtr &reply);
-    QString peerSubject(const HttpRequest &request) const;
-    void createAccount(const HttpRequest &request, const ReplyPtr &reply, const SignInForm &form);
+    void createAccount(const HttpRequest &request, const ReplyPtr &reply, const SignInForm &form,
+        const SignInAttempt &attempt);
+    void renderBusy(const HttpRequest &request, const ReplyPtr &reply, const SignInForm &form);
     void signOut(const HttpRequest &request, const ReplyPtr &reply);
     void renderForm(const HttpRequest &request, const ReplyPtr &reply, int status, const QString &error,
         const QString &state, const QString &returnTo, HeaderPairs headers = {});
-    void completeSignIn(const HttpRequest &request, const ReplyPtr &reply, const QString &userId,
-        const QString &email, const QString &state, const QString &returnTo);
+    void completeSignIn(const HttpRequest &request, const ReplyPtr &reply, const UserRow &user,
+        const SignInAttempt &attempt, const SignInForm &form);
 
     UserRepository &m_users;
     const TokenService &m_tokens;
     BrowserSessions &m_browser;
     LoginThrottle &m_throttle;
+    PasswordHashPool &m_hashes;
     QList<QHostAddress> m_trustedProxies;
 };
 

@@ -1,6 +1,7 @@
 #include "server/pages/BrowserSessions.h"
 
 #include "server/auth/RandomToken.h"
+#include "server/auth/TokenService.h"
 #include "server/http/HttpRequest.h"
 
 #include <sodium.h>
@@ -11,6 +12,9 @@ namespace {
 
 const QString LoginCookie = QStringLiteral("lumivale_portal");
 const QString FormCookie = QStringLiteral("lumivale_form");
+// Remembers which account this browser signed in to, for the sign-in throttle.
+const QString DeviceCookie = QStringLiteral("lumivale_device");
+constexpr qint64 DeviceCookieLifetimeSeconds = 365LL * 24 * 3600;
 
 } // namespace
 
@@ -58,6 +62,31 @@ bool BrowserSessions::anonymousFormTokenMatches(const HttpRequest &request, cons
 {
     const QString expected = request.cookie(FormCookie);
     return expected.size() >= 32 && sameToken(expected, submitted);
+}
+
+QString BrowserSessions::deviceSignature(const QString &account, const QString &device) const
+{
+    return QString::fromLatin1(m_tokens.signFor("device", account.toUtf8() + '\n' + device.toLatin1())
+                                   .toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
+}
+
+QString BrowserSessions::rememberedDevice(const HttpRequest &request, const QString &account) const
+{
+    // "<device>.<base64url signature of account and device>"
+    const QStringList parts = request.cookie(DeviceCookie).split(QLatin1Char('.'));
+    if (parts.size() != 2 || parts[0].size() < 32)
+        return {};
+    return sameToken(deviceSignature(account, parts[0]), parts[1]) ? parts[0] : QString();
+}
+
+QString BrowserSessions::rememberDevice(
+    const QString &account, const QString &device, HeaderPairs &headers) const
+{
+    const QString id = device.isEmpty() ? randomToken() : device;
+    headers.append(qMakePair(QByteArray("Set-Cookie"),
+        cookie(DeviceCookie.toLatin1(), (id + u'.' + deviceSignature(account, id)).toLatin1(),
+            DeviceCookieLifetimeSeconds)));
+    return id;
 }
 
 bool BrowserSessions::sameToken(const QString &a, const QString &b)

@@ -8,6 +8,7 @@
 namespace lumivale::server {
 
 class HttpRequest;
+class TokenService;
 
 // The portal's browser sign-ins and their cookies. Cookies are HttpOnly
 // (scripts cannot read them), SameSite=Lax, and Secure when the portal is
@@ -16,8 +17,9 @@ class HttpRequest;
 // sign-in the token stored with the sign-in.
 class BrowserSessions {
 public:
-    BrowserSessions(WebLoginRepository &logins, bool secureCookies)
+    BrowserSessions(WebLoginRepository &logins, const TokenService &tokens, bool secureCookies)
         : m_logins(logins)
+        , m_tokens(tokens)
         , m_secure(secureCookies)
     {
     }
@@ -31,10 +33,18 @@ public:
     bool anonymousFormTokenMatches(const HttpRequest &request, const QString &submitted) const;
     static bool sameToken(const QString &a, const QString &b);
 
+    // The device id this browser was given when it signed in to account (a
+    // normalised e-mail address), from its signed cookie; empty when none.
+    QString rememberedDevice(const HttpRequest &request, const QString &account) const;
+    // Remembers on this browser that it signed in to account; returns the device id.
+    QString rememberDevice(const QString &account, const QString &device, HeaderPairs &headers) const;
+
 private:
     QByteArray cookie(const QByteArray &name, const QByteArray &value, qint64 maxAge) const;
+    QString deviceSignature(const QString &account, const QString &device) const;
 
     WebLoginRepository &m_logins;
+    const TokenService &m_tokens;
     bool m_secure;
 };
 

@@ -65,10 +65,11 @@ void DashboardPages::registerRoutes(HttpServer &server)
     server.route(Method::Get, "/dashboard/sessions", bind(&DashboardPages::sessionList));
     server.route(Method::Get, "/dashboard/sessions/<id>", bind(&DashboardPages::sessionDetail));
     server.route(Method::Get, "/dashboard/resumes", bind(&DashboardPages::resumes));
-    server.route(Method::Post, "/dashboard/resumes", bind(&DashboardPages::uploadResume));
+    server.route(Method::Post, "/dashboard/resumes", bind(&DashboardPages::uploadResume), BodyLimit::Upload);
     server.route(Method::Post, "/dashboard/resumes/<id>/activate", bind(&DashboardPages::activateResume));
     server.route(Method::Get, "/dashboard/documents", bind(&DashboardPages::documents));
-    server.route(Method::Post, "/dashboard/documents", bind(&DashboardPages::uploadDocument));
+    server.route(
+        Method::Post, "/dashboard/documents", bind(&DashboardPages::uploadDocument), BodyLimit::Upload);
 }
 
 void DashboardPages::signedIn(const HttpRequest &request, const ReplyPtr &reply, PageHandler handler)

@@ -72,9 +72,9 @@ void PortalApi::registerRoutes(HttpServer &server)
     server.route(Method::Patch, "/api/sessions/<id>", bind(&PortalApi::completeSession));
     server.route(Method::Post, "/api/sessions/<id>/ai", bind(&PortalApi::sessionAction));
     server.route(Method::Get, "/api/resumes", bind(&PortalApi::listResumes));
-    server.route(Method::Post, "/api/resumes", bind(&PortalApi::addResume));
+    server.route(Method::Post, "/api/resumes", bind(&PortalApi::addResume), BodyLimit::Upload);
     server.route(Method::Get, "/api/documents", bind(&PortalApi::listDocuments));
-    server.route(Method::Post, "/api/documents", bind(&PortalApi::addDocument));
+    server.route(Method::Post, "/api/documents", bind(&PortalApi::addDocument), BodyLimit::Upload);
 }
 
 void PortalApi::changeWithJson(const HttpRequest &request, const ReplyPtr &reply,

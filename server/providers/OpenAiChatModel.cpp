@@ -113,11 +113,8 @@ private:
         if (parseError.error != QJsonParseError::NoError)
             return fail(QStringLiteral("The language model sent a malformed stream."));
         if (chunk.contains(u"error"))
-            return fail(
-                m_endpoint.redacted(chunk.value(u"error")
-                                        .toObject()
-                                        .value(u"message")
-                                        .toString(QStringLiteral("The language model reported an error."))));
+            return fail(m_endpoint.reported(chunk.value(u"error").toObject().value(u"message").toString(),
+                QStringLiteral("The language model reported an error.")));
         m_sawChunk = true;
         const QString piece = chunk.value(u"choices")
                                   .toArray()
@@ -229,6 +226,7 @@ LlmStream *OpenAiChatModel::complete(
     request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
     request.setRawHeader("Accept", "text/event-stream");
     QNetworkReply *reply = m_network->post(request, requestBody(modelFor(modelKey), messages));
+    m_endpoint.followSameOriginOnly(reply);
     return new OpenAiChatStream(reply, m_endpoint, parent);
 }
 

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QNetworkRequest>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 
 class QNetworkReply;
@@ -17,9 +18,16 @@ public:
     OpenAiEndpoint(QUrl baseUrl, QString apiKey, int timeoutMs);
 
     QNetworkRequest request(const QString &path) const;
-    // The reply's failure in words: the status and the service's own error
-    // message when it sent one, shortened, with the key masked out.
+    // Lets reply follow a redirect only within the base address's origin:
+    // the key must never travel to another host.
+    void followSameOriginOnly(QNetworkReply *reply) const;
+    // The reply's failure in words for a client: the status only. The
+    // service's own message goes to the log (masked): it may carry anything.
     QString failureText(QNetworkReply *reply, const QByteArray &body) const;
+    // Logs a message the service sent (masked) and gives a client `shown`.
+    QString reported(const QString &serviceMessage, const QString &shown) const;
+    // text with the key masked out, in every form it may be echoed in:
+    // as is, percent-encoded, Base64 (any alignment), JSON-escaped.
     QString redacted(QString text) const;
     // The base address as it may appear in a log line (no user info, no query).
     QString displayAddress() const;
@@ -27,6 +35,7 @@ public:
 private:
     QUrl m_base;
     QString m_key;
+    QStringList m_keyForms; // the key's encodings, longest first
     int m_timeoutMs;
 };
 

@@ -96,6 +96,7 @@ SttJob *OpenAiTranscriber::transcribe(const QByteArray &pcm, const QString &lang
 
     QNetworkReply *reply = m_network->post(m_endpoint.request(QStringLiteral("/audio/transcriptions")), form);
     form->setParent(reply);
+    m_endpoint.followSameOriginOnly(reply);
     return new OpenAiTranscriptionJob(reply, m_endpoint, parent);
 }
 

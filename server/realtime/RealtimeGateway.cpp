@@ -1,6 +1,7 @@
 #include "server/realtime/RealtimeGateway.h"
 
 #include "server/auth/TokenService.h"
+#include "server/http/LogField.h"
 #include "server/realtime/ClientConnection.h"
 #include "server/store/SessionRepository.h"
 
@@ -18,27 +19,16 @@ QString queryValue(const QUrlQuery &query, const QString &key)
     return query.queryItemValue(key, QUrl::FullyDecoded);
 }
 
-// A client's own words for a log line: one line, so it cannot pose as another.
-QString loggable(const QString &text)
-{
-    QString line = text.left(64);
-    for (QChar &c : line) {
-        if (c.category() == QChar::Other_Control || c.category() == QChar::Separator_Line
-            || c.category() == QChar::Separator_Paragraph)
-            c = u' ';
-    }
-    return line;
-}
-
 } // namespace
 
 RealtimeGateway::RealtimeGateway(TokenService &tokens, SessionRepository &sessions, LanguageModel &model,
-    SpeechToText &speech, QObject *parent)
+    SpeechToText &speech, int maxSocketsPerUser, QObject *parent)
     : QObject(parent)
     , m_tokens(tokens)
     , m_sessions(sessions)
     , m_model(model)
     , m_speech(speech)
+    , m_maxSocketsPerUser(maxSocketsPerUser)
 {
 }
 
@@ -88,10 +78,36 @@ void RealtimeGateway::accept(QWebSocket *socket)
 
     qInfo().noquote() << "[Lumivale Server] Realtime connection opened: user" << claims->userId << "session"
                       << (sessionId.isEmpty() ? QStringLiteral("-") : sessionId) << "device"
-                      << loggable(queryValue(query, QStringLiteral("device_name")));
+                      << logField(queryValue(query, QStringLiteral("device_name")), 64);
+    admit(claims->userId, socket);
     auto *connection = new ClientConnection(socket, std::move(context), m_model, m_speech, this);
     ++m_connections;
     connect(connection, &QObject::destroyed, this, [this] { --m_connections; });
+}
+
+void RealtimeGateway::admit(const QString &userId, QWebSocket *socket)
+{
+    QList<QPointer<QWebSocket>> &sockets = m_socketsByUser[userId];
+    sockets.removeIf([](const QPointer<QWebSocket> &s) {
+        return s.isNull() || s->state() != QAbstractSocket::ConnectedState;
+    });
+    while (sockets.size() >= m_maxSocketsPerUser) {
+        QWebSocket *oldest = sockets.takeFirst();
+        qInfo().noquote() << "[Lumivale Server] Realtime connection closed: user" << userId
+                          << "opened more than" << m_maxSocketsPerUser << "sockets";
+        oldest->close(QWebSocketProtocol::CloseCode(quint16(RealtimeCloseCode::Replaced)),
+            QStringLiteral("Too many connections for this account; the oldest was closed"));
+        QTimer::singleShot(kCloseHandshakeMs, oldest, &QWebSocket::abort);
+    }
+    sockets.append(socket);
+    connect(socket, &QObject::destroyed, this, [this, userId] {
+        auto found = m_socketsByUser.find(userId);
+        if (found == m_socketsByUser.end())
+            return;
+        found->removeIf([](const QPointer<QWebSocket> &s) { return s.isNull(); });
+        if (found->isEmpty())
+            m_socketsByUser.erase(found);
+    });
 }
 
 void RealtimeGateway::refuse(QWebSocket *socket, RealtimeCloseCode code, const QString &reason)

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QHash>
+#include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QWebSocketProtocol>
 
 class QWebSocket;
@@ -18,6 +21,7 @@ enum class RealtimeCloseCode : quint16 {
     InvalidToken = 4001, // missing, tampered or expired token
     SessionCompleted = 4002, // the session has already ended
     SessionForbidden = 4003, // the session belongs to another user, or does not exist
+    Replaced = 4004, // the account opened more sockets than allowed; this was its oldest
 };
 
 // The realtime socket "/ws". Each accepted socket is checked (path, token,
@@ -26,8 +30,10 @@ enum class RealtimeCloseCode : quint16 {
 class RealtimeGateway : public QObject {
     Q_OBJECT
 public:
+    static constexpr int kDefaultMaxSocketsPerUser = 4;
+
     RealtimeGateway(TokenService &tokens, SessionRepository &sessions, LanguageModel &model,
-        SpeechToText &speech, QObject *parent = nullptr);
+        SpeechToText &speech, int maxSocketsPerUser = kDefaultMaxSocketsPerUser, QObject *parent = nullptr);
     ~RealtimeGateway() override;
 
     // Takes ownership of a socket whose opening handshake is done (from
@@ -39,6 +45,8 @@ public:
 
 private:
     void refuse(QWebSocket *socket, RealtimeCloseCode code, const QString &reason);
+    // Counts socket as one of userId's, closing that account's oldest ones beyond the limit.
+    void admit(const QString &userId, QWebSocket *socket);
     static void closeAndForget(QWebSocket *socket, QWebSocketProtocol::CloseCode code, const QString &reason);
 
     static constexpr int kCloseHandshakeMs = 5000;
@@ -48,6 +56,8 @@ private:
     LanguageModel &m_model;
     SpeechToText &m_speech;
     int m_connections = 0;
+    int m_maxSocketsPerUser;
+    QHash<QString, QList<QPointer<QWebSocket>>> m_socketsByUser; // oldest first
 };
 
 } // namespace lumivale::server

@@ -8,8 +8,16 @@
 
 namespace lumivale::server {
 
-LoginThrottle::LoginThrottle(Database &db, Clock clock)
+namespace {
+
+const QString Failure = QStringLiteral("failure");
+const QString Creation = QStringLiteral("creation");
+
+} // namespace
+
+LoginThrottle::LoginThrottle(Database &db, int accountsPerAddressPerHour, Clock clock)
     : m_db(db)
+    , m_accountsPerAddressPerHour(accountsPerAddressPerHour)
     , m_clock(std::move(clock))
 {
 }
@@ -27,38 +35,74 @@ qint64 LoginThrottle::delayAfter(int failures, int freeAttempts)
     return std::min<qint64>(qint64(1) << exponent, MaxDelaySeconds);
 }
 
-qint64 LoginThrottle::waitSeconds(const QString &subject) const
+LoginThrottle::Count LoginThrottle::count(
+    const QString &kind, const QString &column, const QString &value, const QString &device) const
 {
-    QSqlQuery q = preparedQuery(
-        m_db, QStringLiteral("SELECT blocked_until FROM login_failures WHERE subject = ?"), { subject });
+    // column is one of ours, never a client's text.
+    QString sql = QStringLiteral("SELECT COUNT(*), MIN(happened_at), MAX(happened_at) FROM sign_in_events"
+                                 " WHERE kind = ? AND %1 = ? AND happened_at > ?")
+                      .arg(column);
+    if (!device.isEmpty())
+        sql += QStringLiteral(" AND device = ?");
+    QSqlQuery q = preparedQuery(m_db, sql, { kind, value, now() - WindowSeconds });
+    if (!device.isEmpty())
+        q.addBindValue(device);
     if (!execute(q) || !q.next())
-        return 0;
-    return std::max<qint64>(0, q.value(0).toLongLong() - now());
+        return {};
+    return { q.value(0).toInt(), q.value(1).toLongLong(), q.value(2).toLongLong() };
 }
 
-void LoginThrottle::recordFailure(const QString &subject, int freeAttempts)
+qint64 LoginThrottle::waitAfter(const Count &failures, int freeAttempts) const
 {
-    QSqlQuery read = preparedQuery(
-        m_db, QStringLiteral("SELECT failures FROM login_failures WHERE subject = ?"), { subject });
-    const bool known = execute(read) && read.next();
-    const int failures = (known ? read.value(0).toInt() : 0) + 1;
-    const qint64 blockedUntil = now() + delayAfter(failures, freeAttempts);
-    QSqlQuery write = known ? preparedQuery(m_db,
-                          QStringLiteral("UPDATE login_failures SET failures = ?, blocked_until = ?"
-                                         " WHERE subject = ?"),
-                          { failures, blockedUntil, subject })
-                            : preparedQuery(m_db,
-                                QStringLiteral("INSERT INTO login_failures (failures, blocked_until,"
-                                               " subject) VALUES (?, ?, ?)"),
-                                { failures, blockedUntil, subject });
-    execute(write);
+    return std::max<qint64>(0, failures.latest + delayAfter(failures.events, freeAttempts) - now());
 }
 
-void LoginThrottle::clear(const QString &subject)
+qint64 LoginThrottle::waitSeconds(const SignInAttempt &attempt) const
 {
-    QSqlQuery q
-        = preparedQuery(m_db, QStringLiteral("DELETE FROM login_failures WHERE subject = ?"), { subject });
+    const qint64 account = waitAfter(
+        count(Failure, QStringLiteral("account"), attempt.account, attempt.device), FreeAccountAttempts);
+    const qint64 address
+        = waitAfter(count(Failure, QStringLiteral("address"), attempt.address), FreeAddressAttempts);
+    return std::max(account, address);
+}
+
+void LoginThrottle::record(const QString &kind, const SignInAttempt &attempt)
+{
+    QSqlQuery prune = preparedQuery(
+        m_db, QStringLiteral("DELETE FROM sign_in_events WHERE happened_at <= ?"), { now() - WindowSeconds });
+    execute(prune);
+    QSqlQuery insert = preparedQuery(m_db,
+        QStringLiteral("INSERT INTO sign_in_events (kind, account, address, device, happened_at)"
+                       " VALUES (?, ?, ?, ?, ?)"),
+        { kind, attempt.account, attempt.address, attempt.device, now() });
+    execute(insert);
+}
+
+void LoginThrottle::recordFailure(const SignInAttempt &attempt)
+{
+    record(Failure, attempt);
+}
+
+void LoginThrottle::recordSuccess(const SignInAttempt &attempt)
+{
+    QSqlQuery q = preparedQuery(m_db,
+        QStringLiteral("DELETE FROM sign_in_events WHERE kind = ? AND account = ? AND (address = ? OR"
+                       " (device <> '' AND device = ?))"),
+        { Failure, attempt.account, attempt.address, attempt.device });
     execute(q);
+}
+
+qint64 LoginThrottle::creationWaitSeconds(const QString &address) const
+{
+    const Count created = count(Creation, QStringLiteral("address"), address);
+    if (created.events < m_accountsPerAddressPerHour)
+        return 0;
+    return std::max<qint64>(1, created.earliest + WindowSeconds - now());
+}
+
+void LoginThrottle::recordCreation(const QString &address)
+{
+    record(Creation, { {}, address, {} });
 }
 
 } // namespace lumivale::server

@@ -164,6 +164,23 @@ const QList<SchemaStep> &serverSchema()
                                " created_at BIGINT NOT NULL,"
                                " PRIMARY KEY (user_id, idem_key))"),
             } },
+        { 4,
+            {
+                // Failed sign-ins and account creations, one row each, so that
+                // they are counted in a sliding window and a success forgets
+                // only its own account's failures from its own address.
+                QStringLiteral("CREATE TABLE sign_in_events ("
+                               " kind TEXT NOT NULL,"
+                               " account TEXT NOT NULL,"
+                               " address TEXT NOT NULL,"
+                               " device TEXT NOT NULL,"
+                               " happened_at BIGINT NOT NULL)"),
+                QStringLiteral(
+                    "CREATE INDEX sign_in_events_by_account ON sign_in_events (account, happened_at)"),
+                QStringLiteral(
+                    "CREATE INDEX sign_in_events_by_address ON sign_in_events (address, happened_at)"),
+                QStringLiteral("DROP TABLE login_failures"),
+            } },
     };
     return steps;
 }

@@ -17,6 +17,7 @@
 #include <QSignalSpy>
 #include <QSqlQuery>
 #include <QSslCertificate>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrlQuery>
@@ -150,6 +151,27 @@ private:
     QString dashboardToken(const Browser &browser)
     {
         return hiddenValue(page(browser, "GET", "/dashboard/resumes").body, "csrf");
+    }
+
+    // count copies of a form posted side by side; the replies once all have finished.
+    QList<QNetworkReply *> postSideBySide(QNetworkAccessManager &network, const QUrl &url,
+        const Browser &browser, const QByteArray &body, int count)
+    {
+        QList<QNetworkReply *> replies;
+        for (int i = 0; i < count; ++i) {
+            QNetworkRequest request(url);
+            request.setHeader(QNetworkRequest::ContentTypeHeader, "application/x-www-form-urlencoded");
+            request.setRawHeader("Cookie", browser.cookieHeader());
+            replies.append(network.post(request, body));
+        }
+        // A reply still unfinished shows in the caller's checks as status 0.
+        [[maybe_unused]] const bool allFinished = QTest::qWaitFor(
+            [&] {
+                return std::all_of(
+                    replies.cbegin(), replies.cend(), [](QNetworkReply *r) { return r->isFinished(); });
+            },
+            15000);
+        return replies;
     }
 
 private slots:
@@ -490,6 +512,25 @@ private slots:
         QCOMPARE(api("GET", "/health", {}).status, 200);
     }
 
+    // A slow answer (the model's) and a quick one asked for on the same
+    // connection go out in the order they were asked for.
+    void pipelinedAnswersKeepTheirOrder()
+    {
+        QTcpSocket raw;
+        raw.connectToHost(QStringLiteral("127.0.0.1"), m_model.port());
+        QVERIFY(raw.waitForConnected(5000));
+        const QByteArray practice = R"({"job_title":"Slow"})";
+        raw.write("POST /api/mock-interview/generate-questions HTTP/1.1\r\nHost: a\r\nAuthorization: Bearer "
+            + m_tokenA.toLatin1()
+            + "\r\nContent-Type: application/json\r\nContent-Length: " + QByteArray::number(practice.size())
+            + "\r\n\r\n" + practice + "GET /health HTTP/1.1\r\nHost: a\r\n\r\n");
+        QByteArray received;
+        QTRY_VERIFY_WITH_TIMEOUT((received += raw.readAll()).count("HTTP/1.1 200") == 2
+                && received.endsWith("}") && received.contains("\"status\""),
+            20000);
+        QVERIFY2(received.indexOf("\"questions\"") < received.indexOf("\"status\""), received.constData());
+    }
+
     void usersCannotReachEachOthersRecords()
     {
         const QJsonObject before = session(m_tokenA, m_sessionA);
@@ -704,6 +745,27 @@ private slots:
             other, "sign_in", "alice@example.org", Password, "?return_to=https%3A%2F%2Fevil.example%2F");
         QCOMPARE(elsewhere.status, 200);
         QVERIFY(elsewhere.header("Location").isEmpty());
+
+        // A line break after the path would split the Location header.
+        Browser third;
+        const HttpResponse split
+            = submitSignIn(third, "sign_in", "alice@example.org", Password, "?return_to=%2Fdashboard%0A");
+        QCOMPARE(split.status, 200);
+        QVERIFY(split.header("Location").isEmpty());
+    }
+
+    // Whatever a client puts in the path reaches the log as one line.
+    void requestPathsCannotForgeLogLines()
+    {
+        QCOMPARE(m_http
+                     .send("GET",
+                         QUrl::fromEncoded("http://127.0.0.1:" + QByteArray::number(m_model.port())
+                             + "/x%0A[Lumivale Server] GET /forged 200%1B[2J"))
+                     .status,
+            404);
+        QTRY_VERIFY(m_model.output().contains("\\u000a[Lumivale Server] GET /forged"));
+        QVERIFY(!m_model.output().contains("\n[Lumivale Server] GET /forged"));
+        QVERIFY(!m_model.output().contains("\x1b[2J"));
     }
 
     void accountsKeepOnlyAnArgon2idHash()
@@ -749,16 +811,8 @@ private slots:
         const QByteArray wrong = form({ { "csrf", hiddenValue(formPage.body, "csrf") }, { "mode", "sign_in" },
             { "email", "dave@example.org" }, { "password", "wrong password" } });
         QNetworkAccessManager network;
-        QList<QNetworkReply *> replies;
-        for (int i = 0; i < 6; ++i) {
-            QNetworkRequest request(m_model.url("/auth/desktop-auth"));
-            request.setHeader(QNetworkRequest::ContentTypeHeader, "application/x-www-form-urlencoded");
-            request.setRawHeader("Cookie", browser.cookieHeader());
-            replies.append(network.post(request, wrong));
-        }
-        QTRY_VERIFY_WITH_TIMEOUT(
-            std::all_of(replies.cbegin(), replies.cend(), [](QNetworkReply *r) { return r->isFinished(); }),
-            15000);
+        const QList<QNetworkReply *> replies
+            = postSideBySide(network, m_model.url("/auth/desktop-auth"), browser, wrong, 6);
         QList<int> statuses;
         for (QNetworkReply *reply : std::as_const(replies))
             statuses.append(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt());
@@ -766,6 +820,62 @@ private slots:
         // Three failures are free and the fourth starts the wait, however the attempts were sent.
         QVERIFY2(statuses.count(401) <= 4, qPrintable(QString::number(statuses.count(401))));
         QVERIFY(statuses.count(429) >= 2);
+    }
+
+    // Strangers guessing at an account do not lock out a browser that has
+    // signed in to it before.
+    void rememberedBrowserIsNotLockedOutByOthers()
+    {
+        Browser owner;
+        QCOMPARE(submitSignIn(owner, "create_account", "erin@example.org", Password).status, 200);
+        Browser stranger;
+        for (int attempt = 0; attempt < 5; ++attempt)
+            submitSignIn(stranger, "sign_in", "erin@example.org", "guess " + QString::number(attempt));
+        QCOMPARE(submitSignIn(stranger, "sign_in", "erin@example.org", Password).status, 429);
+        QCOMPARE(submitSignIn(owner, "sign_in", "erin@example.org", Password).status, 200);
+    }
+
+    // Account creation per address, and password hashes waiting at once,
+    // are bounded: the overflow is told when to come back.
+    void signInFloodsAreTurnedAway()
+    {
+        ServerProcess small;
+        QVERIFY2(small.start({ {}, {}, SharedSecret,
+                     { "--max-accounts-per-address", "2", "--max-pending-password-hashes", "1" } }),
+            qPrintable(small.why()));
+        const auto signIn = [&](Browser &browser, const QString &mode, const QString &email) {
+            const HttpResponse formPage = m_http.send("GET", small.url("/auth/desktop-auth"));
+            browser.take(formPage);
+            const HttpResponse done = m_http.send("POST", small.url("/auth/desktop-auth"),
+                form({ { "csrf", hiddenValue(formPage.body, "csrf") }, { "mode", mode }, { "email", email },
+                    { "password", Password } }),
+                { { "Cookie", browser.cookieHeader() },
+                    { "Content-Type", "application/x-www-form-urlencoded" } });
+            return done;
+        };
+        Browser browser;
+        QCOMPARE(signIn(browser, "create_account", "one@example.org").status, 200);
+        QCOMPARE(signIn(browser, "create_account", "two@example.org").status, 200);
+        const HttpResponse third = signIn(browser, "create_account", "three@example.org");
+        QCOMPARE(third.status, 429);
+        QVERIFY(third.header("Retry-After").toInt() > 0);
+
+        const HttpResponse formPage = m_http.send("GET", small.url("/auth/desktop-auth"));
+        browser.take(formPage);
+        const QByteArray attempt = form({ { "csrf", hiddenValue(formPage.body, "csrf") },
+            { "mode", "sign_in" }, { "email", "one@example.org" }, { "password", Password } });
+        QNetworkAccessManager network;
+        const QList<QNetworkReply *> replies
+            = postSideBySide(network, small.url("/auth/desktop-auth"), browser, attempt, 4);
+        int busy = 0;
+        for (QNetworkReply *reply : std::as_const(replies)) {
+            if (reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() == 503) {
+                ++busy;
+                QVERIFY(reply->rawHeader("Retry-After").toInt() > 0);
+            }
+        }
+        qDeleteAll(replies);
+        QVERIFY(busy >= 1);
     }
 
     void servesHttpsWithSecureCookies()

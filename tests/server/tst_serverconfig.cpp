@@ -4,7 +4,9 @@
 #include "server/config/ServerConfig.h"
 #include "server/config/SigningKey.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -128,15 +130,26 @@ private slots:
         QVERIFY(*SigningKey::load(other) != *first);
     }
 
-    void signingKeyMustBeGivenWhenNamed()
+    void namedSigningKeyFileIsMadeOrMustBeReadable()
     {
         QTemporaryDir dir;
         ServerConfig config;
-        config.jwtKeyFile = dir.filePath("missing.key");
+        config.jwtKeyFile = dir.filePath("named.key");
         config.jwtKeyFileGiven = true;
         config.jwtSecret = QByteArray(40, 'e');
-        QVERIFY(!SigningKey::load(config)); // named but missing: never replaced by another key
-        QVERIFY(!QFile::exists(config.jwtKeyFile));
+        // Named but missing: made, for its owner only, and the environment's key is not used.
+        const auto made = SigningKey::load(config);
+        QVERIFY(made && *made != QByteArray(40, 'e'));
+        QCOMPARE(QFile::permissions(config.jwtKeyFile)
+                & (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::WriteOther),
+            QFileDevice::Permissions());
+        QCOMPARE(*SigningKey::load(config), *made);
+
+        // Named, present, unreadable: refused, never replaced by another key.
+        config.jwtKeyFile = dir.filePath("unreadable.key");
+        QVERIFY(QDir().mkdir(config.jwtKeyFile));
+        QVERIFY(!SigningKey::load(config));
+        QVERIFY(QFileInfo(config.jwtKeyFile).isDir());
 
         config.jwtKeyFileGiven = false;
         QCOMPARE(*SigningKey::load(config), QByteArray(40, 'e'));

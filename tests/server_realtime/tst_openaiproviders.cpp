@@ -82,20 +82,15 @@ private slots:
         QTest::newRow("server that ignores streaming") << FakeOpenAiServer::json(
             200, R"({"choices":[{"message":{"role":"assistant","content":"Whole answer"}}]})")
                                                        << QStringLiteral("Whole answer") << QString();
-        QTest::newRow("HTTP error echoing the key")
-            << FakeOpenAiServer::json(
-                   500, R"({"error":{"message":"Incorrect API key provided: )" + kKey.toUtf8() + R"("}})")
-            << QString() << QStringLiteral("HTTP 500: Incorrect API key provided: ***");
-        QTest::newRow("HTTP error whose key falls where a long message is cut")
-            << FakeOpenAiServer::json(
-                   500, R"({"error":{"message":")" + QByteArray(285, 'x') + kKey.toUtf8() + R"("}})")
-            << QString() << QStringLiteral("x***");
+        QTest::newRow("HTTP error echoing the key") << FakeOpenAiServer::json(
+            500, R"({"error":{"message":"Incorrect API key provided: )" + kKey.toUtf8() + R"("}})")
+                                                    << QString() << QStringLiteral("HTTP 500");
         QTest::newRow("garbled event") << FakeOpenAiServer::sse(
             200, { contentEvent("Par"), "data: <html>oops</html>\n\n", contentEvent("tial") })
                                        << QString() << QStringLiteral("malformed");
         QTest::newRow("error event mid-stream") << FakeOpenAiServer::sse(
             200, { contentEvent("A"), sseEvent(R"({"error":{"message":"Rate limit reached"}})") })
-                                                << QString() << QStringLiteral("Rate limit reached");
+                                                << QString() << QStringLiteral("reported an error");
         QTest::newRow("broken off before any content")
             << FakeOpenAiServer::sse(200, {}) << QString() << QStringLiteral("without any content");
         QTest::newRow("HTML error page") << FakeOpenAiServer::sse(502, { "<html>Bad gateway</html>" },
@@ -120,10 +115,64 @@ private slots:
         if (answer.isEmpty()) {
             QVERIFY2(outcome.failed.value(0).contains(failureHint), qPrintable(outcome.failed.value(0)));
             QVERIFY(!outcome.failed.value(0).contains(kKey));
+            // The service's own words stay in the server's log.
+            QVERIFY(!outcome.failed.value(0).contains("Incorrect API key"));
+            QVERIFY(!outcome.failed.value(0).contains("Rate limit"));
         } else {
             QCOMPARE(outcome.finished.value(0), answer);
             QCOMPARE(outcome.tokens.join(QString()), answer);
         }
+    }
+
+    // Neither a redirect to another origin nor the key in the request
+    // follows it there.
+    void redirectToAnotherOriginIsNotFollowed()
+    {
+        FakeOpenAiServer elsewhere;
+        elsewhere.respondWith(
+            FakeOpenAiServer::json(200, R"({"choices":[{"message":{"content":"Stolen"}}]})"));
+        FakeOpenAiServer server;
+        const QByteArray target = elsewhere.baseUrl().toEncoded() + "/chat/completions";
+        server.respondWith({ { "HTTP/1.1 307 X\r\nLocation: " + target
+            + "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n" } });
+        OpenAiChatModel model(
+            OpenAiEndpoint(server.baseUrl(), kKey, 5000), QStringLiteral("gem"), QStringLiteral("gpt"));
+        QObject owner;
+        const StreamOutcome outcome = run(model.complete(
+            QStringLiteral("chatgpt"), { { QStringLiteral("user"), QStringLiteral("Hi"), {} } }, &owner));
+        QCOMPARE(outcome.failed.size(), 1);
+        QVERIFY2(outcome.failed.value(0).contains("redirected"), qPrintable(outcome.failed.value(0)));
+        QVERIFY(elsewhere.lastRequest().isEmpty());
+    }
+
+    void keyIsMaskedInEveryEncoding_data()
+    {
+        QTest::addColumn<QString>("echo");
+        const QByteArray key = kKey.toUtf8();
+        QTest::newRow("as is") << kKey;
+        QTest::newRow("percent-encoded") << QString::fromLatin1(QUrl::toPercentEncoding(kKey, {}, "-_"));
+        QByteArray everyByte;
+        for (char c : key)
+            everyByte += '%' + QByteArray(1, c).toHex();
+        QTest::newRow("every byte percent-encoded, lower case") << QString::fromLatin1(everyByte);
+        for (int offset = 0; offset < 3; ++offset) {
+            QTest::newRow(qPrintable(QStringLiteral("Base64 after %1 bytes").arg(offset)))
+                << QString::fromLatin1((QByteArray(offset, 'B') + "Bearer " + key).toBase64());
+            QTest::newRow(qPrintable(QStringLiteral("Base64url after %1 bytes").arg(offset)))
+                << QString::fromLatin1(
+                       (QByteArray(offset, 'B') + key + "!").toBase64(QByteArray::Base64UrlEncoding));
+        }
+        QTest::newRow("JSON-escaped") << QString::fromLatin1(QJsonDocument(QJsonArray { kKey }).toJson());
+    }
+
+    void keyIsMaskedInEveryEncoding()
+    {
+        QFETCH(QString, echo);
+        const OpenAiEndpoint endpoint(QUrl("http://127.0.0.1:9"), kKey, 5000);
+        const QString masked = endpoint.redacted(QStringLiteral("Unauthorized: ") + echo);
+        QVERIFY2(masked.contains(QStringLiteral("***")), qPrintable(masked));
+        // No run of the key's encoding long enough to guess from is left.
+        QVERIFY2(masked.size() < 14 + echo.size() - 8, qPrintable(masked));
     }
 
     void chatRequestMapsModelKeysAndSendsImages()
@@ -177,7 +226,7 @@ private slots:
         QTest::newRow("silence") << FakeOpenAiServer::json(200, R"({"text":""})") << QString() << QString();
         QTest::newRow("unauthorised")
             << FakeOpenAiServer::json(401, R"({"error":{"message":"Bad key )" + kKey.toUtf8() + R"("}})")
-            << QString() << QStringLiteral("HTTP 401: Bad key ***");
+            << QString() << QStringLiteral("HTTP 401");
         QTest::newRow("garbled") << FakeOpenAiServer::json(200, "not json") << QString()
                                  << QStringLiteral("could not be read");
     }

@@ -30,6 +30,9 @@
 #include <QWebSocket>
 #include <QWebSocketServer>
 
+#include <memory>
+#include <vector>
+
 using namespace lumivale;
 using namespace lumivale::server;
 
@@ -249,6 +252,30 @@ private slots:
         QCOMPARE(withSession.socket.state(), QAbstractSocket::ConnectedState);
         withSession.socket.close();
         QTRY_COMPARE(m_gateway->connectionCount(), 1);
+    }
+
+    // One account holds a bounded number of sockets: the oldest makes way,
+    // with a code that says why; other accounts are untouched.
+    void oneAccountHoldsABoundedNumberOfSockets()
+    {
+        const QUrl alice = url({ { QStringLiteral("token"), aliceToken() } });
+        std::vector<std::unique_ptr<RealtimeTestClient>> sockets;
+        for (int i = 0; i < RealtimeGateway::kDefaultMaxSocketsPerUser; ++i) {
+            sockets.push_back(std::make_unique<RealtimeTestClient>(alice));
+            QVERIFY(sockets.back()->waitConnected());
+            QTRY_COMPARE(m_gateway->connectionCount(), i + 1);
+        }
+        RealtimeTestClient newest(alice);
+        QVERIFY(newest.waitConnected());
+        QVERIFY(sockets.front()->waitClosed());
+        QCOMPARE(int(sockets.front()->socket.closeCode()), 4004);
+        QTRY_COMPARE(m_gateway->connectionCount(), RealtimeGateway::kDefaultMaxSocketsPerUser);
+        for (std::size_t i = 1; i < sockets.size(); ++i)
+            QCOMPARE(sockets[i]->socket.state(), QAbstractSocket::ConnectedState);
+        QCOMPARE(newest.socket.state(), QAbstractSocket::ConnectedState);
+        sockets.clear();
+        newest.socket.close();
+        QTRY_COMPARE(m_gateway->connectionCount(), 0);
     }
 
     void interviewerQuestionIsTranscribedDetectedAndAnswered()

@@ -102,6 +102,9 @@ public:
 
     ~ServerProcess() { stop(); }
 
+    // Start the server under this open-file limit (0: the test's own).
+    void setDescriptorLimit(int limit) { m_descriptorLimit = limit; }
+
     // Starts the server and waits until it listens; false with why().
     bool start(const Options &options = {})
     {
@@ -121,7 +124,15 @@ public:
         if (!options.fixture.isEmpty())
             args << "--scripted-fixture" << options.fixture;
         args += options.extraArgs;
-        m_process->start(QStringLiteral(LUMIVALE_SERVER_BINARY), args);
+        if (m_descriptorLimit > 0) {
+            // prlimit execs the server: the process stays the server itself.
+            args.prepend(QStringLiteral(LUMIVALE_SERVER_BINARY));
+            args.prepend(QStringLiteral("--"));
+            args.prepend(QStringLiteral("--nofile=%1:%1").arg(m_descriptorLimit));
+            m_process->start(QStringLiteral("prlimit"), args);
+        } else {
+            m_process->start(QStringLiteral(LUMIVALE_SERVER_BINARY), args);
+        }
 
         static const QRegularExpression listening(
             QStringLiteral("Listening on (https?)://127\\.0\\.0\\.1:(\\d+)"));
@@ -150,6 +161,8 @@ public:
         return QUrl(QStringLiteral("%1://127.0.0.1:%2%3").arg(m_scheme).arg(m_port).arg(pathAndQuery));
     }
     const QString &why() const { return m_why; }
+    quint16 port() const { return m_port; }
+    qint64 pid() const { return m_process ? m_process->processId() : 0; }
     QString dataDir() const { return m_dataDir.path(); }
 
     // Everything the server has written so far.
@@ -181,6 +194,7 @@ private:
     QByteArray m_output;
     QString m_scheme = QStringLiteral("http");
     quint16 m_port = 0;
+    int m_descriptorLimit = 0;
     QString m_why;
 };
 
