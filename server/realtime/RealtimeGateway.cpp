@@ -68,7 +68,7 @@ void RealtimeGateway::accept(QWebSocket *socket)
     const QUrlQuery query(url);
     const std::optional<TokenClaims> claims = m_tokens.verify(queryValue(query, QStringLiteral("token")));
     if (!claims)
-        return refuse(socket, RealtimeCloseCode::InvalidToken, QStringLiteral("Invalid or expired token"));
+        return refuse(socket, protocol::CloseCode::InvalidToken, QStringLiteral("Invalid or expired token"));
 
     ConnectionContext context;
     context.language = queryValue(query, QStringLiteral("language")).trimmed();
@@ -79,10 +79,10 @@ void RealtimeGateway::accept(QWebSocket *socket)
         // client, and it tells nobody which ids exist.
         if (!session || session->userId != claims->userId)
             return refuse(
-                socket, RealtimeCloseCode::SessionForbidden, QStringLiteral("Session not available"));
+                socket, protocol::CloseCode::SessionForbidden, QStringLiteral("Session not available"));
         if (session->isCompleted())
             return refuse(
-                socket, RealtimeCloseCode::SessionCompleted, QStringLiteral("Session already completed"));
+                socket, protocol::CloseCode::SessionCompleted, QStringLiteral("Session already completed"));
         context.session = std::move(*session);
     }
 
@@ -94,7 +94,7 @@ void RealtimeGateway::accept(QWebSocket *socket)
     connect(connection, &QObject::destroyed, this, [this] { --m_connections; });
 }
 
-void RealtimeGateway::refuse(QWebSocket *socket, RealtimeCloseCode code, const QString &reason)
+void RealtimeGateway::refuse(QWebSocket *socket, protocol::CloseCode code, const QString &reason)
 {
     qInfo().noquote() << "[Lumivale Server] Realtime connection refused:" << quint16(code) << reason;
     closeAndForget(socket, QWebSocketProtocol::CloseCode(quint16(code)), reason);

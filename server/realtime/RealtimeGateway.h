@@ -1,5 +1,7 @@
 #pragma once
 
+#include "protocol/CloseCodes.h"
+
 #include <QObject>
 #include <QWebSocketProtocol>
 
@@ -11,14 +13,6 @@ class TokenService;
 class SessionRepository;
 class LanguageModel;
 class SpeechToText;
-
-// Close codes of the realtime socket. The client never reconnects after one
-// of them; every other close makes it try again in two seconds.
-enum class RealtimeCloseCode : quint16 {
-    InvalidToken = 4001, // missing, tampered or expired token
-    SessionCompleted = 4002, // the session has already ended
-    SessionForbidden = 4003, // the session belongs to another user, or does not exist
-};
 
 // The realtime socket "/ws". Each accepted socket is checked (path, token,
 // session) and then served by its own small connection object; the gateway
@@ -38,7 +32,7 @@ public:
     static constexpr quint64 kMaxIncomingMessageBytes = 16 << 20;
 
 private:
-    void refuse(QWebSocket *socket, RealtimeCloseCode code, const QString &reason);
+    void refuse(QWebSocket *socket, protocol::CloseCode code, const QString &reason);
     static void closeAndForget(QWebSocket *socket, QWebSocketProtocol::CloseCode code, const QString &reason);
 
     static constexpr int kCloseHandshakeMs = 5000;

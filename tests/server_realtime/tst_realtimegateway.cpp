@@ -17,6 +17,7 @@
 #include "server/store/UserRepository.h"
 #include "tests/server_realtime/FakeOpenAiServer.h"
 #include "tests/server_realtime/RealtimeTestClient.h"
+#include "tests/support/ProtocolFixtures.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -44,7 +45,8 @@ const QByteArray kFixture = R"({
       { "image": true, "match": "Rust", "answer": "PROBLEM: Reverse a linked list.\nWalk the list once, flipping each next pointer." },
       { "match": "Kafka", "system": "Acme[\\s\\S]*Led the Kafka migration", "answer": "At Acme I would open with the Kafka migration I led." },
       { "match": "slow", "answer": "SLOW_ANSWER" },
-      { "match": "weather", "answer": "Sunny." }
+      { "match": "weather", "answer": "Sunny." },
+      { "match": "favourite language", "answer": "Probably C++, for its control." }
     ],
     "piece_interval_ms": 2
   },
@@ -249,6 +251,37 @@ private slots:
         QCOMPARE(withSession.socket.state(), QAbstractSocket::ConnectedState);
         withSession.socket.close();
         QTRY_COMPARE(m_gateway->connectionCount(), 1);
+    }
+
+    // The server's side of each recorded exchange the client starts with a request.
+    void answersAsTheRecordedExchangesSay_data()
+    {
+        QTest::addColumn<QString>("fixture");
+        for (const QString &name : protocolFixtureNames()) {
+            const QList<ProtocolFixtureLine> lines = readProtocolFixture(name);
+            if (!protocolFixtureTexts(lines, true).isEmpty())
+                QTest::newRow(qPrintable(name)) << name;
+        }
+    }
+    void answersAsTheRecordedExchangesSay()
+    {
+        QFETCH(QString, fixture);
+        const QList<ProtocolFixtureLine> lines = readProtocolFixture(fixture);
+        QList<QJsonObject> expected;
+        for (const ProtocolFixtureLine &line : lines)
+            if (!line.fromClient)
+                expected.append(line.message);
+
+        RealtimeTestClient client(aliceUrl());
+        QVERIFY(client.waitConnected());
+        for (const ProtocolFixtureLine &line : lines) {
+            if (line.fromClient && line.isFrame())
+                client.socket.sendBinaryMessage(line.frame);
+            else if (line.fromClient)
+                client.socket.sendTextMessage(line.text());
+        }
+        QVERIFY(client.waitFor(expected.last().value(u"type").toString()));
+        QCOMPARE(client.received, expected);
     }
 
     void interviewerQuestionIsTranscribedDetectedAndAnswered()
