@@ -10,7 +10,6 @@
 #include "tests/server_realtime/RealtimeTestClient.h"
 
 #include <QFile>
-#include <QJsonArray>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
