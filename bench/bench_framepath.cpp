@@ -1,9 +1,9 @@
+#include "bench/QtBenchmarkMain.h"
 #include "bench/ThreadCpuClock.h"
 #include "client/audio/LiveAudio.h"
 
 #include <benchmark/benchmark.h>
 
-#include <QCoreApplication>
 #include <QVector>
 
 #include <cmath>
@@ -66,9 +66,5 @@ BENCHMARK_CAPTURE(framePath, device_at_16kHz, 16000);
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runBenchmarksInQtApplication(argc, argv);
 }

@@ -11,6 +11,13 @@ struct Recorder {
     AnswerStream stream { [this](AnswerStream::Shown shown) { changes.append(shown); } };
 
     qsizetype count(AnswerStream::Shown shown) const { return changes.count(shown); }
+    // A new answer with its first piece in.
+    AnswerStream &streaming(const QString &firstToken)
+    {
+        stream.begin();
+        stream.appendToken(firstToken);
+        return stream;
+    }
 };
 } // namespace
 
@@ -44,9 +51,7 @@ private slots:
     void anOlderEntryStaysOnScreenWhileTheStreamGoesOn()
     {
         Recorder recorder;
-        AnswerStream &stream = recorder.stream;
-        stream.begin();
-        stream.appendToken(QStringLiteral("live "));
+        AnswerStream &stream = recorder.streaming(QStringLiteral("live "));
 
         stream.showOlder(QStringLiteral("first answer"));
         QCOMPARE(stream.shownAnswer(), QStringLiteral("first answer"));
@@ -95,9 +100,7 @@ private slots:
         QFETCH(QVariant, streamingToken);
         QFETCH(QString, stored);
         Recorder recorder;
-        AnswerStream &stream = recorder.stream;
-        stream.begin();
-        stream.appendToken(QStringLiteral("Par"));
+        AnswerStream &stream = recorder.streaming(QStringLiteral("Par"));
         stream.appendToken(QStringLiteral(" tial"));
         QString handedBack;
         if (ending == u"end")
@@ -121,9 +124,7 @@ private slots:
     void theScreenMayOverwriteWhatIsShownWithoutTouchingTheStream()
     {
         Recorder recorder;
-        AnswerStream &stream = recorder.stream;
-        stream.begin();
-        stream.appendToken(QStringLiteral("a"));
+        AnswerStream &stream = recorder.streaming(QStringLiteral("a"));
         stream.setShownAnswer(QStringLiteral("typed by the screen"));
         QCOMPARE(stream.answerSoFar(), QStringLiteral("a"));
         stream.appendToken(QStringLiteral("b"));

@@ -5,6 +5,7 @@
 #include "ClientServices.h"
 #include "JsonFileStore.h"
 #include "LiveSessionFactory.h"
+#include "NoCommands.h"
 #include "ProtocolFixtures.h"
 #include "RealAudioSession.h"
 #include "ScriptedSocketPeer.h"
@@ -25,16 +26,6 @@ using namespace lumivale;
 using lumivale::realtime::LiveSessionFactory;
 using lumivale::realtime::RealAudioSession;
 using State = lumivale::realtime::RealtimeConnection::State;
-
-namespace {
-class NoCommands : public CommandInvoker {
-public:
-    CommandReply invoke(const QString &name, const QJsonObject &) override
-    {
-        return CommandReply::failure(QStringLiteral("command %1 not found").arg(name));
-    }
-};
-} // namespace
 
 class TestLiveSessionFactory : public QObject {
     Q_OBJECT
