@@ -5,19 +5,16 @@
 #include "ClientServices.h"
 #include "JsonFileStore.h"
 #include "LiveSessionFactory.h"
-#include "NoCommands.h"
 #include "ProtocolFixtures.h"
 #include "RealAudioSession.h"
 #include "ScriptedSocketPeer.h"
-#include "UrlOpener.h"
-#include "WindowFacility.h"
+#include "ShellStandIns.h"
 
 #include <QPointer>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QWindow>
 #include <QtQml/qqmlextensionplugin.h>
 
 Q_IMPORT_QML_PLUGIN(Lumivale_RealtimePlugin)
@@ -32,10 +29,7 @@ class TestLiveSessionFactory : public QObject {
 
 private:
     QTemporaryDir m_home;
-    NoCommands m_commands;
-    QWindow m_window;
-    WindowFacility m_facility { &m_window };
-    UrlOpener m_urlOpener;
+    ShellStandIns m_shell;
 
 private slots:
     void initTestCase() { qputenv("XDG_DATA_HOME", m_home.path().toLocal8Bit()); }
@@ -44,8 +38,8 @@ private slots:
     {
         ScriptedSocketPeer peer;
         JsonFileStore settings(m_home.filePath(QStringLiteral("settings.json")));
-        ClientServices client(
-            { "lumivale-desktop", "--ws-url", peer.wsUrl() }, m_commands, m_facility, m_urlOpener, settings);
+        ClientServices client({ "lumivale-desktop", "--ws-url", peer.wsUrl() }, m_shell.commands,
+            m_shell.facility, m_shell.urlOpener, settings);
         LiveSessionFactory factory(client);
 
         QQmlEngine engine;

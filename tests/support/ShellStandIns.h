@@ -1,8 +1,11 @@
 #pragma once
 
 #include "CommandInvoker.h"
+#include "UrlOpener.h"
+#include "WindowFacility.h"
 
 #include <QJsonObject>
+#include <QWindow>
 
 // A command table without commands: every command fails as an unknown one,
 // so the client services take their fallbacks.
@@ -12,4 +15,13 @@ public:
     {
         return lumivale::CommandReply::failure(QStringLiteral("command %1 not found").arg(name));
     }
+};
+
+// What the client services take from the shell, for tests that build them
+// as the application does: no commands, a plain window, the open facility.
+struct ShellStandIns {
+    NoCommands commands;
+    QWindow window;
+    lumivale::WindowFacility facility { &window };
+    lumivale::UrlOpener urlOpener;
 };
