@@ -1,4 +1,4 @@
-#include "AnswerStream.h"
+#include "client/realtime/AnswerStream.h"
 
 namespace lumivale::realtime {
 

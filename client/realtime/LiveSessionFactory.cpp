@@ -1,8 +1,8 @@
-#include "LiveSessionFactory.h"
+#include "client/realtime/LiveSessionFactory.h"
 
-#include "ClientServices.h"
-#include "QmlSingletonInstance.h"
-#include "RealAudioSession.h"
+#include "client/ClientSingletons.h"
+#include "client/QmlSingletonInstance.h"
+#include "client/realtime/RealAudioSession.h"
 
 #include <QJSEngine>
 
@@ -15,14 +15,14 @@ LiveSessionFactory::LiveSessionFactory(Services services, QObject *parent)
     QmlSingletonInstance<LiveSessionFactory>::set(this);
 }
 
-LiveSessionFactory::LiveSessionFactory(ClientServices &client, QObject *parent)
-    : LiveSessionFactory(
-        Services { client.localStorage(),
-            [&windows = client.windowManager()]() -> std::optional<QString> {
-                const QVariant screenshot = windows.captureScreen();
-                return screenshot.isValid() ? std::optional<QString>(screenshot.toString()) : std::nullopt;
-            },
-            &audio::platformAudioBackends, client.addresses().wsUrl.toString() },
+LiveSessionFactory::LiveSessionFactory(ClientSingletons &client, QObject *parent)
+    : LiveSessionFactory(Services { client.localStorage(),
+                             [&windows = client.windowManager()]() -> std::optional<QString> {
+                                 const QVariant screenshot = windows.captureScreen();
+                                 return screenshot.isValid() ? std::optional<QString>(screenshot.toString())
+                                                             : std::nullopt;
+                             },
+                             &audio::platformAudioBackends, client.addresses().wsUrl.toString() },
         parent)
 {
 }

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "PlatformAudio.h"
-#include "RealAudioSession.h"
+#include "client/audio/PlatformAudio.h"
+#include "client/realtime/RealAudioSession.h"
 
 #include <QObject>
 #include <QString>
@@ -14,13 +14,13 @@ class QQmlEngine;
 class QJSEngine;
 
 namespace lumivale {
-class ClientServices;
+class ClientSingletons;
 }
 
 namespace lumivale::realtime {
 
 // How the live HUD gets its engine: the application builds this once from
-// its client services (local storage, screen capture, socket address) and
+// its client singletons (local storage, screen capture, socket address) and
 // the platform's audio devices, and QML asks it for one running
 // RealAudioSession per live HUD, owned by the item that asked, so the engine
 // ends with the HUD. While it exists it is the LiveSessionFactory singleton.
@@ -41,7 +41,7 @@ public:
     explicit LiveSessionFactory(Services services, QObject *parent = nullptr);
     // The application's factory: the services' storage, the shell's screen
     // capture, the configured socket address, the platform's audio devices.
-    explicit LiveSessionFactory(ClientServices &client, QObject *parent = nullptr);
+    explicit LiveSessionFactory(ClientSingletons &client, QObject *parent = nullptr);
     ~LiveSessionFactory() override;
 
     static LiveSessionFactory *create(QQmlEngine *, QJSEngine *);

@@ -1,14 +1,14 @@
-// The live engine as the live HUD gets it: the application's client services,
+// The live engine as the live HUD gets it: the application's client singletons,
 // the factory built from them with the platform's real audio devices, and
 // QML asking for a session owned by its item, against a scripted service.
 
-#include "ClientServices.h"
-#include "JsonFileStore.h"
-#include "LiveSessionFactory.h"
-#include "ProtocolFixtures.h"
-#include "RealAudioSession.h"
-#include "ScriptedSocketPeer.h"
-#include "ShellStandIns.h"
+#include "client/ClientSingletons.h"
+#include "client/realtime/LiveSessionFactory.h"
+#include "client/realtime/RealAudioSession.h"
+#include "core/JsonFileStore.h"
+#include "tests/support/ProtocolFixtures.h"
+#include "tests/support/ScriptedSocketPeer.h"
+#include "tests/support/ShellStandIns.h"
 
 #include <QPointer>
 #include <QQmlComponent>
@@ -38,8 +38,8 @@ private slots:
     {
         ScriptedSocketPeer peer;
         JsonFileStore settings(m_home.filePath(QStringLiteral("settings.json")));
-        ClientServices client({ "lumivale-desktop", "--ws-url", peer.wsUrl() }, m_shell.commands,
-            m_shell.facility, m_shell.urlOpener, settings);
+        ClientSingletons client(
+            { "lumivale-desktop", "--ws-url", peer.wsUrl() }, m_shell.commands, m_shell.desktop, settings);
         LiveSessionFactory factory(client);
 
         QQmlEngine engine;

@@ -1,14 +1,15 @@
 #pragma once
 
-#include "CommandInvoker.h"
-#include "UrlOpener.h"
-#include "WindowFacility.h"
+#include "core/CommandInvoker.h"
+#include "shell/ShellDesktopFacilities.h"
+#include "shell/UrlOpener.h"
+#include "shell/WindowFacility.h"
 
 #include <QJsonObject>
 #include <QWindow>
 
 // A command table without commands: every command fails as an unknown one,
-// so the client services take their fallbacks.
+// so the client singletons take their fallbacks.
 class NoCommands : public lumivale::CommandInvoker {
 public:
     lumivale::CommandReply invoke(const QString &name, const QJsonObject &) override
@@ -17,11 +18,12 @@ public:
     }
 };
 
-// What the client services take from the shell, for tests that build them
+// What the client singletons take from the shell, for tests that build them
 // as the application does: no commands, a plain window, the open facility.
 struct ShellStandIns {
     NoCommands commands;
     QWindow window;
     lumivale::WindowFacility facility { &window };
     lumivale::UrlOpener urlOpener;
+    lumivale::ShellDesktopFacilities desktop { facility, urlOpener };
 };
