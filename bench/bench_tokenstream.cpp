@@ -1,13 +1,13 @@
+#include "bench/QtBenchmarkMain.h"
 #include "bench/ThreadCpuClock.h"
 #include "client/realtime/RealAudioSession.h"
 #include "client/storage/LocalStorage.h"
+#include "protocol/RealtimeMessages.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -25,16 +25,15 @@ void sustainedTokenStream(benchmark::State &state)
     constexpr int durationMs = 2000;
     QTemporaryDir dir;
     lumivale::LocalStorage storage(dir.filePath(QStringLiteral("local.json")));
-    const QString tokenMessage = QString::fromUtf8(QJsonDocument(
-        QJsonObject { { QStringLiteral("type"), QStringLiteral("llm_token") },
-            { QStringLiteral("token"),
-                QStringLiteral(" word") } }).toJson(QJsonDocument::Compact));
+    namespace protocol = lumivale::protocol;
+    const QString tokenMessage = protocol::encode(protocol::LlmToken { QStringLiteral(" word") });
 
     for (auto _ : state) {
         RealAudioSession session({}, { storage, {}, {} });
         int refreshes = 0;
         QObject::connect(&session, &RealAudioSession::fullAnswerChanged, [&refreshes] { ++refreshes; });
-        session.handleMessage(QStringLiteral(R"({"type":"question_detected","text":"Explain the design"})"));
+        session.handleMessage(
+            protocol::encode(protocol::QuestionDetected { QStringLiteral("Explain the design"), {} }));
 
         qint64 sent = 0;
         QElapsedTimer wall;
@@ -52,7 +51,7 @@ void sustainedTokenStream(benchmark::State &state)
         wall.start();
         pacer.start();
         QCoreApplication::exec();
-        session.handleMessage(QStringLiteral(R"({"type":"llm_end"})"));
+        session.handleMessage(protocol::encode(protocol::LlmEnd {}));
         const double cpu = threadCpuSeconds() - cpuStart;
         state.SetIterationTime(double(wall.elapsed()) / 1000);
         state.counters["tokens"] = double(sent);
@@ -66,9 +65,5 @@ BENCHMARK(sustainedTokenStream)->UseManualTime()->Iterations(3)->Unit(benchmark:
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runBenchmarksInQtApplication(argc, argv);
 }

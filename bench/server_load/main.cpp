@@ -4,6 +4,8 @@
 // connection and the delay of the server's own replies (pause_status), which
 // involve no provider. Stops by itself after the given duration.
 
+#include "protocol/AudioFrame.h"
+#include "protocol/RealtimeMessages.h"
 #include "server/auth/TokenService.h"
 
 #include <QCommandLineParser>
@@ -11,8 +13,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QHostAddress>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTcpServer>
@@ -21,7 +21,6 @@
 #include <QTimer>
 #include <QUrlQuery>
 #include <QWebSocket>
-#include <QtEndian>
 
 #include <algorithm>
 #include <cmath>
@@ -39,15 +38,14 @@ constexpr int kSlots = kFramePeriodMs / kSlotMs;
 constexpr int kSpeechFrames = 16; // about 2 s of "speech" on channel 1 ...
 constexpr int kCycleFrames = 28; // ... then 1.5 s of silence, round and round
 
-QByteArray makeFrame(quint8 channel, bool loud)
+QByteArray makeFrame(lumivale::protocol::Channel channel, bool loud)
 {
-    QByteArray frame(1 + 2 * kFrameSamples, Qt::Uninitialized);
-    frame[0] = char(channel);
-    for (int i = 0; i < kFrameSamples; ++i) {
-        const double value = loud ? 5000.0 * std::sin(2 * M_PI * 300.0 * i / 16000.0) : 0.0;
-        qToLittleEndian(qint16(value), frame.data() + 1 + 2 * i);
-    }
-    return frame;
+    std::vector<std::int16_t> samples(kFrameSamples);
+    for (int i = 0; i < kFrameSamples; ++i)
+        samples[size_t(i)] = loud
+            ? std::int16_t(5000.0 * std::sin(2 * M_PI * 300.0 * i / lumivale::protocol::wireSampleRate))
+            : 0;
+    return lumivale::protocol::encodeFrame(channel, samples);
 }
 
 // Milliseconds of server reply delay, collected while measuring.
@@ -138,9 +136,9 @@ private:
     {
         if (m_sentAt < 0)
             return;
-        const QJsonObject message = QJsonDocument::fromJson(text.toUtf8()).object();
-        if (message.value(u"type").toString() != u"pause_status"
-            || message.value(u"status").toString() != m_awaiting)
+        const auto message = lumivale::protocol::parseServerMessage(text);
+        const auto *pause = message ? std::get_if<lumivale::protocol::PauseStatus>(&*message) : nullptr;
+        if (!pause || pause->status != m_awaiting)
             return;
         if (m_measuring)
             m_latencies.add(double(m_clock.nsecsElapsed() - m_sentAt) / 1e6);
@@ -245,8 +243,10 @@ int main(int argc, char *argv[])
     Latencies latencies;
     bool measuring = false;
     std::vector<std::unique_ptr<LoadConnection>> sockets;
-    const QByteArray speech1 = makeFrame(1, true), silence1 = makeFrame(1, false),
-                     silence2 = makeFrame(2, false);
+    using lumivale::protocol::Channel;
+    const QByteArray speech1 = makeFrame(Channel::Interviewer, true),
+                     silence1 = makeFrame(Channel::Interviewer, false),
+                     silence2 = makeFrame(Channel::User, false);
 
     // Open at most 50 sockets every 100 ms so the handshakes do not pile up.
     QTimer opener;

@@ -1,7 +1,5 @@
 #include "client/audio/LiveAudio.h"
 
-#include "client/audio/SampleConversion.h"
-
 #include <QDebug>
 
 #include <algorithm>
@@ -28,6 +26,7 @@ void LiveAudio::start(const QString &languageLabel)
     if (m_microphone)
         m_microphone->stop();
     m_microphone = m_backends.openMicrophone();
+    m_microphoneResampler.reset();
     const Status opened = m_microphone->start();
     if (!opened) {
         m_microphone.reset();
@@ -150,6 +149,7 @@ void LiveAudio::attachMeetingAudio(const QString &outputId)
     if (m_shared)
         m_shared->stop();
     m_shared = std::move(capture);
+    m_sharedResampler.reset();
     connect(m_shared.get(), &AudioBlockSource::blockCaptured, this, &LiveAudio::meetingBlock);
     // The notice arrives late; by then this source may have been replaced,
     // and its successor, still live, must not be stopped by it.
@@ -179,22 +179,23 @@ void LiveAudio::stopSharedAudio()
 
 void LiveAudio::microphoneBlock(const QVector<float> &block, int sampleRate)
 {
-    forwardBlock(
-        LevelAnalyser::Input::Microphone, m_shared ? userChannel : interviewerChannel, block, sampleRate);
+    forwardBlock(LevelAnalyser::Input::Microphone, m_microphoneResampler,
+        m_shared ? protocol::Channel::User : protocol::Channel::Interviewer, block, sampleRate);
 }
 
 void LiveAudio::meetingBlock(const QVector<float> &block, int sampleRate)
 {
-    forwardBlock(LevelAnalyser::Input::Meeting, interviewerChannel, block, sampleRate);
+    forwardBlock(
+        LevelAnalyser::Input::Meeting, m_sharedResampler, protocol::Channel::Interviewer, block, sampleRate);
 }
 
-void LiveAudio::forwardBlock(
-    LevelAnalyser::Input input, std::uint8_t channel, const QVector<float> &block, int sampleRate)
+void LiveAudio::forwardBlock(LevelAnalyser::Input input, WireResampler &resampler, protocol::Channel channel,
+    const QVector<float> &block, int sampleRate)
 {
-    const QVector<float> samples = resampleToWireRate(block, sampleRate);
+    const QVector<float> samples = resampler.toWireRate(block, sampleRate);
     m_meter.analyser().feed(input, samples);
     if (m_framePath.isOpen())
-        m_framePath.send(encodeFrame(channel, samples));
+        m_framePath.send(protocol::encodeFrame(channel, samples));
 }
 
 void LiveAudio::setMicActive(bool active)

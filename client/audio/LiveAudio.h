@@ -2,12 +2,13 @@
 
 #include "client/audio/LevelMeter.h"
 #include "client/audio/PlatformAudio.h"
+#include "client/audio/SampleConversion.h"
+#include "protocol/AudioFrame.h"
 
 #include <QByteArray>
 #include <QObject>
 #include <QString>
 
-#include <cstdint>
 #include <functional>
 #include <memory>
 
@@ -24,8 +25,6 @@ public:
         std::function<bool()> isOpen;
         std::function<void(const QByteArray &frame)> send;
     };
-    static constexpr std::uint8_t interviewerChannel = 1;
-    static constexpr std::uint8_t userChannel = 2;
     static inline const QString noAudioSharedAlert
         = QStringLiteral("No audio detected in shared screen/tab. Please ensure \"Share audio\" is checked "
                          "in the browser/system picker.");
@@ -70,8 +69,8 @@ private:
     void microphoneBlock(const QVector<float> &block, int sampleRate);
     void meetingBlock(const QVector<float> &block, int sampleRate);
     // Every captured block feeds the meter; it reaches the wire only while the socket is open.
-    void forwardBlock(
-        LevelAnalyser::Input input, std::uint8_t channel, const QVector<float> &block, int sampleRate);
+    void forwardBlock(LevelAnalyser::Input input, WireResampler &resampler, protocol::Channel channel,
+        const QVector<float> &block, int sampleRate);
     void setMicActive(bool active);
     void setMicError(const QString &error);
     void startRecognizer();
@@ -83,6 +82,8 @@ private:
     LevelMeter m_meter;
     std::unique_ptr<AudioBlockSource> m_microphone;
     std::unique_ptr<AudioBlockSource> m_shared;
+    WireResampler m_microphoneResampler;
+    WireResampler m_sharedResampler;
     std::unique_ptr<SpeechRecognizer> m_recognizer;
     QString m_languageLabel;
     QString m_languageTag;

@@ -1,58 +1,61 @@
 #include "client/audio/SampleConversion.h"
 
-#include <QtEndian>
+#include <QDebug>
 
-#include <algorithm>
-#include <cmath>
+#include <soxr.h>
 
 namespace lumivale::audio {
 
-std::int16_t toInt16(float sample)
+void WireResampler::Release::operator()(soxr *resampler) const
 {
-    if (std::isnan(sample))
-        return 0;
-    const float clamped = std::clamp(sample, -1.0f, 1.0f);
-    const float scaled = clamped < 0 ? clamped * 32768.0f : clamped * 32767.0f;
-    return static_cast<std::int16_t>(std::trunc(scaled));
+    soxr_delete(resampler);
 }
 
-QVector<float> resampleToWireRate(std::span<const float> block, int sampleRate)
+WireResampler::WireResampler() = default;
+WireResampler::~WireResampler() = default;
+
+void WireResampler::reset()
+{
+    m_resampler.reset();
+    m_sampleRate = 0;
+}
+
+QVector<float> WireResampler::toWireRate(const QVector<float> &block, int sampleRate)
 {
     if (sampleRate == wireSampleRate)
-        return QVector<float>(block.begin(), block.end());
-    const double ratio = double(sampleRate) / wireSampleRate;
-    const auto outputLength = static_cast<qsizetype>(std::floor(double(block.size()) / ratio + 0.5));
-    QVector<float> output(outputLength);
-    const auto inputLength = static_cast<qsizetype>(block.size());
-    for (qsizetype o = 0; o < outputLength; ++o) {
-        const double position = double(o) * ratio;
-        const auto i = static_cast<qsizetype>(std::floor(position));
-        const double fraction = position - double(i);
-        const float a = i < inputLength ? block[size_t(i)] : 0.0f;
-        const float b = i + 1 < inputLength ? block[size_t(i + 1)] : a;
-        output[o] = float(a + fraction * (b - a));
+        return block;
+    if (sampleRate != m_sampleRate || !m_resampler) {
+        soxr_error_t error = nullptr;
+        // Medium quality: a 16-bit stopband far below what the meter and the
+        // recogniser can hear, for about 13 ms of delay where high quality costs 35.
+        const soxr_quality_spec_t quality = soxr_quality_spec(SOXR_MQ, 0);
+        m_resampler.reset(soxr_create(sampleRate, wireSampleRate, 1, &error, nullptr, &quality, nullptr));
+        if (error) {
+            qWarning().noquote() << "[RealAudio] Cannot resample from" << sampleRate << "Hz:" << error;
+            m_resampler.reset();
+            return {};
+        }
+        m_sampleRate = sampleRate;
     }
+    // soxr works through its input in slices: call until it has taken the
+    // whole block and has nothing more to give.
+    QVector<float> output(qsizetype(double(block.size()) * wireSampleRate / sampleRate) + 64);
+    size_t consumed = 0;
+    qsizetype produced = 0;
+    for (;;) {
+        if (produced == output.size())
+            output.resize(output.size() * 2);
+        size_t used = 0;
+        size_t made = 0;
+        soxr_process(m_resampler.get(), block.constData() + consumed, size_t(block.size()) - consumed, &used,
+            output.data() + produced, size_t(output.size() - produced), &made);
+        consumed += used;
+        produced += qsizetype(made);
+        if (consumed == size_t(block.size()) && made == 0)
+            break;
+    }
+    output.resize(produced);
     return output;
-}
-
-QByteArray encodeFrame(std::uint8_t channel, std::span<const float> wireRateSamples)
-{
-    QByteArray frame(qsizetype(1 + 2 * wireRateSamples.size()), Qt::Uninitialized);
-    frame[0] = char(channel);
-    auto *out = reinterpret_cast<uchar *>(frame.data() + 1);
-    for (const float sample : wireRateSamples) {
-        qToLittleEndian<qint16>(toInt16(sample), out);
-        out += 2;
-    }
-    return frame;
-}
-
-QByteArray frameFromBlock(std::uint8_t channel, std::span<const float> block, int sampleRate)
-{
-    if (sampleRate == wireSampleRate)
-        return encodeFrame(channel, block);
-    const QVector<float> resampled = resampleToWireRate(block, sampleRate);
-    return encodeFrame(channel, resampled);
 }
 
 } // namespace lumivale::audio

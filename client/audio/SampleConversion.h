@@ -1,31 +1,43 @@
 #pragma once
 
-#include <QByteArray>
+#include "protocol/AudioFrame.h"
+
 #include <QVector>
 
-#include <cstdint>
-#include <span>
+#include <memory>
+
+struct soxr;
 
 namespace lumivale::audio {
 
-// Rate of every frame on the wire.
-inline constexpr int wireSampleRate = 16000;
+using protocol::wireSampleRate;
 // Samples per block handed to the frame path, at the capture rate.
 inline constexpr int blockSize = 2048;
 
-// Clamps to [-1, 1] and scales asymmetrically so that -1 reaches -32768 and
-// 1 reaches 32767; the product is truncated toward zero and NaN becomes 0.
-std::int16_t toInt16(float sample);
+// Brings one source's blocks to the wire rate with a proper low-pass filter,
+// so that a 48 kHz microphone does not fold what lies above 8 kHz into the
+// speech band the recogniser hears. A source is one continuous signal: the
+// filter's state runs on from block to block, so block seams stay inaudible,
+// and a block's output length follows the stream (the first blocks come out
+// shorter by the filter's delay). A change of rate starts a new stream.
+class WireResampler {
+public:
+    WireResampler();
+    ~WireResampler();
+    WireResampler(const WireResampler &) = delete;
+    WireResampler &operator=(const WireResampler &) = delete;
 
-// Linear interpolation from sampleRate to 16000 Hz, one block at a time with
-// no state carried over: the peer expects exactly this length per block.
-// A block already at 16000 Hz is returned as it is.
-QVector<float> resampleToWireRate(std::span<const float> block, int sampleRate);
+    // A block already at the wire rate passes unchanged.
+    QVector<float> toWireRate(const QVector<float> &block, int sampleRate);
+    // The next block starts a new stream.
+    void reset();
 
-// One binary frame: the channel byte, then little-endian 16-bit samples.
-QByteArray encodeFrame(std::uint8_t channel, std::span<const float> wireRateSamples);
-
-// The whole path of one captured block: resample, convert, frame.
-QByteArray frameFromBlock(std::uint8_t channel, std::span<const float> block, int sampleRate);
+private:
+    struct Release {
+        void operator()(soxr *resampler) const;
+    };
+    std::unique_ptr<soxr, Release> m_resampler;
+    int m_sampleRate = 0;
+};
 
 } // namespace lumivale::audio

@@ -5,8 +5,6 @@
 #include "client/realtime/SocketAddress.h"
 
 #include <QDebug>
-#include <QJsonDocument>
-#include <QJsonObject>
 
 namespace lumivale::realtime {
 
@@ -25,10 +23,10 @@ const QString screenFailedText = QStringLiteral(
     "Screen capture failed. Please verify screen recording permissions in macOS System Settings.");
 constexpr int historyEntriesSent = 4;
 
-QString toJson(const QJsonObject &object)
-{
-    return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
-}
+// One overload set for the visitor over the service's messages.
+template <typename... Handlers> struct Overloaded : Handlers... {
+    using Handlers::operator()...;
+};
 } // namespace
 
 RealAudioSession::RealAudioSession(Settings settings, Services services, QObject *parent)
@@ -38,16 +36,15 @@ RealAudioSession::RealAudioSession(Settings settings, Services services, QObject
     , m_audio(m_services.audio,
           { [this] { return m_connection.isOpen(); },
               [this](const QByteArray &frame) { m_connection.sendBinary(frame); } })
+    , m_answer([this](AnswerStream::Shown shown) { onAnswerShown(shown); })
 {
-    m_refreshTimer.setSingleShot(true);
-    m_refreshTimer.setInterval(answerRefreshMs);
-    m_refreshTimer.setTimerType(Qt::PreciseTimer);
-    connect(&m_refreshTimer, &QTimer::timeout, this, &RealAudioSession::refreshAnswer);
     m_questionRetry.setInterval(questionRetryMs);
     connect(&m_questionRetry, &QTimer::timeout, this, &RealAudioSession::retryPendingQuestions);
 
     connect(&m_connection, &RealtimeConnection::textReceived, this, &RealAudioSession::handleMessage);
     connect(&m_connection, &RealtimeConnection::connected, this, &RealAudioSession::sendPendingQuestions);
+    connect(
+        &m_connection, &RealtimeConnection::stateChanged, this, &RealAudioSession::connectionStateChanged);
 
     connect(&m_audio, &audio::LiveAudio::micActiveChanged, this, &RealAudioSession::isMicActiveChanged);
     connect(&m_audio, &audio::LiveAudio::sharedAudioActiveChanged, this,
@@ -138,41 +135,48 @@ void RealAudioSession::setSelectedLanguage(const QString &language)
 
 void RealAudioSession::handleMessage(const QString &message)
 {
-    const QJsonObject object = QJsonDocument::fromJson(message.toUtf8()).object();
-    const QString type = object.value(QLatin1String("type")).toString();
-    if (type == QLatin1String("transcript")) {
-        onTranscript(object);
-    } else if (type == QLatin1String("pause_status")) {
-        const QString status = object.value(QLatin1String("status")).toString();
-        setPauseStatus(status.isEmpty() ? QStringLiteral("idle") : status);
-    } else if (type == QLatin1String("question_detected")) {
-        const bool fromScreen = object.value(QLatin1String("speaker")).toString() == QLatin1String("Screen");
-        startQuestion(object.value(QLatin1String("text")).toString(),
-            fromScreen ? QStringLiteral("Screen") : QStringLiteral("Audio"), QuestionSource::Detected);
-    } else if (type == QLatin1String("llm_token")) {
-        onToken(object.value(QLatin1String("token")).toString());
-    } else if (type == QLatin1String("llm_end")) {
-        finishAnswer(m_accumulator);
-    } else if (type == QLatin1String("llm_reset")) {
-        resetAnswer();
-    } else if (type == QLatin1String("error")
-        && object.value(QLatin1String("code")).toString() == QLatin1String("llm_provider_unavailable")) {
-        const QString detail = object.value(QLatin1String("message")).toString();
-        finishAnswer(QStringLiteral("⚠️ ") + (detail.isEmpty() ? providerFallbackText : detail));
-    }
+    // What does not parse, or is of another type, is none of the HUD's business.
+    const Result<protocol::ServerMessage> parsed = protocol::parseServerMessage(message);
+    if (parsed)
+        onMessage(*parsed);
 }
 
-void RealAudioSession::onTranscript(const QJsonObject &message)
+void RealAudioSession::onMessage(const protocol::ServerMessage &message)
 {
-    const QString text = message.value(QLatin1String("text")).toString().trimmed();
+    std::visit(Overloaded {
+                   [this](const protocol::Transcript &transcript) { onTranscript(transcript); },
+                   [this](const protocol::PauseStatus &pause) {
+                       setPauseStatus(pause.status.isEmpty() ? QStringLiteral("idle") : pause.status);
+                   },
+                   [this](const protocol::QuestionDetected &question) {
+                       const bool fromScreen = question.speaker == QLatin1String("Screen");
+                       startQuestion(question.text,
+                           fromScreen ? QStringLiteral("Screen") : QStringLiteral("Audio"),
+                           QuestionSource::Detected);
+                   },
+                   [this](const protocol::LlmToken &token) { m_answer.appendToken(token.token); },
+                   [this](const protocol::LlmEnd &) { storeNewestAnswer(m_answer.end()); },
+                   [this](const protocol::LlmReset &) { m_answer.discard(); },
+                   [this](const protocol::ServiceError &error) {
+                       if (error.code != protocol::ServiceError::providerUnavailable)
+                           return;
+                       storeNewestAnswer(m_answer.fail(QStringLiteral("⚠️ ")
+                           + (error.message.isEmpty() ? providerFallbackText : error.message)));
+                   },
+               },
+        message);
+}
+
+void RealAudioSession::onTranscript(const protocol::Transcript &message)
+{
+    const QString text = message.text.trimmed();
     if (text.isEmpty())
         return;
-    const QString speaker = message.value(QLatin1String("speaker")).toString();
-    if (message.value(QLatin1String("is_final")).toBool()) {
+    if (message.isFinal) {
         m_transcript.append({ newEntryId(), text, true,
-            speaker.isEmpty() ? QStringLiteral("Interviewer") : speaker, timeStamp() });
+            message.speaker.isEmpty() ? QStringLiteral("Interviewer") : message.speaker, timeStamp() });
         setInterimText(QString());
-    } else if (speaker != QLatin1String("You")) {
+    } else if (message.speaker != QLatin1String("You")) {
         setInterimText(text);
     }
 }
@@ -184,40 +188,34 @@ void RealAudioSession::startQuestion(const QString &rawText, const QString &sour
     const QString text = rawText.trimmed();
     if (text.isEmpty())
         return;
-    cancelRefresh();
     const QString stamp = timeStamp();
     const QString source = sourceWord + u' ' + stamp;
-    m_followsLiveAnswer = true;
     setCurrentQuestion(text);
-    m_accumulator.clear();
-    setFullAnswer(QString());
-    m_answerInProgress = true;
-    setLiveGenerating(true);
+    m_answer.begin();
     setSourceType(source);
     if (origin == QuestionSource::Asked)
-        setStreamingToken(QString());
+        m_answer.setShownStreamingToken(QString());
     else
         setInterimText(QString());
 
-    const QJsonArray history = questionHistory();
+    const QList<protocol::HistoryLine> history = questionHistory();
     setCurrentQAIndex(m_history.append({ newEntryId(), text, QString(), stamp, source }));
 
     if (origin != QuestionSource::Asked)
         return;
     if (m_connection.isOpen()) {
-        sendAskQuestion(text, history);
+        send(protocol::AskQuestion { text, history });
         return;
     }
-    showLiveAnswer(connectingText);
+    m_answer.showLiveStatus(connectingText);
     m_pendingQuestions.append({ text, 0 });
     if (!m_questionRetry.isActive())
         m_questionRetry.start();
 }
 
-void RealAudioSession::sendAskQuestion(const QString &text, const QJsonArray &history)
+void RealAudioSession::send(const protocol::ClientMessage &message)
 {
-    m_connection.sendText(toJson({ { QStringLiteral("type"), QStringLiteral("ask_question") },
-        { QStringLiteral("text"), text }, { QStringLiteral("history"), history } }));
+    m_connection.sendText(protocol::encode(message));
 }
 
 void RealAudioSession::askQuestion(const QString &text, const QString &source)
@@ -225,18 +223,16 @@ void RealAudioSession::askQuestion(const QString &text, const QString &source)
     startQuestion(text, source, QuestionSource::Asked);
 }
 
-QJsonArray RealAudioSession::questionHistory() const
+QList<protocol::HistoryLine> RealAudioSession::questionHistory() const
 {
-    QJsonArray history;
+    QList<protocol::HistoryLine> history;
     const QList<QAEntry> &entries = m_history.entries();
     for (qsizetype i = std::max<qsizetype>(0, entries.size() - historyEntriesSent); i < entries.size(); ++i) {
         const QAEntry &entry = entries[i];
         if (entry.question.isEmpty() || entry.answer.isEmpty())
             continue;
-        history.append(QJsonObject { { QStringLiteral("role"), QStringLiteral("user") },
-            { QStringLiteral("content"), QStringLiteral("Interviewer: ") + entry.question } });
-        history.append(QJsonObject { { QStringLiteral("role"), QStringLiteral("assistant") },
-            { QStringLiteral("content"), entry.answer } });
+        history.append({ QStringLiteral("user"), QStringLiteral("Interviewer: ") + entry.question });
+        history.append({ QStringLiteral("assistant"), entry.answer });
     }
     return history;
 }
@@ -246,9 +242,9 @@ bool RealAudioSession::sendPendingQuestions()
     if (!m_connection.isOpen())
         return false;
     for (const PendingQuestion &pending : std::as_const(m_pendingQuestions))
-        sendAskQuestion(pending.text, questionHistory());
+        send(protocol::AskQuestion { pending.text, questionHistory() });
     if (!m_pendingQuestions.isEmpty())
-        showLiveAnswer(QString());
+        m_answer.showLiveStatus(QString());
     m_pendingQuestions.clear();
     m_questionRetry.stop();
     return true;
@@ -262,63 +258,16 @@ void RealAudioSession::retryPendingQuestions()
         ++pending.retries;
     while (!m_pendingQuestions.isEmpty() && m_pendingQuestions.first().retries >= questionRetryLimit) {
         m_pendingQuestions.removeFirst();
-        showLiveAnswer(unreachableText);
-        setLiveGenerating(false);
+        m_answer.showLiveStatus(unreachableText);
+        m_answer.setLiveGenerating(false);
     }
     if (m_pendingQuestions.isEmpty())
         m_questionRetry.stop();
 }
 
-void RealAudioSession::onToken(const QString &token)
+void RealAudioSession::storeNewestAnswer(const QString &answer)
 {
-    if (!m_answerInProgress) {
-        m_answerInProgress = true;
-        setLiveGenerating(true);
-    }
-    const bool first = m_accumulator.isEmpty();
-    m_accumulator += token;
-    m_pendingText += token;
-    if (first) {
-        showLiveAnswer(m_accumulator);
-        setLiveStreamingToken(token);
-        m_pendingText.clear();
-    } else if (!m_refreshTimer.isActive()) {
-        m_refreshTimer.start();
-    }
-}
-
-void RealAudioSession::refreshAnswer()
-{
-    showLiveAnswer(m_accumulator);
-    if (!m_pendingText.isEmpty()) {
-        setLiveStreamingToken(m_pendingText.right(1));
-        m_pendingText.clear();
-    }
-}
-
-void RealAudioSession::finishAnswer(const QString &answer)
-{
-    m_accumulator = answer;
-    cancelRefresh();
-    m_answerInProgress = false;
-    setLiveGenerating(false);
-    setLiveStreamingToken(std::nullopt);
-    showLiveAnswer(answer);
     m_history.setAnswer(m_history.count() - 1, answer);
-}
-
-void RealAudioSession::resetAnswer()
-{
-    cancelRefresh();
-    m_accumulator.clear();
-    showLiveAnswer(QString());
-    setLiveStreamingToken(QString());
-}
-
-void RealAudioSession::cancelRefresh()
-{
-    m_refreshTimer.stop();
-    m_pendingText.clear();
 }
 
 bool RealAudioSession::solveCodingScreen(const QString &language, const QString &image)
@@ -328,8 +277,8 @@ bool RealAudioSession::solveCodingScreen(const QString &language, const QString 
         if (!m_services.captureScreen) {
             qCritical().noquote() << "[RealAudio] Error in solveCodingScreen:"
                                   << "no screen capture is available";
-            setFullAnswer(screenFailedText);
-            setGenerating(false);
+            m_answer.setShownAnswer(screenFailedText);
+            m_answer.setShownGenerating(false);
             return false;
         }
         screenshot = m_services.captureScreen().value_or(QString());
@@ -342,20 +291,16 @@ bool RealAudioSession::solveCodingScreen(const QString &language, const QString 
     if (comma >= 0)
         screenshot = screenshot.mid(comma + 1);
 
-    m_followsLiveAnswer = true;
-    setLiveGenerating(true);
     setCurrentQuestion(readingScreenQuestion);
-    setFullAnswer(analyzingScreenText);
-    setStreamingToken(std::nullopt);
+    m_answer.beginScreenRead(analyzingScreenText);
     setSourceType(QStringLiteral("Screen ") + timeStamp());
 
     if (!m_connection.isOpen()) {
-        setFullAnswer(screenDisconnectedText);
-        setLiveGenerating(false);
+        m_answer.setShownAnswer(screenDisconnectedText);
+        m_answer.setLiveGenerating(false);
         return false;
     }
-    m_connection.sendText(toJson({ { QStringLiteral("type"), QStringLiteral("read_screen") },
-        { QStringLiteral("image_base64"), screenshot }, { QStringLiteral("target_language"), language } }));
+    send(protocol::ReadScreen { screenshot, language });
     return true;
 }
 
@@ -366,23 +311,13 @@ void RealAudioSession::selectEntry(int index)
     if (index < 0 || index >= m_history.count())
         return;
     const QAEntry &entry = m_history.at(index);
-    const bool newest = index == m_history.count() - 1;
     setCurrentQAIndex(index);
     setCurrentQuestion(entry.question);
     setSourceType(entry.sourceType);
-    setStreamingToken(std::nullopt);
-    m_followsLiveAnswer = newest;
-    if (newest && m_answerInProgress) {
-        setFullAnswer(m_accumulator);
-        setGenerating(m_liveGenerating);
-        return;
-    }
-    if (newest) {
-        m_accumulator = entry.answer;
-        m_liveGenerating = false;
-    }
-    setFullAnswer(entry.answer);
-    setGenerating(false);
+    if (index == m_history.count() - 1)
+        m_answer.showNewest(entry.answer);
+    else
+        m_answer.showOlder(entry.answer);
 }
 
 void RealAudioSession::goToPrevQA()
@@ -398,12 +333,8 @@ void RealAudioSession::goToNextQA()
 
 void RealAudioSession::clearAnswer()
 {
-    m_followsLiveAnswer = true;
     setCurrentQuestion(QString());
-    m_accumulator.clear();
-    setFullAnswer(QString());
-    setStreamingToken(std::nullopt);
-    setLiveGenerating(false);
+    m_answer.clear();
     m_history.clear();
     setCurrentQAIndex(-1);
 }
@@ -423,7 +354,7 @@ void RealAudioSession::startRealAudio()
 
 void RealAudioSession::stopRealAudio()
 {
-    m_refreshTimer.stop();
+    m_answer.stopRefresh();
     m_audio.stop();
 }
 
@@ -470,23 +401,16 @@ void RealAudioSession::handleSpeechResults(const QList<audio::SpeechResult> &res
 
 // --- published state --------------------------------------------------------
 
-void RealAudioSession::showLiveAnswer(const QString &text)
+void RealAudioSession::onAnswerShown(AnswerStream::Shown shown)
 {
-    if (m_followsLiveAnswer)
-        setFullAnswer(text);
-}
-
-void RealAudioSession::setLiveGenerating(bool generating)
-{
-    m_liveGenerating = generating;
-    if (m_followsLiveAnswer)
-        setGenerating(generating);
-}
-
-void RealAudioSession::setLiveStreamingToken(std::optional<QString> token)
-{
-    if (m_followsLiveAnswer)
-        setStreamingToken(std::move(token));
+    switch (shown) {
+    case AnswerStream::Shown::Answer:
+        return emit fullAnswerChanged();
+    case AnswerStream::Shown::Generating:
+        return emit isGeneratingChanged();
+    case AnswerStream::Shown::StreamingToken:
+        return emit streamingTokenChanged();
+    }
 }
 
 void RealAudioSession::setCurrentQuestion(const QString &text)
@@ -499,10 +423,7 @@ void RealAudioSession::setCurrentQuestion(const QString &text)
 
 void RealAudioSession::setFullAnswer(const QString &text)
 {
-    if (m_fullAnswer == text)
-        return;
-    m_fullAnswer = text;
-    emit fullAnswerChanged();
+    m_answer.setShownAnswer(text);
 }
 
 void RealAudioSession::setInterimText(const QString &text)
@@ -511,21 +432,6 @@ void RealAudioSession::setInterimText(const QString &text)
         return;
     m_interimText = text;
     emit interimTextChanged();
-}
-
-void RealAudioSession::setGenerating(bool generating)
-{
-    if (m_isGenerating == generating)
-        return;
-    m_isGenerating = generating;
-    emit isGeneratingChanged();
-}
-
-void RealAudioSession::setStreamingToken(std::optional<QString> token)
-{
-    // The panel scrolls on every new token, even a repeated character.
-    m_streamingToken = std::move(token);
-    emit streamingTokenChanged();
 }
 
 void RealAudioSession::setSourceType(const QString &sourceType)

@@ -2,11 +2,12 @@
 
 #include "client/audio/LiveAudio.h"
 #include "client/audio/LocalPauseDetector.h"
+#include "client/realtime/AnswerStream.h"
 #include "client/realtime/QAHistoryModel.h"
 #include "client/realtime/RealtimeConnection.h"
 #include "client/realtime/TranscriptModel.h"
+#include "protocol/RealtimeMessages.h"
 
-#include <QJsonArray>
 #include <QObject>
 #include <QTimer>
 #include <QVariant>
@@ -22,16 +23,13 @@ class LocalStorage;
 namespace lumivale::realtime {
 
 // The live-session engine: one realtime socket, the call's audio, and the
-// transcript, question and answer state that the live HUD renders.
-//
-// The answer being streamed always belongs to the newest history entry. The
-// panel either follows it ("live") or shows an older entry the user went
-// back to; tokens keep filling the stream meanwhile without touching the
-// entry on screen, and going forward to the newest entry shows the stream.
+// transcript, question and answer state that the live HUD renders. The
+// streamed answer's bookkeeping is AnswerStream's; this class ties the
+// socket's messages, the audio and the history to it.
 class RealAudioSession : public QObject {
     Q_OBJECT
     QML_ELEMENT
-    QML_UNCREATABLE("Created by the live HUD with its token and services")
+    QML_UNCREATABLE("Made by LiveSessionFactory.create() for the live HUD")
 
     Q_PROPERTY(lumivale::realtime::TranscriptModel *transcriptList READ transcriptList CONSTANT)
     Q_PROPERTY(QString interimText READ interimText NOTIFY interimTextChanged)
@@ -54,6 +52,12 @@ class RealAudioSession : public QObject {
     Q_PROPERTY(QVariant micError READ micError NOTIFY micErrorChanged)
     Q_PROPERTY(QString selectedLanguage READ selectedLanguage WRITE setSelectedLanguage NOTIFY
             selectedLanguageChanged)
+    // The connection indicator: its state, the reconnection attempt under
+    // way, and the reason the service gave when it refused the session.
+    Q_PROPERTY(lumivale::realtime::RealtimeConnection::State connectionState READ connectionState NOTIFY
+            connectionStateChanged)
+    Q_PROPERTY(int reconnectAttempt READ reconnectAttempt NOTIFY connectionStateChanged)
+    Q_PROPERTY(QString connectionRefusal READ connectionRefusal NOTIFY connectionStateChanged)
 
 public:
     struct Settings {
@@ -71,7 +75,7 @@ public:
         audio::AudioBackends audio;
     };
 
-    static constexpr int answerRefreshMs = 35;
+    static constexpr int answerRefreshMs = AnswerStream::refreshMs;
     static constexpr int questionRetryMs = 200;
     static constexpr int questionRetryLimit = 25;
 
@@ -83,16 +87,22 @@ public:
     // Ends the connection for good and stops all capture.
     void dispose();
 
-    // Not published: the HUD learns of a lost connection only from the answer texts.
     bool isConnected() const { return m_connection.isOpen(); }
+    RealtimeConnection::State connectionState() const { return m_connection.state(); }
+    int reconnectAttempt() const { return m_connection.reconnectAttempt(); }
+    const QString &connectionRefusal() const { return m_connection.refusalReason(); }
 
     TranscriptModel *transcriptList() { return &m_transcript; }
     QAHistoryModel *qaHistory() { return &m_history; }
     const QString &interimText() const { return m_interimText; }
     const QString &currentQuestion() const { return m_currentQuestion; }
-    const QString &fullAnswer() const { return m_fullAnswer; }
-    bool isGenerating() const { return m_isGenerating; }
-    QVariant streamingToken() const { return m_streamingToken ? QVariant(*m_streamingToken) : QVariant(); }
+    const QString &fullAnswer() const { return m_answer.shownAnswer(); }
+    bool isGenerating() const { return m_answer.shownGenerating(); }
+    QVariant streamingToken() const
+    {
+        const std::optional<QString> &token = m_answer.shownStreamingToken();
+        return token ? QVariant(*token) : QVariant();
+    }
     const QString &sourceType() const { return m_sourceType; }
     int currentQAIndex() const { return m_currentQAIndex; }
     const QString &pauseStatus() const { return m_pauseStatus; }
@@ -165,6 +175,7 @@ signals:
     void volumeLevelChanged();
     void micErrorChanged();
     void selectedLanguageChanged();
+    void connectionStateChanged();
     void meetingAudioChoiceRequested();
     // A modal notice for the user (a meeting-audio choice without audio).
     void alertRequested(const QString &text);
@@ -177,31 +188,22 @@ private:
     };
 
     void connectSocket();
+    void onMessage(const protocol::ServerMessage &message);
     // The recogniser's results: the user's own lines, and the local pause detector while offline.
     void handleSpeechResults(const QList<audio::SpeechResult> &results, int firstChanged);
-    // The history objects an "ask_question" carries, from the last four entries.
-    QJsonArray questionHistory() const;
-    void onTranscript(const QJsonObject &message);
+    // The history lines an "ask_question" carries, from the last four entries.
+    QList<protocol::HistoryLine> questionHistory() const;
+    void onTranscript(const protocol::Transcript &message);
     void startQuestion(const QString &text, const QString &sourceWord, QuestionSource origin);
-    void sendAskQuestion(const QString &text, const QJsonArray &history);
+    void send(const protocol::ClientMessage &message);
     // Sends every waiting question if the socket is open; false otherwise.
     bool sendPendingQuestions();
     void retryPendingQuestions();
-    void onToken(const QString &token);
-    void refreshAnswer();
-    void finishAnswer(const QString &answer);
-    void resetAnswer();
+    void storeNewestAnswer(const QString &answer);
     void selectEntry(int index);
-    void cancelRefresh();
-
-    // The live answer's display: published only while the panel follows it.
-    void showLiveAnswer(const QString &text);
-    void setLiveGenerating(bool generating);
-    void setLiveStreamingToken(std::optional<QString> token);
+    void onAnswerShown(AnswerStream::Shown shown);
 
     void setInterimText(const QString &text);
-    void setGenerating(bool generating);
-    void setStreamingToken(std::optional<QString> token);
     void setSourceType(const QString &sourceType);
     void setCurrentQAIndex(int index);
     void setPauseStatus(const QString &status);
@@ -213,22 +215,13 @@ private:
     audio::LocalPauseDetector m_pauseDetector;
     TranscriptModel m_transcript;
     QAHistoryModel m_history;
+    AnswerStream m_answer;
 
     QString m_interimText;
     QString m_currentQuestion;
-    QString m_fullAnswer;
-    bool m_isGenerating = false;
-    std::optional<QString> m_streamingToken;
     QString m_sourceType;
     int m_currentQAIndex = -1;
     QString m_pauseStatus = QStringLiteral("idle");
-
-    QString m_accumulator;
-    QString m_pendingText;
-    QTimer m_refreshTimer;
-    bool m_answerInProgress = false;
-    bool m_followsLiveAnswer = true;
-    bool m_liveGenerating = false;
 
     QList<PendingQuestion> m_pendingQuestions;
     QTimer m_questionRetry;

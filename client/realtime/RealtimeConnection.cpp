@@ -2,6 +2,7 @@
 
 #include "client/net/BearerTransport.h"
 #include "client/realtime/SocketAddress.h"
+#include "protocol/CloseCodes.h"
 
 #include <QDebug>
 #include <QWebSocket>
@@ -11,11 +12,6 @@
 namespace lumivale::realtime {
 
 namespace {
-bool stopsForGood(int closeCode)
-{
-    return closeCode == 4001 || closeCode == 4002 || closeCode == 4003;
-}
-
 // A socket may be mid-way through one of its own signals when it is replaced.
 void deleteSocketLater(QWebSocket *socket)
 {
@@ -44,6 +40,8 @@ void RealtimeConnection::open(AddressProvider address, QString secretToMask)
     m_secret = std::move(secretToMask);
     m_disposed = false;
     m_reconnect.stop();
+    m_reconnectAttempt = 0;
+    setState(State::Connecting);
     connectNow();
 }
 
@@ -78,17 +76,24 @@ void RealtimeConnection::connectNow()
     closeSocket();
     const QUrl url = m_address();
     if (!url.isValid()) {
-        m_reconnect.start();
+        scheduleReconnect();
         return;
     }
     // The address carries the token; retrying the same address cannot make
     // it safe, so the connection waits for open() with another one.
-    if (!m_secret.isEmpty() && !checkBearerTransport(url))
-        return;
+    if (!m_secret.isEmpty()) {
+        const Status transport = checkBearerTransport(url);
+        if (!transport) {
+            setState(State::Refused, transport.error());
+            return;
+        }
+    }
     m_socket.reset(new QWebSocket());
     QWebSocket *socket = m_socket.get();
     connect(socket, &QWebSocket::connected, this, [this] {
         qInfo().noquote() << "[RealAudio WS] Connected to backend websocket.";
+        m_reconnectAttempt = 0;
+        setState(State::Connected);
         emit connected();
     });
     // Qt reports 1000 when the connection simply ends; a close without a close
@@ -97,7 +102,8 @@ void RealtimeConnection::connectNow()
     connect(socket, &QWebSocket::aboutToClose, this, [closeFrameSeen] { *closeFrameSeen = true; });
     connect(socket, &QWebSocket::disconnected, this, [this, socket, closeFrameSeen] {
         onDisconnected(socket,
-            *closeFrameSeen ? socket->closeCode() : QWebSocketProtocol::CloseCodeAbnormalDisconnection);
+            *closeFrameSeen ? socket->closeCode() : QWebSocketProtocol::CloseCodeAbnormalDisconnection,
+            *closeFrameSeen ? socket->closeReason() : QString());
     });
     connect(socket, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this, [this, socket] {
         qWarning().noquote() << "[RealAudio WS] WebSocket error:" << masked(socket->errorString());
@@ -120,18 +126,37 @@ void RealtimeConnection::closeSocket()
     closing->close();
 }
 
-void RealtimeConnection::onDisconnected(QWebSocket *socket, int code)
+void RealtimeConnection::onDisconnected(QWebSocket *socket, int code, const QString &closeReason)
 {
     if (m_disposed || socket != m_socket.get())
         return;
     qInfo().noquote() << QStringLiteral("[RealAudio WS] Disconnected (code: %1).").arg(code);
-    if (stopsForGood(code)) {
+    if (protocol::stopsReconnecting(code)) {
         qWarning().noquote()
             << QStringLiteral("[RealAudio WS] Connection stopped permanently due to code %1.").arg(code);
+        setState(State::Refused,
+            closeReason.isEmpty() ? QStringLiteral("Closed by the service (code %1)").arg(code)
+                                  : closeReason);
         return;
     }
     qInfo().noquote() << "[RealAudio WS] Reconnecting in 2.0s...";
+    scheduleReconnect();
+}
+
+void RealtimeConnection::scheduleReconnect()
+{
+    ++m_reconnectAttempt;
+    setState(State::Reconnecting);
     m_reconnect.start();
+}
+
+void RealtimeConnection::setState(State state, QString refusalReason)
+{
+    const bool changed = m_state != state || m_refusalReason != refusalReason || state == State::Reconnecting;
+    m_state = state;
+    m_refusalReason = std::move(refusalReason);
+    if (changed)
+        emit stateChanged();
 }
 
 QString RealtimeConnection::masked(QString text) const

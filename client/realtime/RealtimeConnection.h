@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QTimer>
 #include <QUrl>
+#include <QtQmlIntegration>
 
 #include <functional>
 #include <memory>
@@ -18,7 +19,18 @@ namespace lumivale::realtime {
 // the GUI thread: every send happens there.
 class RealtimeConnection : public QObject {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Owned by RealAudioSession; read for its State values")
 public:
+    // What the HUD's connection indicator shows.
+    enum class State {
+        Connecting, // the first attempt with an address
+        Connected,
+        Reconnecting, // lost or not reached; attempt n is due or under way
+        Refused, // closed for good by the service, or an address that would leak the token
+    };
+    Q_ENUM(State)
+
     static constexpr int reconnectDelayMs = 2000;
     static constexpr int closeGraceMs = 3000;
     // Builds the address afresh for every attempt (the device id is read each time).
@@ -33,17 +45,25 @@ public:
     void dispose();
 
     bool isOpen() const;
+    State state() const { return m_state; }
+    // Reconnection attempts since the connection was last open; 0 while open.
+    int reconnectAttempt() const { return m_reconnectAttempt; }
+    // Why the connection was refused: the service's close reason, or ours.
+    const QString &refusalReason() const { return m_refusalReason; }
     void sendText(const QString &message);
     void sendBinary(const QByteArray &frame);
 
 signals:
     void connected();
     void textReceived(const QString &message);
+    void stateChanged();
 
 private:
     void connectNow();
     void closeSocket();
-    void onDisconnected(QWebSocket *socket, int closeCode);
+    void onDisconnected(QWebSocket *socket, int closeCode, const QString &closeReason);
+    void scheduleReconnect();
+    void setState(State state, QString refusalReason = {});
     QString masked(QString text) const;
 
     AddressProvider m_address;
@@ -51,6 +71,9 @@ private:
     std::unique_ptr<QWebSocket, void (*)(QWebSocket *)> m_socket;
     QTimer m_reconnect;
     bool m_disposed = false;
+    State m_state = State::Connecting;
+    int m_reconnectAttempt = 0;
+    QString m_refusalReason;
 };
 
 } // namespace lumivale::realtime

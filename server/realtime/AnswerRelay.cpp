@@ -2,7 +2,6 @@
 
 #include "server/providers/LanguageModel.h"
 #include "server/realtime/GroundingPrompt.h"
-#include "server/realtime/ServerMessages.h"
 
 #include <QDebug>
 
@@ -68,7 +67,7 @@ void AnswerRelay::cancel()
 void AnswerRelay::onToken(const QString &piece)
 {
     if (m_announced)
-        return m_send(servermessage::llmToken(piece));
+        return m_send(protocol::LlmToken { piece });
     m_head += piece;
     qsizetype start = 0;
     while (start < m_head.size() && m_head.at(start).isSpace())
@@ -86,10 +85,10 @@ void AnswerRelay::announce(const QString &problem, const QString &answerSoFar)
 {
     m_announced = true;
     m_head.clear();
-    m_send(servermessage::questionDetected(
-        problem.isEmpty() ? kGenericProblem : problem, QStringLiteral("Screen")));
+    m_send(protocol::QuestionDetected {
+        problem.isEmpty() ? kGenericProblem : problem, QStringLiteral("Screen") });
     if (!answerSoFar.isEmpty())
-        m_send(servermessage::llmToken(answerSoFar));
+        m_send(protocol::LlmToken { answerSoFar });
 }
 
 void AnswerRelay::onFinished()
@@ -99,7 +98,7 @@ void AnswerRelay::onFinished()
         const QString problem = problemStatement(head);
         announce(problem, problem.isEmpty() ? head : QString());
     }
-    m_send(servermessage::llmEnd());
+    m_send(protocol::LlmEnd {});
     m_stream = nullptr;
     emit done();
 }
@@ -107,7 +106,7 @@ void AnswerRelay::onFinished()
 void AnswerRelay::onFailed(const QString &message)
 {
     qWarning().noquote() << "[Lumivale Server] The language model failed:" << message;
-    m_send(servermessage::providerUnavailable(message));
+    m_send(protocol::ServiceError { protocol::ServiceError::providerUnavailable, message });
     m_stream = nullptr;
     emit done();
 }

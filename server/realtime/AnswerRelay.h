@@ -1,5 +1,7 @@
 #pragma once
 
+#include "protocol/RealtimeMessages.h"
+
 #include <QObject>
 #include <QString>
 
@@ -17,7 +19,7 @@ class AnswerRelay : public QObject {
     Q_OBJECT
 public:
     enum class Kind { Plain, ScreenProblem };
-    using Send = std::function<void(const QString &message)>;
+    using Send = std::function<void(const protocol::ServerMessage &message)>;
 
     AnswerRelay(Kind kind, Send send, QObject *parent);
     ~AnswerRelay() override;

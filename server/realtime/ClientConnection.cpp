@@ -1,10 +1,11 @@
 #include "server/realtime/ClientConnection.h"
 
+#include "protocol/AudioFrame.h"
+#include "protocol/RealtimeMessages.h"
 #include "server/providers/SpeechToText.h"
 #include "server/realtime/ClientMessages.h"
 #include "server/realtime/GroundingPrompt.h"
 #include "server/realtime/QuestionDetector.h"
-#include "server/realtime/ServerMessages.h"
 
 #include <QDebug>
 #include <QWebSocket>
@@ -14,6 +15,8 @@ namespace lumivale::server {
 namespace {
 
 constexpr int kMaxTranscriptionsInFlight = 4;
+// The pause state and detected questions follow the interviewer's side.
+constexpr int Interviewer = int(protocol::Channel::Interviewer);
 constexpr qsizetype kRecentLines = 12;
 
 const QString kIdle = QStringLiteral("idle");
@@ -23,7 +26,7 @@ const QString kTriggered = QStringLiteral("triggered");
 
 QString speakerOf(int channel)
 {
-    return channel == 2 ? QStringLiteral("You") : QStringLiteral("Interviewer");
+    return channel == int(protocol::Channel::User) ? QStringLiteral("You") : QStringLiteral("Interviewer");
 }
 
 } // namespace
@@ -51,13 +54,12 @@ ClientConnection::~ClientConnection()
 
 void ClientConnection::onAudioFrame(const QByteArray &frame)
 {
-    if (frame.size() < 3 || frame.size() > kMaxAudioFrameBytes)
+    const Result<protocol::DecodedFrame> decoded = protocol::decodeFrame(frame);
+    if (!decoded)
         return;
-    const int channel = quint8(frame.at(0));
-    if (channel != Interviewer && channel != You)
-        return;
+    const int channel = int(decoded->channel);
     VoiceActivityDetector &voice = m_voice[channel - 1];
-    const auto change = voice.feed(frame.constData() + 1, frame.size() - 1);
+    const auto change = voice.feed(decoded->pcm.data(), decoded->pcm.size());
     if (change != VoiceActivityDetector::Change::None)
         onVoiceChange(channel, change);
 }
@@ -120,11 +122,11 @@ void ClientConnection::onTranscribed(int channel, const QString &text)
             setPauseStatus(kIdle);
         return;
     }
-    send(servermessage::transcript(text, speakerOf(channel), true));
+    send(protocol::Transcript { text, true, speakerOf(channel) });
     if (channel == Interviewer && looksLikeQuestion(text)) {
         if (stillPausing)
             setPauseStatus(kTriggered);
-        send(servermessage::questionDetected(text, speakerOf(channel)));
+        send(protocol::QuestionDetected { text, speakerOf(channel) });
         answerDetectedQuestion(text);
     } else if (stillPausing) {
         setPauseStatus(kIdle);
@@ -154,8 +156,8 @@ void ClientConnection::onTextMessage(const QString &text)
         answer(std::move(messages), AnswerRelay::Kind::Plain);
     } else if (const auto *read = std::get_if<ReadScreen>(&message)) {
         if (read->image.isEmpty())
-            return send(
-                servermessage::providerUnavailable(QStringLiteral("The screenshot could not be read.")));
+            return send(protocol::ServiceError { protocol::ServiceError::providerUnavailable,
+                QStringLiteral("The screenshot could not be read.") });
         answer({ systemMessage(),
                    ChatMessage { QStringLiteral("user"), screenReadingInstruction(read->targetLanguage),
                        read->image } },
@@ -172,7 +174,7 @@ void ClientConnection::answer(QList<ChatMessage> messages, AnswerRelay::Kind kin
         m_answer->deleteLater();
     }
     auto *relay = new AnswerRelay(
-        kind, [this](const QString &message) { send(message); }, this);
+        kind, [this](const protocol::ServerMessage &message) { send(message); }, this);
     m_answer = relay;
     connect(relay, &AnswerRelay::done, this, [this, relay] {
         relay->deleteLater();
@@ -187,12 +189,12 @@ void ClientConnection::setPauseStatus(const QString &status)
     if (m_pauseStatus == status)
         return;
     m_pauseStatus = status;
-    send(servermessage::pauseStatus(status));
+    send(protocol::PauseStatus { status });
 }
 
-void ClientConnection::send(const QString &message)
+void ClientConnection::send(const protocol::ServerMessage &message)
 {
-    m_socket->sendTextMessage(message);
+    m_socket->sendTextMessage(protocol::encode(message));
 }
 
 QString ClientConnection::spokenLanguage() const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "protocol/RealtimeMessages.h"
 #include "server/providers/LanguageModel.h"
 #include "server/realtime/AnswerRelay.h"
 #include "server/realtime/VoiceActivityDetector.h"
@@ -32,11 +33,7 @@ public:
         SpeechToText &speech, QObject *parent);
     ~ClientConnection() override;
 
-    static constexpr qsizetype kMaxAudioFrameBytes = 64 * 1024;
-
 private:
-    enum Channel { Interviewer = 1, You = 2 };
-
     void onAudioFrame(const QByteArray &frame);
     void onTextMessage(const QString &text);
     void onVoiceChange(int channel, VoiceActivityDetector::Change change);
@@ -45,7 +42,7 @@ private:
     void answer(QList<ChatMessage> messages, AnswerRelay::Kind kind);
     void answerDetectedQuestion(const QString &question);
     void setPauseStatus(const QString &status);
-    void send(const QString &message);
+    void send(const protocol::ServerMessage &message);
     QString spokenLanguage() const;
     ChatMessage systemMessage() const;
 

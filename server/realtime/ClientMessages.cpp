@@ -1,8 +1,6 @@
 #include "server/realtime/ClientMessages.h"
 
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
+#include "protocol/RealtimeMessages.h"
 
 namespace lumivale::server {
 
@@ -10,31 +8,29 @@ using namespace clientlimits;
 
 namespace {
 
-ClientMessage askQuestion(const QJsonObject &message)
+ClientMessage askQuestion(const protocol::AskQuestion &message)
 {
-    const QString text = message.value(u"text").toString().trimmed();
+    const QString text = message.text.trimmed();
     if (text.isEmpty() || text.size() > kMaxQuestionChars)
         return {};
     AskQuestion ask { text, {} };
-    const QJsonArray history = message.value(u"history").toArray();
+    const QList<protocol::HistoryLine> &history = message.history;
     // The newest exchanges matter most: keep the tail when the client sends more.
     for (qsizetype i = qMax<qsizetype>(0, history.size() - kMaxHistoryEntries); i < history.size(); ++i) {
-        const QJsonObject entry = history.at(i).toObject();
-        const QString role = entry.value(u"role").toString();
-        const QString content = entry.value(u"content").toString();
-        if ((role != u"user" && role != u"assistant") || content.trimmed().isEmpty())
+        const protocol::HistoryLine &entry = history.at(i);
+        if ((entry.role != u"user" && entry.role != u"assistant") || entry.content.trimmed().isEmpty())
             continue;
-        ask.history.append({ role, content.left(kMaxHistoryContentChars), {} });
+        ask.history.append({ entry.role, entry.content.left(kMaxHistoryContentChars), {} });
     }
     return ask;
 }
 
-ClientMessage readScreen(const QJsonObject &message)
+ClientMessage readScreen(const protocol::ReadScreen &message)
 {
     const auto decoded = QByteArray::fromBase64Encoding(
-        message.value(u"image_base64").toString().toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+        message.imageBase64.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
     return ReadScreen { decoded ? *decoded : QByteArray(),
-        message.value(u"target_language").toString().trimmed().left(kMaxLanguageChars) };
+        message.targetLanguage.trimmed().left(kMaxLanguageChars) };
 }
 
 } // namespace
@@ -43,13 +39,12 @@ ClientMessage parseClientMessage(const QString &text)
 {
     if (text.size() > kMaxTextMessageBytes)
         return {};
-    const QJsonObject message = QJsonDocument::fromJson(text.toUtf8()).object();
-    const QString type = message.value(u"type").toString();
-    if (type == u"ask_question")
-        return askQuestion(message);
-    if (type == u"read_screen")
-        return readScreen(message);
-    return {};
+    const Result<protocol::ClientMessage> message = protocol::parseClientMessage(text);
+    if (!message)
+        return {};
+    if (const auto *ask = std::get_if<protocol::AskQuestion>(&*message))
+        return askQuestion(*ask);
+    return readScreen(std::get<protocol::ReadScreen>(*message));
 }
 
 } // namespace lumivale::server

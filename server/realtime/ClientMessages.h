@@ -22,8 +22,9 @@ struct ReadScreen {
 
 using ClientMessage = std::variant<std::monostate, AskQuestion, ReadScreen>;
 
-// Reads one text message from the client. Anything malformed, of another
-// type, or beyond the size limits comes back as std::monostate: ignored.
+// Admits one text message from the client: read by the wire protocol, then
+// trimmed to what this server accepts. Anything malformed, of another type,
+// or beyond the size limits comes back as std::monostate: ignored.
 ClientMessage parseClientMessage(const QString &text);
 
 namespace clientlimits {

@@ -58,7 +58,7 @@ void RealtimeGateway::accept(QWebSocket *socket)
     const QUrlQuery query(url);
     const std::optional<TokenClaims> claims = m_tokens.verify(queryValue(query, QStringLiteral("token")));
     if (!claims)
-        return refuse(socket, RealtimeCloseCode::InvalidToken, QStringLiteral("Invalid or expired token"));
+        return refuse(socket, protocol::CloseCode::InvalidToken, QStringLiteral("Invalid or expired token"));
 
     ConnectionContext context;
     context.language = queryValue(query, QStringLiteral("language")).trimmed();
@@ -69,10 +69,10 @@ void RealtimeGateway::accept(QWebSocket *socket)
         // client, and it tells nobody which ids exist.
         if (!session || session->userId != claims->userId)
             return refuse(
-                socket, RealtimeCloseCode::SessionForbidden, QStringLiteral("Session not available"));
+                socket, protocol::CloseCode::SessionForbidden, QStringLiteral("Session not available"));
         if (session->isCompleted())
             return refuse(
-                socket, RealtimeCloseCode::SessionCompleted, QStringLiteral("Session already completed"));
+                socket, protocol::CloseCode::SessionCompleted, QStringLiteral("Session already completed"));
         context.session = std::move(*session);
     }
 
@@ -95,7 +95,7 @@ void RealtimeGateway::admit(const QString &userId, QWebSocket *socket)
         QWebSocket *oldest = sockets.takeFirst();
         qInfo().noquote() << "[Lumivale Server] Realtime connection closed: user" << userId
                           << "opened more than" << m_maxSocketsPerUser << "sockets";
-        oldest->close(QWebSocketProtocol::CloseCode(quint16(RealtimeCloseCode::Replaced)),
+        oldest->close(QWebSocketProtocol::CloseCode(quint16(protocol::CloseCode::Replaced)),
             QStringLiteral("Too many connections for this account; the oldest was closed"));
         QTimer::singleShot(kCloseHandshakeMs, oldest, &QWebSocket::abort);
     }
@@ -110,7 +110,7 @@ void RealtimeGateway::admit(const QString &userId, QWebSocket *socket)
     });
 }
 
-void RealtimeGateway::refuse(QWebSocket *socket, RealtimeCloseCode code, const QString &reason)
+void RealtimeGateway::refuse(QWebSocket *socket, protocol::CloseCode code, const QString &reason)
 {
     qInfo().noquote() << "[Lumivale Server] Realtime connection refused:" << quint16(code) << reason;
     closeAndForget(socket, QWebSocketProtocol::CloseCode(quint16(code)), reason);

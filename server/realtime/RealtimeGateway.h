@@ -1,5 +1,7 @@
 #pragma once
 
+#include "protocol/CloseCodes.h"
+
 #include <QHash>
 #include <QList>
 #include <QObject>
@@ -14,15 +16,6 @@ class TokenService;
 class SessionRepository;
 class LanguageModel;
 class SpeechToText;
-
-// Close codes of the realtime socket. The client never reconnects after one
-// of them; every other close makes it try again in two seconds.
-enum class RealtimeCloseCode : quint16 {
-    InvalidToken = 4001, // missing, tampered or expired token
-    SessionCompleted = 4002, // the session has already ended
-    SessionForbidden = 4003, // the session belongs to another user, or does not exist
-    Replaced = 4004, // the account opened more sockets than allowed; this was its oldest
-};
 
 // The realtime socket "/ws". Each accepted socket is checked (path, token,
 // session) and then served by its own small connection object; the gateway
@@ -44,7 +37,7 @@ public:
     static constexpr quint64 kMaxIncomingMessageBytes = 16 << 20;
 
 private:
-    void refuse(QWebSocket *socket, RealtimeCloseCode code, const QString &reason);
+    void refuse(QWebSocket *socket, protocol::CloseCode code, const QString &reason);
     // Counts socket as one of userId's, closing that account's oldest ones beyond the limit.
     void admit(const QString &userId, QWebSocket *socket);
     static void closeAndForget(QWebSocket *socket, QWebSocketProtocol::CloseCode code, const QString &reason);

@@ -1,35 +1,19 @@
 #include "client/ClientSingletons.h"
 #include "core/AppConfig.h"
 #include "core/JsonFileStore.h"
-#include "overlay/platform/fake/FakeKeyboardFocus.h"
-#include "shell/ShellDesktopFacilities.h"
-#include "shell/UrlOpener.h"
-#include "shell/WindowFacility.h"
 #include "tests/support/RecordingHttpServer.h"
+#include "tests/support/ShellStandIns.h"
 
 #include <QDirIterator>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QWindow>
 #include <QtQml/qqmlextensionplugin.h>
 
 Q_IMPORT_QML_PLUGIN(Lumivale_ClientPlugin)
 
 using namespace lumivale;
-
-namespace {
-
-class NoCommands : public CommandInvoker {
-public:
-    CommandReply invoke(const QString &name, const QJsonObject &) override
-    {
-        return CommandReply::failure(QStringLiteral("command %1 not found").arg(name));
-    }
-};
-
-} // namespace
 
 // The client services as the application assembles them at start-up, in a
 // data directory of the test's own.
@@ -38,12 +22,7 @@ class ClientSingletonsTest : public QObject {
 
 private:
     QTemporaryDir m_home;
-    NoCommands m_commands;
-    QWindow m_window;
-    FakeKeyboardFocus m_keyboard;
-    WindowFacility m_facility { &m_window, m_keyboard };
-    UrlOpener m_urlOpener;
-    ShellDesktopFacilities m_desktop { m_facility, m_urlOpener };
+    ShellStandIns m_shell;
 
     QString settingsPath() const { return userDataDir() + QLatin1Char('/') + AppConfig::settingsFileName; }
 
@@ -65,7 +44,7 @@ private slots:
                     R"({"status":"completed"})", QStringLiteral("live"), {}, {} }));
 
         ClientSingletons services({ "lumivale-desktop", "--web-base-url", portal.url().toString() },
-            m_commands, m_desktop, settings);
+            m_shell.commands, m_shell.desktop, settings);
         QCOMPARE(services.addresses().webBaseUrl, portal.url());
         QTRY_COMPARE(portal.requests().size(), 1);
         QCOMPARE(portal.requests().first().target, QByteArray("/api/sessions/s9"));
@@ -85,7 +64,7 @@ private slots:
     void screensReachTheServicesByName()
     {
         JsonFileStore settings(settingsPath());
-        ClientSingletons services({ "lumivale-desktop" }, m_commands, m_desktop, settings);
+        ClientSingletons services({ "lumivale-desktop" }, m_shell.commands, m_shell.desktop, settings);
         QQmlEngine engine;
         QQmlComponent component(&engine);
         component.setData(R"(

@@ -6,10 +6,8 @@
 #include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTest>
-#include <QtEndian>
 
 #include <cmath>
-#include <limits>
 #include <numbers>
 
 using namespace lumivale::audio;
@@ -36,70 +34,69 @@ class TestAudioFrames : public QObject {
     Q_OBJECT
 
 private slots:
-    void convertsFloatSamples_data()
+    void blocksAtTheWireRatePassUnchanged()
     {
-        QTest::addColumn<float>("sample");
-        QTest::addColumn<int>("expected");
-        QTest::newRow("-1.0 reaches the negative end") << -1.0f << -32768;
-        QTest::newRow("-0.5 scales by 32768") << -0.5f << -16384;
-        QTest::newRow("0") << 0.0f << 0;
-        QTest::newRow("0.5 scales by 32767 and truncates") << 0.5f << 16383;
-        QTest::newRow("1.0") << 1.0f << 32767;
-        QTest::newRow("1.5 is clamped") << 1.5f << 32767;
-        QTest::newRow("-7 is clamped") << -7.0f << -32768;
-        QTest::newRow("-0.00002 truncates toward zero") << -0.00002f << 0;
-        QTest::newRow("NaN is silence") << std::numeric_limits<float>::quiet_NaN() << 0;
-    }
-    void convertsFloatSamples()
-    {
-        QFETCH(float, sample);
-        QFETCH(int, expected);
-        QCOMPARE(int(toInt16(sample)), expected);
+        WireResampler resampler;
+        const QVector<float> block = ramp(blockSize);
+        QCOMPARE(resampler.toWireRate(block, wireSampleRate), block);
     }
 
-    void resamplesEachBlockToTheWireRate_data()
+    // A continuous tone fed block by block at the capture rate, measured on
+    // the wire-rate stream once the filter has settled.
+    void resamplingFiltersOutWhatTheWireRateCannotCarry_data()
     {
         QTest::addColumn<int>("rate");
-        QTest::addColumn<int>("length");
-        QTest::newRow("48 kHz keeps every third sample") << 48000 << 683;
-        QTest::newRow("44.1 kHz rounds its length") << 44100 << 743;
-        QTest::newRow("16 kHz passes unchanged") << 16000 << 2048;
+        QTest::addColumn<double>("frequency");
+        QTest::addColumn<double>("minGainDb");
+        QTest::addColumn<double>("maxGainDb");
+        QTest::newRow("1 kHz at 48 kHz keeps its level") << 48000 << 1000.0 << -0.5 << 0.5;
+        QTest::newRow("1 kHz at 44.1 kHz keeps its level") << 44100 << 1000.0 << -0.5 << 0.5;
+        QTest::newRow("12 kHz at 48 kHz is gone") << 48000 << 12000.0 << -400.0 << -50.0;
+        QTest::newRow("9 kHz at 44.1 kHz is gone") << 44100 << 9000.0 << -400.0 << -50.0;
     }
-    void resamplesEachBlockToTheWireRate()
+    void resamplingFiltersOutWhatTheWireRateCannotCarry()
     {
         QFETCH(int, rate);
-        QFETCH(int, length);
-        const QVector<float> input = ramp(blockSize);
-        const QVector<float> output = resampleToWireRate(input, rate);
-        QCOMPARE(output.size(), length);
-        const double ratio = double(rate) / wireSampleRate;
-        for (int o = 0; o < output.size(); ++o) {
-            const double position = o * ratio;
-            const auto i = int(position);
-            const float next = i + 1 < input.size() ? input[i + 1] : input[i];
-            QVERIFY2(std::abs(output[o] - (input[i] + float(position - i) * (next - input[i]))) < 1e-6f,
-                qPrintable(QString::number(o)));
-        }
+        QFETCH(double, frequency);
+        QFETCH(double, minGainDb);
+        QFETCH(double, maxGainDb);
+        constexpr double amplitude = 0.5;
+        constexpr int blocks = 24;
+        const QVector<float> input = sine(blocks * blockSize, frequency, amplitude, rate);
+        WireResampler resampler;
+        QVector<float> output;
+        for (int b = 0; b < blocks; ++b)
+            output += resampler.toWireRate(input.mid(b * blockSize, blockSize), rate);
+        // As long as the input, less what the filter still holds: under one block.
+        const double expectedLength = double(input.size()) * wireSampleRate / rate;
+        const double oneBlock = double(blockSize) * wireSampleRate / rate;
+        QVERIFY2(output.size() > expectedLength - oneBlock && output.size() <= expectedLength + 1,
+            qPrintable(QString::number(output.size())));
+
+        double sumOfSquares = 0;
+        const auto settled = output.mid(wireSampleRate / 10);
+        for (const float sample : settled)
+            sumOfSquares += double(sample) * sample;
+        const double rms = std::sqrt(sumOfSquares / double(settled.size()));
+        const double gainDb = 20 * std::log10(std::max(rms, 1e-20) / (amplitude / std::sqrt(2.0)));
+        QVERIFY2(gainDb >= minGainDb && gainDb <= maxGainDb, qPrintable(QString::number(gainDb)));
     }
 
-    void theLast48kHzSampleComesFromInput2046()
+    // Block seams must not click: the stream resampled block by block is the
+    // stream resampled in one piece.
+    void blockSeamsLeaveNoTrace()
     {
-        QVector<float> input(blockSize, 0.0f);
-        input[2046] = 0.75f;
-        input[2047] = -0.75f;
-        const QVector<float> output = resampleToWireRate(input, 48000);
-        QCOMPARE(output.last(), 0.75f);
-    }
-
-    void framesCarryTheChannelThenLittleEndianSamples()
-    {
-        const QVector<float> samples = sine(blockSize, 440, 0.5);
-        const QByteArray frame = frameFromBlock(2, samples, wireSampleRate);
-        QCOMPARE(frame.size(), 4097);
-        QCOMPARE(quint8(frame[0]), quint8(2));
-        for (int i = 0; i < samples.size(); i += 97)
-            QCOMPARE(qFromLittleEndian<qint16>(frame.constData() + 1 + 2 * i), toInt16(samples[i]));
-        QCOMPARE(frameFromBlock(1, ramp(blockSize), 48000).size(), 1 + 2 * 683);
+        const QVector<float> input = sine(8 * blockSize, 440, 0.5, 48000);
+        WireResampler byBlock;
+        QVector<float> pieces;
+        for (int b = 0; b < 8; ++b)
+            pieces += byBlock.toWireRate(input.mid(b * blockSize, blockSize), 48000);
+        WireResampler whole;
+        const QVector<float> once = whole.toWireRate(input, 48000);
+        const qsizetype common = std::min(pieces.size(), once.size());
+        QVERIFY(common > 4000);
+        for (qsizetype i = 0; i < common; ++i)
+            QVERIFY2(std::abs(pieces[i] - once[i]) < 1e-5f, qPrintable(QString::number(i)));
     }
 
     void splitsAStreamIntoWholeBlocksInOrder()

@@ -1,8 +1,10 @@
 #include "client/audio/SampleConversion.h"
 #include "client/realtime/RealAudioSession.h"
 #include "client/storage/LocalStorage.h"
+#include "protocol/RealtimeMessages.h"
 #include "tests/realtime/FakeAudio.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/ProtocolFixtures.h"
 #include "tests/support/ScriptedSocketPeer.h"
 
 #include <QAbstractItemModelTester>
@@ -493,6 +495,54 @@ private slots:
 
     // --- questions -----------------------------------------------------------
 
+    // The client's side of each recorded exchange that starts with a request:
+    // the engine sends exactly the recorded request and shows the recorded answer.
+    void speaksAsTheRecordedExchangesSay_data()
+    {
+        QTest::addColumn<QString>("fixture");
+        for (const QString &name : protocolFixtureNames())
+            if (!protocolFixtureTexts(readProtocolFixture(name), true).isEmpty())
+                QTest::newRow(qPrintable(name)) << name;
+    }
+    void speaksAsTheRecordedExchangesSay()
+    {
+        QFETCH(QString, fixture);
+        const QList<ProtocolFixtureLine> lines = readProtocolFixture(fixture);
+        const QString request = protocolFixtureTexts(lines, true).first();
+        SessionFixture session;
+        QVERIFY(session.connect());
+
+        const auto parsed = lumivale::protocol::parseClientMessage(request);
+        QVERIFY(parsed.ok());
+        if (const auto *ask = std::get_if<lumivale::protocol::AskQuestion>(&*parsed)) {
+            for (qsizetype i = 0; i + 1 < ask->history.size(); i += 2)
+                session.answered(ask->history[i].content.mid(QStringLiteral("Interviewer: ").size()),
+                    ask->history[i + 1].content);
+            session.session->askQuestion(ask->text, QStringLiteral("Chat"));
+        } else {
+            const auto &read = std::get<lumivale::protocol::ReadScreen>(*parsed);
+            QVERIFY(session.session->solveCodingScreen(read.targetLanguage, read.imageBase64));
+        }
+        QTRY_COMPARE(session.peer.texts().size(), 1);
+        QCOMPARE(parse(session.peer.texts().first()), parse(request));
+
+        QString answer;
+        for (const ProtocolFixtureLine &line : lines) {
+            if (line.fromClient)
+                continue;
+            session.peer.send(line.text());
+            if (line.type() == u"llm_token")
+                answer += line.message.value(u"token").toString();
+            else if (line.type() == u"llm_reset")
+                answer.clear();
+            else if (line.type() == u"error")
+                answer = QStringLiteral("⚠️ ") + line.message.value(u"message").toString();
+        }
+        QTRY_VERIFY(!session.session->isGenerating());
+        QCOMPARE(session.session->fullAnswer(), answer);
+        QCOMPARE(historyAnswers(*session.session).last(), answer);
+    }
+
     void askQuestionCarriesTheLastCompletedExchanges_data()
     {
         QTest::addColumn<int>("completed");
@@ -639,7 +689,8 @@ private slots:
         const QVector<float> block(lumivale::audio::blockSize, 0.25f);
         fixture.audio.microphone->deliver(block, 48000);
         QTRY_COMPARE(fixture.peer.frames().size(), 1);
-        QCOMPARE(fixture.peer.frames().first().size(), 1 + 2 * 683);
+        // Resampled to 16 kHz: at most a third of the block, less what the filter holds back.
+        QVERIFY(fixture.peer.frames().first().size() <= 1 + 2 * 683);
         QCOMPARE(int(fixture.peer.frames().first().at(0)), 1);
 
         fixture.session->toggleMic();

@@ -1,9 +1,15 @@
 #pragma once
 
+#include "protocol/AudioFrame.h"
+#include "protocol/RealtimeMessages.h"
+
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTest>
 #include <QWebSocket>
+#include <QtEndian>
+
+#include <vector>
 
 // One client socket of the realtime protocol and everything the server sent it.
 class RealtimeTestClient : public QObject {
@@ -50,12 +56,21 @@ public:
         return text;
     }
     // 16-bit PCM cut into frames of 2048 samples (128 ms), as the HUD sends them.
-    void sendFrames(quint8 channel, const QByteArray &pcm)
+    void sendFrames(lumivale::protocol::Channel channel, const QByteArray &pcm)
     {
         constexpr qsizetype kFrameBytes = 4096;
-        for (qsizetype at = 0; at < pcm.size(); at += kFrameBytes)
-            socket.sendBinaryMessage(char(channel) + pcm.mid(at, kFrameBytes));
+        for (qsizetype at = 0; at < pcm.size(); at += kFrameBytes) {
+            const QByteArray piece = pcm.mid(at, kFrameBytes);
+            std::vector<std::int16_t> samples(size_t(piece.size() / 2));
+            qFromLittleEndian<qint16>(piece.constData(), qsizetype(samples.size()), samples.data());
+            socket.sendBinaryMessage(lumivale::protocol::encodeFrame(channel, samples));
+        }
     }
+    void send(const lumivale::protocol::ClientMessage &message)
+    {
+        socket.sendTextMessage(lumivale::protocol::encode(message));
+    }
+    // Raw JSON, for what the protocol would never write.
     void sendJson(const QJsonObject &object)
     {
         socket.sendTextMessage(QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact)));

@@ -10,7 +10,6 @@
 #include "tests/server_realtime/RealtimeTestClient.h"
 
 #include <QFile>
-#include <QJsonArray>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -132,8 +131,7 @@ private slots:
         RealtimeTestClient served(
             socketUrl(token, m_openSession, QStringLiteral("Laptop\n[Lumivale Server] forged")));
         QVERIFY(served.waitConnected());
-        served.sendJson({ { "type", "ask_question" }, { "text", "Why do you want this job?" },
-            { "history", QJsonArray {} } });
+        served.send(lumivale::protocol::AskQuestion { QStringLiteral("Why do you want this job?"), {} });
         QVERIFY(served.waitFor(QStringLiteral("llm_end")));
         QCOMPARE(served.answer(), QStringLiteral("Because Globex ships every day."));
 

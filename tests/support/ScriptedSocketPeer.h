@@ -41,7 +41,10 @@ public:
     int openClients() const { return m_openClients; }
 
     void send(const QString &json) { m_client->sendTextMessage(json); }
-    void close(int code) { m_client->close(QWebSocketProtocol::CloseCode(code)); }
+    void close(int code, const QString &reason = {})
+    {
+        m_client->close(QWebSocketProtocol::CloseCode(code), reason);
+    }
     // A lost connection: the client sees 1006.
     void drop() { m_client->abort(); }
     void clearRecords()
