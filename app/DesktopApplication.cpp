@@ -11,6 +11,7 @@
 
 Q_IMPORT_QML_PLUGIN(Lumivale_UiPlugin)
 Q_IMPORT_QML_PLUGIN(Lumivale_ClientPlugin)
+Q_IMPORT_QML_PLUGIN(Lumivale_ControlsPlugin)
 
 namespace lumivale {
 
