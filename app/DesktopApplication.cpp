@@ -1,8 +1,12 @@
 #include "app/DesktopApplication.h"
 
 #include "client/ClientSingletons.h"
+#include "client/QmlSingletonInstance.h"
+#include "shell/DeepLinkInbox.h"
 #include "shell/ShellFacilities.h"
 #include "shell/ShellStartup.h"
+#include "ui/app/ClientHudServices.h"
+#include "ui/app/HudApp.h"
 
 #include <QGuiApplication>
 #include <QtQml/qqmlextensionplugin.h>
@@ -12,18 +16,28 @@
 Q_IMPORT_QML_PLUGIN(Lumivale_UiPlugin)
 Q_IMPORT_QML_PLUGIN(Lumivale_ClientPlugin)
 Q_IMPORT_QML_PLUGIN(Lumivale_ControlsPlugin)
+Q_IMPORT_QML_PLUGIN(Lumivale_AppPlugin)
 
 namespace lumivale {
 
 int runDesktopApplication(QGuiApplication &app, const std::function<void(CommandInvoker &)> &onInterfaceReady)
 {
     std::unique_ptr<ClientSingletons> client;
-    return ShellStartup(app, [&](QQmlEngine &, const ShellFacilities &shell) {
+    std::unique_ptr<ClientHudServices> hudServices;
+    std::unique_ptr<HudApp> hudApp;
+    const int status = ShellStartup(app, [&](QQmlEngine &, const ShellFacilities &shell) {
         client = std::make_unique<ClientSingletons>(
             app.arguments(), shell.commands, shell.desktop, shell.settings);
+        hudServices = std::make_unique<ClientHudServices>(
+            client->tokenStorage(), client->apiClient(), client->windowManager());
+        hudApp = std::make_unique<HudApp>(*hudServices);
+        QmlSingletonInstance<HudApp>::set(hudApp.get());
+        QObject::connect(&shell.deepLinks, &DeepLinkInbox::urlsReceived, hudApp.get(), &HudApp::receiveLinks);
         if (onInterfaceReady)
             onInterfaceReady(shell.commands);
     }).run();
+    QmlSingletonInstance<HudApp>::set(nullptr);
+    return status;
 }
 
 } // namespace lumivale

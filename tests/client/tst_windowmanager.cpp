@@ -14,6 +14,12 @@ using namespace lumivale;
 
 namespace {
 
+class ScriptedMicrophone : public MicrophoneProbe {
+public:
+    MicrophoneCheck result = MicrophoneCheck::Available;
+    MicrophoneCheck check() override { return result; }
+};
+
 CommandReply ok(const QJsonValue &value = QJsonValue())
 {
     return CommandReply(value);
@@ -39,6 +45,36 @@ private slots:
         m_commands.replies.clear();
         m_commands.calls.clear();
         m_window.resize(440, 600);
+    }
+
+    void namesWhyTheMicrophoneFails_data()
+    {
+        QTest::addColumn<int>("check");
+        QTest::addColumn<QString>("failure");
+        QTest::addColumn<bool>("permitted");
+        QTest::newRow("available") << int(MicrophoneCheck::Available) << "" << true;
+        QTest::newRow("denied") << int(MicrophoneCheck::Denied) << "denied" << false;
+        QTest::newRow("no device") << int(MicrophoneCheck::NoDevice) << "no-device" << false;
+        QTest::newRow("busy") << int(MicrophoneCheck::Busy) << "busy" << false;
+    }
+    void namesWhyTheMicrophoneFails()
+    {
+        QFETCH(int, check);
+        QFETCH(QString, failure);
+        QFETCH(bool, permitted);
+        ScriptedMicrophone microphone;
+        microphone.result = MicrophoneCheck(check);
+        WindowManager manager(m_commands, m_desktop, microphone);
+        QCOMPARE(manager.microphoneFailure(), failure);
+        LogCapture log;
+        QCOMPARE(manager.checkSystemPermissions().value(QStringLiteral("microphone")).toBool(), permitted);
+    }
+
+    void canExcludeFromCaptureOnlyWhenTold()
+    {
+        QVERIFY(!m_manager.canExcludeFromCapture());
+        ScriptedMicrophone microphone;
+        QVERIFY(WindowManager(m_commands, m_desktop, microphone, true).canExcludeFromCapture());
     }
 
     void emptyCommandTableGivesTheFallbacks()

@@ -26,7 +26,7 @@ public:
     struct Services {
         class SilentMicrophone : public MicrophoneProbe {
         public:
-            bool microphoneAvailable() override { return true; }
+            MicrophoneCheck check() override { return MicrophoneCheck::Available; }
         };
         ScriptedCommands commands;
         QWindow window;

@@ -1,7 +1,7 @@
 #include "ui/controls/ColorScheme.h"
-#include "ui/controls/platform/linux/PortalColorScheme.h"
 #include "ui/controls/SvgIcon.h"
 #include "ui/controls/TooltipPlacement.h"
+#include "ui/controls/platform/linux/PortalColorScheme.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -51,7 +51,27 @@ private slots:
     {
         QFETCH(QString, side);
         QFETCH(QPointF, topLeft);
-        QCOMPARE(TooltipPlacement().topLeft(QRectF(100, 50, 40, 20), QSizeF(60, 10), side), topLeft);
+        const QRectF window(0, 0, 440, 600);
+        QCOMPARE(TooltipPlacement().topLeft(QRectF(100, 50, 40, 20), QSizeF(60, 10), side, window), topLeft);
+    }
+
+    void tooltipStaysInsideTheWindow_data()
+    {
+        QTest::addColumn<QRectF>("control");
+        QTest::addColumn<QString>("side");
+        QTest::addColumn<QPointF>("topLeft");
+        // Tooltip 60 x 10 in a 440 x 600 window.
+        QTest::newRow("close button at the right edge")
+            << QRectF(410, 10, 28, 28) << "bottom" << QPointF(380, 46);
+        QTest::newRow("at the left edge") << QRectF(0, 10, 28, 28) << "bottom" << QPointF(0, 46);
+        QTest::newRow("above the top") << QRectF(200, 2, 28, 28) << "top" << QPointF(184, 0);
+    }
+    void tooltipStaysInsideTheWindow()
+    {
+        QFETCH(QRectF, control);
+        QFETCH(QString, side);
+        QFETCH(QPointF, topLeft);
+        QCOMPARE(TooltipPlacement().topLeft(control, QSizeF(60, 10), side, QRectF(0, 0, 440, 600)), topLeft);
     }
 
     void iconDrawsInTheAskedColour()

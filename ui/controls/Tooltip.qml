@@ -27,7 +27,7 @@ Item {
     Timer {
         id: delay
         interval: Theme.tooltipDelay
-        onTriggered: bubble.place(TooltipPlacement.topLeft(root.mapToItem(bubble.parent, 0, 0, root.width, root.height), Qt.size(bubble.width, bubble.height), root.side))
+        onTriggered: bubble.place(TooltipPlacement.topLeft(root.mapToItem(bubble.parent, 0, 0, root.width, root.height), Qt.size(bubble.width, bubble.height), root.side, Qt.rect(0, 0, bubble.parent.width, bubble.parent.height)))
     }
 
     Rectangle {

@@ -9,7 +9,9 @@
 namespace lumivale {
 
 // Where a tooltip goes: beside its control's rectangle on the named side,
-// `gap` away, centred along that side. "bottom" for any unknown side.
+// `gap` away, centred along that side ("bottom" for any unknown side), then
+// moved as little as needed to stay inside `bounds` (the window), so that a
+// control at the window's edge keeps a readable tooltip.
 class TooltipPlacement : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -21,7 +23,11 @@ public:
     static constexpr qreal gap = 8;
 
     // The tooltip's top-left corner, in the coordinates of `control`.
-    Q_INVOKABLE QPointF topLeft(const QRectF &control, const QSizeF &tooltip, const QString &side) const;
+    Q_INVOKABLE QPointF topLeft(
+        const QRectF &control, const QSizeF &tooltip, const QString &side, const QRectF &bounds) const;
+
+private:
+    static QPointF beside(const QRectF &control, const QSizeF &tooltip, const QString &side);
 };
 
 } // namespace lumivale
