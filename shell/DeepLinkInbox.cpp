@@ -1,8 +1,7 @@
 #include "shell/DeepLinkInbox.h"
 
 #include "core/AppConfig.h"
-
-#include <QRegularExpression>
+#include "core/TokenMasking.h"
 
 #include <cstdio>
 
@@ -34,11 +33,7 @@ QStringList DeepLinkInbox::linksIn(const QStringList &arguments)
 
 QString DeepLinkInbox::masked(const QString &url)
 {
-    // Works on the raw text, so a link too broken to parse is masked as well.
-    static const QRegularExpression tokenValue(
-        QStringLiteral("(token=)[^&#]*"), QRegularExpression::CaseInsensitiveOption);
-    QString result = url;
-    return result.replace(tokenValue, QStringLiteral("\\1***"));
+    return maskedTokens(url);
 }
 
 } // namespace lumivale

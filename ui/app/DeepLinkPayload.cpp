@@ -1,6 +1,6 @@
 #include "ui/app/DeepLinkPayload.h"
 
-#include "shell/DeepLinkInbox.h"
+#include "core/TokenMasking.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -89,7 +89,7 @@ QString DeepLinkPayload::describe() const
         { QStringLiteral("token"), token ? QJsonValue(QStringLiteral("***")) : QJsonValue(QJsonValue::Null) },
         { QStringLiteral("sessionId"), orNull(sessionId) },
         { QStringLiteral("action"), action },
-        { QStringLiteral("rawUrl"), DeepLinkInbox::masked(rawUrl) },
+        { QStringLiteral("rawUrl"), maskedTokens(rawUrl) },
     };
     return QString::fromUtf8(QJsonDocument(shown).toJson(QJsonDocument::Compact));
 }

@@ -1,7 +1,7 @@
 #include "ui/app/HudApp.h"
 
 #include "client/QmlSingletonInstance.h"
-#include "shell/DeepLinkInbox.h"
+#include "core/TokenMasking.h"
 
 #include <QDateTime>
 #include <QDebug>
@@ -120,7 +120,7 @@ void HudApp::receiveLinks(const QStringList &urls)
 {
     QStringList shown;
     for (const QString &url : urls)
-        shown.append(DeepLinkInbox::masked(url));
+        shown.append(maskedTokens(url));
     qInfo().noquote() << "[DeepLink] Received URLs:" << shown.join(QStringLiteral(", "));
     for (const QString &url : urls) {
         const DeepLinkPayload payload = DeepLinkPayload::parse(url);
