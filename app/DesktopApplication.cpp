@@ -1,9 +1,13 @@
 #include "app/DesktopApplication.h"
 
 #include "client/ClientSingletons.h"
+#include "client/QmlSingletonInstance.h"
 #include "client/realtime/LiveSessionFactory.h"
+#include "shell/DeepLinkInbox.h"
 #include "shell/ShellFacilities.h"
 #include "shell/ShellStartup.h"
+#include "ui/app/ClientHudServices.h"
+#include "ui/app/HudApp.h"
 
 #include <QGuiApplication>
 #include <QtQml/qqmlextensionplugin.h>
@@ -13,6 +17,8 @@
 Q_IMPORT_QML_PLUGIN(Lumivale_UiPlugin)
 Q_IMPORT_QML_PLUGIN(Lumivale_ClientPlugin)
 Q_IMPORT_QML_PLUGIN(Lumivale_RealtimePlugin)
+Q_IMPORT_QML_PLUGIN(Lumivale_ControlsPlugin)
+Q_IMPORT_QML_PLUGIN(Lumivale_AppPlugin)
 
 namespace lumivale {
 
@@ -20,13 +26,22 @@ int runDesktopApplication(QGuiApplication &app, const std::function<void(Command
 {
     std::unique_ptr<ClientSingletons> client;
     std::unique_ptr<realtime::LiveSessionFactory> liveSessions;
-    return ShellStartup(app, [&](QQmlEngine &, const ShellFacilities &shell) {
+    std::unique_ptr<ClientHudServices> hudServices;
+    std::unique_ptr<HudApp> hudApp;
+    const int status = ShellStartup(app, [&](QQmlEngine &, const ShellFacilities &shell) {
         client = std::make_unique<ClientSingletons>(
             app.arguments(), shell.commands, shell.desktop, shell.settings);
         liveSessions = std::make_unique<realtime::LiveSessionFactory>(*client);
+        hudServices = std::make_unique<ClientHudServices>(
+            client->tokenStorage(), client->apiClient(), client->windowManager());
+        hudApp = std::make_unique<HudApp>(*hudServices);
+        QmlSingletonInstance<HudApp>::set(hudApp.get());
+        QObject::connect(&shell.deepLinks, &DeepLinkInbox::urlsReceived, hudApp.get(), &HudApp::receiveLinks);
         if (onInterfaceReady)
             onInterfaceReady(shell.commands);
     }).run();
+    QmlSingletonInstance<HudApp>::set(nullptr);
+    return status;
 }
 
 } // namespace lumivale

@@ -1,9 +1,9 @@
 #include "shell/DeepLinkInbox.h"
 
 #include "core/AppConfig.h"
+#include "core/TokenMasking.h"
 
 #include <QFileOpenEvent>
-#include <QRegularExpression>
 
 #include <cstdio>
 
@@ -50,11 +50,7 @@ QStringList DeepLinkInbox::linksIn(const QStringList &arguments)
 
 QString DeepLinkInbox::masked(const QString &url)
 {
-    // Works on the raw text, so a link too broken to parse is masked as well.
-    static const QRegularExpression tokenValue(
-        QStringLiteral("(token=)[^&#]*"), QRegularExpression::CaseInsensitiveOption);
-    QString result = url;
-    return result.replace(tokenValue, QStringLiteral("\\1***"));
+    return maskedTokens(url);
 }
 
 } // namespace lumivale

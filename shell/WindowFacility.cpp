@@ -19,6 +19,10 @@ namespace {
 const QSet<QString> &permittedCommands()
 {
     static const QSet<QString> permitted {
+        // bringing the window forward when a deep link arrives
+        QStringLiteral("show"),
+        QStringLiteral("unminimize"),
+        QStringLiteral("set_focus"),
         // queries
         QStringLiteral("get_all_windows"),
         QStringLiteral("title"),
@@ -175,6 +179,21 @@ const QHash<QString, Handler> &servedCommands()
         { QStringLiteral("set_position"), setPosition },
         { QStringLiteral("center"), center },
         { QStringLiteral("start_dragging"), startDragging },
+        { QStringLiteral("show"),
+            [](QWindow *w, const QJsonObject &) {
+                w->show();
+                return CommandReply(QJsonValue());
+            } },
+        { QStringLiteral("unminimize"),
+            [](QWindow *w, const QJsonObject &) {
+                w->setWindowStates(w->windowStates() & ~Qt::WindowMinimized);
+                return CommandReply(QJsonValue());
+            } },
+        { QStringLiteral("set_focus"),
+            [](QWindow *w, const QJsonObject &) {
+                w->requestActivate();
+                return CommandReply(QJsonValue());
+            } },
     };
     return served;
 }

@@ -167,24 +167,26 @@ void ApiClient::verifyToken(const QString &token)
     HttpRequest request = HttpRequest::make(
         "GET", apiUrl(QStringLiteral("/api/session/verify-token?token=") + pathSegment(token)), {});
     request.tokenInUrl = token;
-    send(request, [this](const HttpAnswer &answer) {
+    send(request, [this, token](const HttpAnswer &answer) {
         const auto trustLocalToken
-            = [this] {
+            = [this, &token] {
                   qWarning().noquote()
                       << "[Lumivale Desktop] Token verification network check offline, trusting local token.";
-                  emit tokenVerified(true);
+                  emit tokenVerified(true, token, {}, false);
               };
         if (!answer.reached)
             return trustLocalToken();
         if (!answer.succeeded())
-            return emit tokenVerified(false);
+            return emit tokenVerified(false, token, {}, true);
         // Only text that is not JSON at all means the service is not really there;
         // any JSON without "valid": true is a no.
         QJsonParseError error {};
         const QJsonDocument body = QJsonDocument::fromJson(answer.body, &error);
         if (error.error != QJsonParseError::NoError)
             return trustLocalToken();
-        emit tokenVerified(body.object().value(QStringLiteral("valid")) == QJsonValue(true));
+        const QJsonObject claims = body.object();
+        emit tokenVerified(claims.value(QStringLiteral("valid")) == QJsonValue(true), token,
+            claims.value(QStringLiteral("email")).toString(), true);
     });
 }
 

@@ -87,7 +87,9 @@ public:
     void forgetAccount(const QString &token);
 
 signals:
-    void tokenVerified(bool valid);
+    // `answered`: the service gave a readable answer (else the token is
+    // trusted); `email`: the account the service names for a valid token.
+    void tokenVerified(bool valid, const QString &token, const QString &email, bool answered);
     void sessionsFetched(const QVariantList &sessions);
     void sessionCreated(const QString &sessionId);
     void sessionCreationFailed(const QString &message);

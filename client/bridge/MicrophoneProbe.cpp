@@ -7,20 +7,26 @@
 
 namespace lumivale {
 
-bool AudioSourceMicrophoneProbe::microphoneAvailable()
+MicrophoneCheck AudioSourceMicrophoneProbe::check()
 {
     const QAudioDevice device = QMediaDevices::defaultAudioInput();
     if (device.isNull())
-        return false;
+        return MicrophoneCheck::NoDevice;
     QAudioFormat format;
     format.setChannelCount(1);
     format.setSampleRate(16000);
     format.setSampleFormat(QAudioFormat::Int16);
     QAudioSource source(device, format);
     source.start();
-    const bool opened = source.error() == QAudio::NoError && source.state() != QAudio::StoppedState;
+    const QAudio::Error error = source.error();
+    const bool running = error == QAudio::NoError && source.state() != QAudio::StoppedState;
     source.stop();
-    return opened;
+    if (running)
+        return MicrophoneCheck::Available;
+    // The sound server refuses the stream when the system withholds the
+    // microphone from this program; any later failure means it is in use
+    // or failing.
+    return error == QAudio::OpenError ? MicrophoneCheck::Denied : MicrophoneCheck::Busy;
 }
 
 } // namespace lumivale

@@ -2,19 +2,28 @@
 
 namespace lumivale {
 
+// What asking for the microphone gave.
+enum class MicrophoneCheck {
+    Available,
+    Denied, // the system refused to open it
+    NoDevice, // there is no input at all
+    Busy, // it exists and opened, but does not run (taken or failing)
+};
+
 // Asks for the microphone once and lets it go at once: the way to learn
-// whether this process may record when the shell cannot say.
+// whether this process may record when the shell cannot say, and why not.
 class MicrophoneProbe {
 public:
     virtual ~MicrophoneProbe() = default;
-    virtual bool microphoneAvailable() = 0;
+    virtual MicrophoneCheck check() = 0;
+    bool microphoneAvailable() { return check() == MicrophoneCheck::Available; }
 };
 
 // Opens the default audio input (one channel, 16000 Hz) with Qt
 // Multimedia and stops it straight away.
 class AudioSourceMicrophoneProbe final : public MicrophoneProbe {
 public:
-    bool microphoneAvailable() override;
+    MicrophoneCheck check() override;
 };
 
 } // namespace lumivale

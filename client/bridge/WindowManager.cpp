@@ -23,12 +23,13 @@ QString textOr(const std::optional<QJsonValue> &result, const QString &fallback)
 
 } // namespace
 
-WindowManager::WindowManager(
-    CommandInvoker &commands, DesktopFacilities &desktop, MicrophoneProbe &microphone, QObject *parent)
+WindowManager::WindowManager(CommandInvoker &commands, DesktopFacilities &desktop,
+    MicrophoneProbe &microphone, bool canExcludeFromCapture, QObject *parent)
     : QObject(parent)
     , m_commands(commands)
     , m_desktop(desktop)
     , m_microphone(microphone)
+    , m_canExcludeFromCapture(canExcludeFromCapture)
 {
 }
 
@@ -171,6 +172,31 @@ void WindowManager::enforceScreenshareInvisibility()
         qInfo().noquote() << "[Lumivale Desktop] Enforced OS screen-share invisibility.";
     else
         qWarning().noquote() << "[Lumivale Desktop] Enforce invisibility stub:" << reply.error();
+}
+
+QString WindowManager::microphoneFailure()
+{
+    switch (m_microphone.check()) {
+    case MicrophoneCheck::Available:
+        return {};
+    case MicrophoneCheck::Denied:
+        return QStringLiteral("denied");
+    case MicrophoneCheck::NoDevice:
+        return QStringLiteral("no-device");
+    case MicrophoneCheck::Busy:
+        return QStringLiteral("busy");
+    }
+    return {};
+}
+
+QString WindowManager::bringWindowForward()
+{
+    for (const char *command : { "show", "unminimize", "set_focus" }) {
+        const CommandReply reply = m_desktop.callWindow(QLatin1String(command));
+        if (!reply)
+            return reply.error();
+    }
+    return {};
 }
 
 void WindowManager::openPrivacyPane(const QString &settingType)

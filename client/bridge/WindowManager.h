@@ -28,9 +28,14 @@ class WindowManager : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_SINGLETON
+    // Whether this platform really keeps the window out of screen capture
+    // and sharing (X11 cannot): the screens claim invisibility only then.
+    Q_PROPERTY(bool canExcludeFromCapture READ canExcludeFromCapture CONSTANT)
 public:
     WindowManager(CommandInvoker &commands, DesktopFacilities &desktop, MicrophoneProbe &microphone,
-        QObject *parent = nullptr);
+        bool canExcludeFromCapture = false, QObject *parent = nullptr);
+
+    bool canExcludeFromCapture() const { return m_canExcludeFromCapture; }
 
     static WindowManager *create(QQmlEngine *, QJSEngine *);
 
@@ -72,6 +77,14 @@ public:
     // The sign-in page: the open facility, else the desktop directly.
     Q_INVOKABLE void openSignInPage(const QString &url);
 
+    // Why the microphone cannot be used: "denied", "no-device", "busy", or
+    // an empty text when it can.
+    Q_INVOKABLE QString microphoneFailure();
+
+    // Show, un-minimise and focus the window: the first failure's text, or
+    // an empty text when all three were done.
+    Q_INVOKABLE QString bringWindowForward();
+
     static QVariantMap fallbackMonitor();
 
 private:
@@ -81,6 +94,7 @@ private:
     CommandInvoker &m_commands;
     DesktopFacilities &m_desktop;
     MicrophoneProbe &m_microphone;
+    const bool m_canExcludeFromCapture;
 };
 
 } // namespace lumivale

@@ -5,6 +5,7 @@
 #include "shell/UrlOpener.h"
 #include "shell/WindowFacility.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/ScriptedCommands.h"
 
 #include <QJsonArray>
 #include <QTest>
@@ -14,18 +15,10 @@ using namespace lumivale;
 
 namespace {
 
-// A command table given by the test: the commands it names answer what it
-// says, every other name is unknown, as with the shell's dispatcher.
-class ScriptedCommands : public CommandInvoker {
+class ScriptedMicrophone : public MicrophoneProbe {
 public:
-    QHash<QString, CommandReply> replies;
-    QList<QPair<QString, QJsonObject>> calls;
-
-    CommandReply invoke(const QString &name, const QJsonObject &args) override
-    {
-        calls.append({ name, args });
-        return replies.value(name, CommandReply::failure(QStringLiteral("command %1 not found").arg(name)));
-    }
+    MicrophoneCheck result = MicrophoneCheck::Available;
+    MicrophoneCheck check() override { return result; }
 };
 
 CommandReply ok(const QJsonValue &value = QJsonValue())
@@ -54,6 +47,36 @@ private slots:
         m_commands.replies.clear();
         m_commands.calls.clear();
         m_window.resize(440, 600);
+    }
+
+    void namesWhyTheMicrophoneFails_data()
+    {
+        QTest::addColumn<int>("check");
+        QTest::addColumn<QString>("failure");
+        QTest::addColumn<bool>("permitted");
+        QTest::newRow("available") << int(MicrophoneCheck::Available) << "" << true;
+        QTest::newRow("denied") << int(MicrophoneCheck::Denied) << "denied" << false;
+        QTest::newRow("no device") << int(MicrophoneCheck::NoDevice) << "no-device" << false;
+        QTest::newRow("busy") << int(MicrophoneCheck::Busy) << "busy" << false;
+    }
+    void namesWhyTheMicrophoneFails()
+    {
+        QFETCH(int, check);
+        QFETCH(QString, failure);
+        QFETCH(bool, permitted);
+        ScriptedMicrophone microphone;
+        microphone.result = MicrophoneCheck(check);
+        WindowManager manager(m_commands, m_desktop, microphone);
+        QCOMPARE(manager.microphoneFailure(), failure);
+        LogCapture log;
+        QCOMPARE(manager.checkSystemPermissions().value(QStringLiteral("microphone")).toBool(), permitted);
+    }
+
+    void canExcludeFromCaptureOnlyWhenTold()
+    {
+        QVERIFY(!m_manager.canExcludeFromCapture());
+        ScriptedMicrophone microphone;
+        QVERIFY(WindowManager(m_commands, m_desktop, microphone, true).canExcludeFromCapture());
     }
 
     void emptyCommandTableGivesTheFallbacks()

@@ -176,8 +176,8 @@ private slots:
     void refusesWindowCommandsOutsideThePermissionList_data()
     {
         QTest::addColumn<QString>("command");
-        for (const char *command : { "show", "unminimize", "set_focus", "set_always_on_top", "hide", "close",
-                 "Set_size", "set_size ", "" })
+        for (const char *command :
+            { "set_always_on_top", "hide", "close", "minimize", "Set_size", "set_size ", "" })
             QTest::newRow(command) << QString::fromLatin1(command);
     }
 
@@ -198,6 +198,19 @@ private slots:
         QCOMPARE(reply.error(), QStringLiteral("window.%1 not allowed by the permission list").arg(command));
         QCOMPARE(window.windowStates(), statesBefore);
         QCOMPARE(window.size(), QSize(300, 200));
+    }
+
+    void bringsTheWindowForward()
+    {
+        QWindow window;
+        window.setGeometry(100, 100, 300, 200);
+        WindowFacility facility(&window);
+        QVERIFY(facility.call(QStringLiteral("show")).ok());
+        QVERIFY(window.isVisible());
+        window.showMinimized();
+        QVERIFY(facility.call(QStringLiteral("unminimize")).ok());
+        QVERIFY(!(window.windowStates() & Qt::WindowMinimized));
+        QVERIFY(facility.call(QStringLiteral("set_focus")).ok());
     }
 
     void servesThePermittedWindowCommands()

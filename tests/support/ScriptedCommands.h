@@ -1,0 +1,26 @@
+#pragma once
+
+#include "core/CommandInvoker.h"
+
+#include <QHash>
+#include <QJsonObject>
+#include <QList>
+#include <QPair>
+
+namespace lumivale {
+
+// A command table given by the test: the commands it names answer what it
+// says, every other name is unknown, as with the shell's dispatcher.
+class ScriptedCommands : public CommandInvoker {
+public:
+    QHash<QString, CommandReply> replies;
+    QList<QPair<QString, QJsonObject>> calls;
+
+    CommandReply invoke(const QString &name, const QJsonObject &args) override
+    {
+        calls.append({ name, args });
+        return replies.value(name, CommandReply::failure(QStringLiteral("command %1 not found").arg(name)));
+    }
+};
+
+} // namespace lumivale

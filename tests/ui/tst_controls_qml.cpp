@@ -1,0 +1,9 @@
+#include "tests/support/QmlTestServices.h"
+
+#include <QtQml/qqmlextensionplugin.h>
+#include <QtQuickTest>
+
+Q_IMPORT_QML_PLUGIN(Lumivale_ClientPlugin)
+Q_IMPORT_QML_PLUGIN(Lumivale_ControlsPlugin)
+
+QUICK_TEST_MAIN_WITH_SETUP(controls, lumivale::QmlTestServices)

@@ -1,0 +1,118 @@
+#include "ui/app/ClientHudServices.h"
+
+#include "client/api/ApiClient.h"
+#include "client/bridge/WindowManager.h"
+#include "client/storage/TokenStorage.h"
+
+#include <memory>
+
+namespace lumivale {
+
+ClientHudServices::ClientHudServices(TokenStorage &tokens, ApiClient &api, WindowManager &window)
+    : m_tokens(tokens)
+    , m_api(api)
+    , m_window(window)
+{
+}
+
+QString ClientHudServices::loadToken()
+{
+    return m_tokens.loadAuthToken();
+}
+
+void ClientHudServices::saveToken(const QString &token)
+{
+    m_tokens.saveAuthToken(token);
+}
+
+void ClientHudServices::clearToken()
+{
+    m_tokens.clearAuthToken();
+}
+
+void ClientHudServices::checkToken(const QString &token, TokenChecked done)
+{
+    // One answer per request: the first verification of this token.
+    auto connection = std::make_shared<QMetaObject::Connection>();
+    *connection = QObject::connect(&m_api, &ApiClient::tokenVerified, &m_api,
+        [token, done = std::move(done), connection](
+            bool valid, const QString &checked, const QString &email, bool answered) {
+            if (checked != token)
+                return;
+            QObject::disconnect(*connection);
+            done(!answered  ? TokenCheck::Unanswered
+                    : valid ? TokenCheck::Valid
+                            : TokenCheck::Rejected,
+                email);
+        });
+    m_api.verifyToken(token);
+}
+
+void ClientHudServices::fetchSession(const QString &sessionId, const QString &token, SessionFetched done)
+{
+    auto connections = std::make_shared<std::pair<QMetaObject::Connection, QMetaObject::Connection>>();
+    auto finish = [connections, done = std::move(done)](const std::optional<QVariantMap> &record) {
+        QObject::disconnect(connections->first);
+        QObject::disconnect(connections->second);
+        done(record);
+    };
+    connections->first = QObject::connect(
+        &m_api, &ApiClient::sessionFetched, &m_api, [sessionId, finish](const QVariantMap &record) {
+            if (record.value(QStringLiteral("id")).toString() == sessionId)
+                finish(record);
+        });
+    connections->second = QObject::connect(
+        &m_api, &ApiClient::sessionFetchFailed, &m_api, [sessionId, finish](const QString &failed) {
+            if (failed == sessionId)
+                finish(std::nullopt);
+        });
+    m_api.fetchSession(sessionId, token);
+}
+
+QUrl ClientHudServices::signInPage() const
+{
+    return m_api.webAuthUrl();
+}
+
+QUrl ClientHudServices::dashboardPage() const
+{
+    return QUrl(m_api.webBaseUrl().toString(QUrl::FullyEncoded) + QStringLiteral("/dashboard"));
+}
+
+void ClientHudServices::openSignInPage(const QUrl &url)
+{
+    m_window.openSignInPage(url.toString());
+}
+
+void ClientHudServices::openExternalUrl(const QUrl &url)
+{
+    m_window.openExternalUrl(url.toString());
+}
+
+void ClientHudServices::enforceInvisibility()
+{
+    m_window.enforceScreenshareInvisibility();
+}
+
+void ClientHudServices::resizeWindow(int width, int height)
+{
+    m_window.resizeWindow(width, height);
+}
+
+void ClientHudServices::moveToCursorScreen()
+{
+    m_window.moveToCursorScreen();
+}
+
+std::optional<QString> ClientHudServices::bringWindowForward()
+{
+    const QString failure = m_window.bringWindowForward();
+    return failure.isEmpty() ? std::nullopt : std::optional<QString>(failure);
+}
+
+void ClientHudServices::closeWindow()
+{
+    m_window.closeAppWindow();
+}
+
+} // namespace lumivale

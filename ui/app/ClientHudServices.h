@@ -1,0 +1,37 @@
+#pragma once
+
+#include "ui/app/HudServices.h"
+
+namespace lumivale {
+
+class ApiClient;
+class TokenStorage;
+class WindowManager;
+
+// HudServices over the client's token store, HTTP client and bridge.
+class ClientHudServices final : public HudServices {
+public:
+    ClientHudServices(TokenStorage &tokens, ApiClient &api, WindowManager &window);
+
+    QString loadToken() override;
+    void saveToken(const QString &token) override;
+    void clearToken() override;
+    void checkToken(const QString &token, TokenChecked done) override;
+    void fetchSession(const QString &sessionId, const QString &token, SessionFetched done) override;
+    QUrl signInPage() const override;
+    QUrl dashboardPage() const override;
+    void openSignInPage(const QUrl &url) override;
+    void openExternalUrl(const QUrl &url) override;
+    void enforceInvisibility() override;
+    void resizeWindow(int width, int height) override;
+    void moveToCursorScreen() override;
+    std::optional<QString> bringWindowForward() override;
+    void closeWindow() override;
+
+private:
+    TokenStorage &m_tokens;
+    ApiClient &m_api;
+    WindowManager &m_window;
+};
+
+} // namespace lumivale

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QString>
+#include <QUrl>
+#include <QVariantMap>
+
+#include <functional>
+#include <optional>
+
+namespace lumivale {
+
+// What HudApp needs from the client services: the token store, the token
+// check and the session fetch of the service and portal, and the window.
+// Answers arrive through the callbacks, later, on the GUI thread.
+class HudServices {
+public:
+    virtual ~HudServices() = default;
+
+    enum class TokenCheck { Valid, Rejected, Unanswered };
+    // `email`: the account of a valid token, when the service names it.
+    using TokenChecked = std::function<void(TokenCheck, const QString &email)>;
+    // The session record, or nothing when the fetch failed.
+    using SessionFetched = std::function<void(const std::optional<QVariantMap> &)>;
+
+    virtual QString loadToken() = 0;
+    virtual void saveToken(const QString &token) = 0;
+    virtual void clearToken() = 0;
+    virtual void checkToken(const QString &token, TokenChecked done) = 0;
+    virtual void fetchSession(const QString &sessionId, const QString &token, SessionFetched done) = 0;
+
+    virtual QUrl signInPage() const = 0;
+    virtual QUrl dashboardPage() const = 0;
+    // The system's URL handler, then a new browsing window.
+    virtual void openSignInPage(const QUrl &url) = 0;
+    virtual void openExternalUrl(const QUrl &url) = 0;
+
+    virtual void enforceInvisibility() = 0;
+    virtual void resizeWindow(int width, int height) = 0;
+    virtual void moveToCursorScreen() = 0;
+    // Show, un-minimise and focus; the failure's text, or nothing.
+    virtual std::optional<QString> bringWindowForward() = 0;
+    virtual void closeWindow() = 0;
+};
+
+} // namespace lumivale
