@@ -7,11 +7,11 @@
 
 namespace lumivale {
 
-bool AudioSourceMicrophoneProbe::microphoneAvailable()
+MicrophoneCheck AudioSourceMicrophoneProbe::check()
 {
     const QAudioDevice device = QMediaDevices::defaultAudioInput();
     if (device.isNull())
-        return false;
+        return MicrophoneCheck::NoDevice;
     QAudioFormat format;
     format.setChannelCount(1);
     format.setSampleRate(16000);
@@ -20,7 +20,7 @@ bool AudioSourceMicrophoneProbe::microphoneAvailable()
     source.start();
     const bool opened = source.error() == QAudio::NoError && source.state() != QAudio::StoppedState;
     source.stop();
-    return opened;
+    return opened ? MicrophoneCheck::Ready : MicrophoneCheck::Busy;
 }
 
 } // namespace lumivale

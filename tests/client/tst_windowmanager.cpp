@@ -4,6 +4,7 @@
 #include "shell/UrlOpener.h"
 #include "shell/WindowFacility.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/ScriptedCommands.h"
 
 #include <QJsonArray>
 #include <QTest>
@@ -12,20 +13,6 @@
 using namespace lumivale;
 
 namespace {
-
-// A command table given by the test: the commands it names answer what it
-// says, every other name is unknown, as with the shell's dispatcher.
-class ScriptedCommands : public CommandInvoker {
-public:
-    QHash<QString, CommandReply> replies;
-    QList<QPair<QString, QJsonObject>> calls;
-
-    CommandReply invoke(const QString &name, const QJsonObject &args) override
-    {
-        calls.append({ name, args });
-        return replies.value(name, CommandReply::failure(QStringLiteral("command %1 not found").arg(name)));
-    }
-};
 
 CommandReply ok(const QJsonValue &value = QJsonValue())
 {

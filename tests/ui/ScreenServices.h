@@ -1,0 +1,69 @@
+#pragma once
+
+#include "ApiClient.h"
+#include "MeetingAudio.h"
+#include "MicrophoneProbe.h"
+#include "RecordingHttpServer.h"
+#include "ScriptedCommands.h"
+#include "UrlOpener.h"
+#include "WindowFacility.h"
+#include "WindowManager.h"
+
+#include <QNetworkAccessManager>
+#include <QTemporaryDir>
+#include <QWindow>
+
+// A microphone whose check answers what the test says.
+class ScriptedMicrophone : public lumivale::MicrophoneProbe {
+public:
+    lumivale::MicrophoneCheck answer = lumivale::MicrophoneCheck::Ready;
+    int checks = 0;
+    lumivale::MicrophoneCheck check() override
+    {
+        ++checks;
+        return answer;
+    }
+};
+
+// Sound outputs as the test lists them; a failure when `error` is set.
+class ScriptedOutputs : public lumivale::audio::MeetingAudioSystem {
+public:
+    QList<lumivale::audio::AudioOutput> list;
+    QString defaultId;
+    QString error;
+
+    lumivale::Result<QList<lumivale::audio::AudioOutput>> outputs() override
+    {
+        if (!error.isEmpty())
+            return lumivale::Result<QList<lumivale::audio::AudioOutput>>::failure(error);
+        return list;
+    }
+    QString defaultOutputId() override { return defaultId; }
+    std::unique_ptr<lumivale::audio::AudioBlockSource> captureOutput(const QString &) override { return {}; }
+};
+
+// What a screen talks to: the bridge over a scripted command table, and
+// the HTTP client against a recording portal on loopback.
+struct ScreenServices {
+    ScriptedCommands commands;
+    QWindow window;
+    lumivale::WindowFacility facility { &window };
+    lumivale::UrlOpener urlOpener;
+    ScriptedMicrophone microphone;
+    lumivale::WindowManager windowManager { commands, facility, urlOpener, microphone };
+
+    RecordingHttpServer portal;
+    QNetworkAccessManager network;
+    QTemporaryDir outboxDir;
+    lumivale::ApiClient api { lumivale::ServiceAddresses { portal.url(), QUrl(), portal.url() }, &network,
+        lumivale::SessionOutbox(outboxDir.path()),
+        [] { return std::optional<QString>(QStringLiteral("stored")); } };
+
+    int requestsTo(const QByteArray &method, const QByteArray &target) const
+    {
+        int count = 0;
+        for (const RecordingHttpServer::Request &request : portal.requests())
+            count += request.method == method && request.target == target;
+        return count;
+    }
+};
