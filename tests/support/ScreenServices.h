@@ -13,6 +13,15 @@
 #include <QTemporaryDir>
 #include <QWindow>
 
+// The names of the commands called, in order.
+inline QStringList commandNames(const lumivale::ScriptedCommands &commands)
+{
+    QStringList names;
+    for (const auto &call : commands.calls)
+        names.append(call.first);
+    return names;
+}
+
 // A microphone whose check answers what the test says.
 class ScriptedMicrophone : public lumivale::MicrophoneProbe {
 public:
@@ -45,7 +54,7 @@ public:
 // What a screen talks to: the bridge over a scripted command table, and
 // the HTTP client against a recording portal on loopback.
 struct ScreenServices {
-    ScriptedCommands commands;
+    lumivale::ScriptedCommands commands;
     QWindow window;
     lumivale::WindowFacility facility { &window };
     lumivale::UrlOpener urlOpener;

@@ -313,8 +313,8 @@ private slots:
         guide().open(QStringLiteral("share_audio"));
         guide().openSettingsForType();
         guide().openSettings(QStringLiteral("mic"));
-        QCOMPARE(
-            m_services->commands.names(), (QStringList { "open_privacy_settings", "open_privacy_settings" }));
+        QCOMPARE(commandNames(m_services->commands),
+            (QStringList { "open_privacy_settings", "open_privacy_settings" }));
         QCOMPARE(m_services->commands.calls[0].second.value("settingType"), QJsonValue("screen"));
         QCOMPARE(m_services->commands.calls[1].second.value("settingType"), QJsonValue("mic"));
 

@@ -1,24 +1,15 @@
 #include "LogCapture.h"
 #include "ScreenPositionState.h"
-#include "ScriptedCommands.h"
-#include "UrlOpener.h"
-#include "WindowFacility.h"
-#include "WindowManager.h"
+#include "ScreenServices.h"
 
 #include <QAbstractItemModelTester>
 #include <QJsonArray>
 #include <QSignalSpy>
 #include <QTest>
-#include <QWindow>
 
 using namespace lumivale;
 
 namespace {
-
-class NoMicrophone : public MicrophoneProbe {
-public:
-    MicrophoneCheck check() override { return MicrophoneCheck::NoDevice; }
-};
 
 QJsonObject monitor(const QString &name, int width, int height, bool current)
 {
@@ -31,12 +22,8 @@ QJsonObject monitor(const QString &name, int width, int height, bool current)
 class ScreenPositionTest : public QObject {
     Q_OBJECT
 
-    ScriptedCommands m_commands;
-    QWindow m_window;
-    WindowFacility m_facility { &m_window };
-    UrlOpener m_urlOpener;
-    NoMicrophone m_microphone;
-    WindowManager m_manager { m_commands, m_facility, m_urlOpener, m_microphone };
+    ScreenServices m_services;
+    ScriptedCommands &m_commands = m_services.commands;
     std::unique_ptr<ScreenPositionState> m_panel;
 
     QVariant monitorData(int row, int role) { return m_panel->monitors()->index(row, 0).data(role); }
@@ -47,7 +34,7 @@ private slots:
         m_commands.replies.clear();
         m_commands.calls.clear();
         m_panel = std::make_unique<ScreenPositionState>();
-        m_panel->setProperty("windowManager", QVariant::fromValue(&m_manager));
+        m_panel->setProperty("windowManager", QVariant::fromValue(&m_services.windowManager));
     }
 
     void failingShellGivesOneFallbackDisplayAndAutoFollowOn()
@@ -118,7 +105,7 @@ private slots:
             m_panel->moveToMonitor(1);
         else
             m_panel->choosePosition("top-right");
-        QCOMPARE(m_commands.names(), commands);
+        QCOMPARE(commandNames(m_commands), commands);
         QCOMPARE(m_panel->message(), message);
         QTRY_COMPARE_WITH_TIMEOUT(m_panel->message(), QString(), 10000);
     }
