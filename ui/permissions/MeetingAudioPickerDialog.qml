@@ -10,7 +10,12 @@ Item {
     required property MeetingAudioPicker picker
 
     visible: picker.shown
-    onVisibleChanged: if (visible) outputs.forceActiveFocus(Qt.OtherFocusReason)
+    onVisibleChanged: {
+        if (!visible)
+            return
+        outputs.currentIndex = 0
+        outputs.forceActiveFocus(Qt.OtherFocusReason)
+    }
 
     Rectangle {
         anchors.fill: parent
@@ -94,7 +99,7 @@ Item {
                             font.family: Theme.fontFamily
                             font.pixelSize: Theme.fontBody
                         }
-                        Chip {
+                        FittedChip {
                             anchors.verticalCenter: parent.verticalCenter
                             visible: output.index === 0
                             text: qsTr("Default")

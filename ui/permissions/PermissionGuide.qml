@@ -113,7 +113,7 @@ Item {
                     }
                     Repeater {
                         model: root.guide.tabs
-                        delegate: Chip {
+                        delegate: FittedChip {
                             required property string choiceId
                             required property string label
                             interactive: true

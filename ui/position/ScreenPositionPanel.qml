@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls.Basic
 import Lumivale.Client
 import Lumivale.Controls
+import Lumivale.Permissions
 import Lumivale.Position
 
 // "Screen & Position": which display shows the HUD, where on it, and
@@ -15,7 +16,7 @@ Rectangle {
 
     color: Theme.panelPositionBackground
     onVisibleChanged: if (visible) position.reload()
-    Component.onCompleted: if (visible) position.reload()
+    Component.onCompleted: position.reload()
 
     ScreenPositionState {
         id: position
@@ -144,7 +145,7 @@ Rectangle {
                 tooltip: qsTr("Move the HUD to the display under the pointer")
                 tooltipShortcut: "⌘+Shift+S"
                 onClicked: position.bringToCursor()
-                Chip {
+                FittedChip {
                     anchors { right: parent.right; rightMargin: 12; verticalCenter: parent.verticalCenter }
                     text: "⌘+Shift+S"
                     tone: Theme.grey
@@ -220,7 +221,7 @@ Rectangle {
                                     font.pixelSize: Theme.fontSmall
                                 }
                             }
-                            Chip {
+                            FittedChip {
                                 visible: monitorButton.isCurrent
                                 anchors { right: parent.right; rightMargin: 12; verticalCenter: parent.verticalCenter }
                                 iconName: "check"

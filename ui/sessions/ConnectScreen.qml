@@ -189,7 +189,7 @@ Item {
                         id: note
                         width: parent.width - 22
                         text: connect.invisibilityNote
-                        color: Theme.darkText
+                        color: Theme.frameText
                         font.family: Theme.fontFamily
                         font.pixelSize: Theme.fontSmall
                         wrapMode: Text.Wrap

@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls.Basic
 import Lumivale.Client
 import Lumivale.Controls
+import Lumivale.Permissions
 import Lumivale.Sessions
 
 // The two-step form that creates a session on the portal, over the list.
@@ -195,7 +196,7 @@ Item {
                             }
                             Repeater {
                                 model: form.roleSuggestions
-                                delegate: Chip {
+                                delegate: FittedChip {
                                     required property string modelData
                                     interactive: true
                                     text: modelData

@@ -1,5 +1,6 @@
 import QtQuick
 import Lumivale.Controls
+import Lumivale.Permissions
 
 // One session of the list. A click anywhere starts it; the menu button and
 // its menu keep their clicks.
@@ -101,10 +102,10 @@ Rectangle {
                         font.pixelSize: Theme.fontMedium
                         font.weight: Font.Bold
                     }
-                    Chip {
+                    FittedChip {
                         id: roleChip
                         visible: card.role !== ""
-                        width: Math.min(implicitWidth, 130)
+                        maximumWidth: 130
                         text: card.role
                         tone: Theme.grey
                     }
@@ -124,10 +125,10 @@ Rectangle {
         Flow {
             width: parent.width
             spacing: 6
-            Chip { text: card.isMock ? qsTr("Mock Practice") : qsTr("Live Co-pilot"); tone: card.isMock ? Theme.purple : Theme.green }
-            Chip { visible: card.hasResume; text: qsTr("Resume"); tone: Theme.blue }
-            Chip { visible: card.hasDocument; text: qsTr("Doc"); tone: Theme.amber }
-            Chip { visible: card.saveTranscript; text: qsTr("Encrypted Log"); tone: Theme.grey }
+            FittedChip { text: card.isMock ? qsTr("Mock Practice") : qsTr("Live Co-pilot"); tone: card.isMock ? Theme.purple : Theme.green }
+            FittedChip { visible: card.hasResume; text: qsTr("Resume"); tone: Theme.blue }
+            FittedChip { visible: card.hasDocument; text: qsTr("Doc"); tone: Theme.amber }
+            FittedChip { visible: card.saveTranscript; text: qsTr("Encrypted Log"); tone: Theme.grey }
         }
 
         Item {

@@ -126,13 +126,6 @@ Rectangle {
         anchors { left: parent.left; right: parent.right; top: top.bottom; bottom: footer.top; margins: 14 }
         clip: true
 
-        PointHandler {
-            id: pull
-            acceptedDevices: PointerDevice.Mouse | PointerDevice.TouchScreen
-            onActiveChanged: active ? list.pullStarted(point.pressPosition.y, point.device.type === PointerDevice.TouchScreen)
-                                    : list.pullReleased()
-            onPointChanged: if (active) list.pullMoved(point.position.y, cards.atYBeginning)
-        }
 
         Item {
             id: strip
@@ -177,6 +170,18 @@ Rectangle {
                 onLaunchRequested: list.launch(sessionId)
                 onMenuToggled: menuOpen ? list.closeMenu() : list.openMenu(sessionId)
                 onDeleteRequested: list.deleteSession(sessionId)
+            }
+        }
+
+        // Above the cards, so that it sees every press; it only watches.
+        Item {
+            anchors.fill: parent
+            z: 1
+            PointHandler {
+                acceptedDevices: PointerDevice.Mouse | PointerDevice.TouchScreen
+                onActiveChanged: active ? list.pullStarted(point.pressPosition.y, point.device.type === PointerDevice.TouchScreen)
+                                        : list.pullReleased()
+                onPointChanged: if (active) list.pullMoved(point.position.y, cards.atYBeginning)
             }
         }
 

@@ -27,19 +27,22 @@ Item {
     SignalSpy { id: spy }
 
     function findItem(item, test) {
+        if (!item)
+            return null
         if (test(item))
             return item
-        const children = item.children || []
-        for (let i = 0; i < children.length; ++i) {
+        const children = item.children
+        const count = children ? children.length : 0
+        let contentSeen = false
+        for (let i = 0; i < count; ++i) {
+            if (children[i] === item.contentItem)
+                contentSeen = true
             const found = findItem(children[i], test)
             if (found)
                 return found
         }
-        if (item.contentItem && item.contentItem !== item && children.indexOf(item.contentItem) < 0) {
-            const inContent = findItem(item.contentItem, test)
-            if (inContent)
-                return inContent
-        }
+        if (!contentSeen && item.contentItem && item.contentItem !== item)
+            return findItem(item.contentItem, test)
         return null
     }
     function shownText(root, text) {
@@ -53,17 +56,19 @@ Item {
     }
     function button(root, text) {
         const found = findItem(root, i => i.text === text && i.clicked !== undefined && isShown(i))
-        verify(found, "no button " + text)
+        if (!found)
+            throw new Error("no button " + text)
         return found
     }
-    function save(item, name) {
+    function save(test, item, name) {
         if (script.screenshotDir === "")
             return
-        const image = grabImage(item)
+        const image = test.grabImage(item)
         image.save(script.screenshotDir + "/" + name + ".png")
     }
 
     TestCase {
+        id: listCase
         name: "SessionList"
         when: windowShown
 
@@ -80,13 +85,13 @@ Item {
             verify(shownText(list, "Live Co-pilot"))
             verify(!shownText(list, "No pending interview dossiers found."))
             wait(50)
-            save(list, "list-loaded")
+            save(listCase, list, "list-loaded")
 
             // The card menu, then delete.
             mouseClick(findItem(list, i => i.tooltip === "Session options" && isShown(i)))
             verify(list.state.openMenuId !== "")
             verify(shownText(list, "Delete"))
-            save(list, "list-card-menu")
+            save(listCase, list, "list-card-menu")
             mouseClick(button(list, "Delete"))
             compare(list.state.sessions.rowCount(), 1)
             tryVerify(() => script.requests("DELETE", "/api/sessions/b") === 1)
@@ -97,7 +102,7 @@ Item {
             const list = createTemporaryObject(listComponent, window)
             tryVerify(() => shownText(list, "No pending interview dossiers found."))
             verify(shownText(list, "Completed sessions can be reviewed with transcripts and AI notes on your Web Dashboard."))
-            save(list, "list-empty")
+            save(listCase, list, "list-empty")
 
             script.answer("/api/sessions", 200, window.twoSessions)
             list.state.reload()
@@ -107,7 +112,7 @@ Item {
             tryVerify(() => shownText(list, "Could not load sessions. The portal answered with status 500."))
             compare(list.state.sessions.rowCount(), 2)
             verify(!shownText(list, "No pending interview dossiers found."))
-            save(list, "list-error")
+            save(listCase, list, "list-error")
         }
 
         function test_keysReloadAndLaunchACard() {
@@ -140,7 +145,7 @@ Item {
             mouseMove(list, 220, 220)
             compare(list.state.pullText, "Release to refresh")
             verify(shownText(list, "Release to refresh"))
-            save(list, "list-pull")
+            save(listCase, list, "list-pull")
             mouseRelease(list, 220, 220)
             tryVerify(() => script.requests("GET", "/api/sessions") === before + 1)
         }
@@ -160,7 +165,7 @@ Item {
             verify(shownText(list, "Company name is required"))
             verify(shownText(list, "Target role is required (e.g. Frontend Developer)"))
             verify(shownText(list, "Job description is required"))
-            save(list, "form-step1-errors")
+            save(listCase, list, "form-step1-errors")
 
             const company = findItem(list, i => i.placeholderText === "e.g. Google, Stripe, Microsoft")
             mouseClick(company)
@@ -176,7 +181,7 @@ Item {
             form.jobDescription = "Build dashboards"
             mouseClick(button(list, "Next: Preferences"))
             tryVerify(() => shownText(list, "Session Preferences"))
-            save(list, "form-step2")
+            save(listCase, list, "form-step2")
 
             script.answer("/api/sessions", 201, JSON.stringify({ session_id: "s9" }))
             spy.clear()
@@ -185,13 +190,17 @@ Item {
             mouseClick(button(list, "Create Session"))
             spy.wait(5000)
             compare(spy.signalArguments[0][0], "s9")
-            const sent = JSON.parse(script.lastBody())
-            verify(sent.company_name !== undefined)
+            const sent = JSON.parse(script.lastBody("POST", "/api/sessions"))
+            compare(sent.company_name, "acme")
+            compare(sent.role, "Data Analyst")
+            compare(sent.resume_id, "r1")
+            compare(sent.document_id, "d1")
             verify(!list.state.formShown)
         }
     }
 
     TestCase {
+        id: connectCase
         name: "ConnectScreen"
         when: windowShown
 
@@ -207,7 +216,7 @@ Item {
             // This platform keeps nothing out of capture: no claim that it does.
             verify(!shownText(screen, "Stealth Invisibility Hook"))
             verify(findItem(screen, i => typeof i.text === "string" && i.text.indexOf("cannot hide the HUD") >= 0 && isShown(i)))
-            save(screen, "connect")
+            save(connectCase, screen, "connect")
 
             mouseClick(findItem(screen, i => i.text === "Select Computer Audio Loopback Now"))
             verify(screen.state.loopback)
@@ -219,7 +228,7 @@ Item {
             verify(screen.picker.outputs.rowCount() > 0)
             verify(shownText(screen, "Choose Meeting Audio"))
             verify(shownText(screen, "Default"))
-            save(screen, "connect-picker")
+            save(connectCase, screen, "connect-picker")
             keyClick(Qt.Key_Return)
             compare(spy.count, 1)
             verify(spy.signalArguments[0][0].id !== "")
@@ -235,23 +244,23 @@ Item {
             compare(guide.tab, "linux")
             verify(shownText(screen, "Microphone Access Required"))
             verify(shownText(screen, "Open Sound Settings"))
-            save(screen, "guide-mic-linux")
+            save(connectCase, screen, "guide-mic-linux")
             mouseClick(button(screen, "I've Enabled It"))
             tryVerify(() => shownText(screen, guide.error))
-            save(screen, "guide-mic-error")
+            save(connectCase, screen, "guide-mic-error")
             mouseClick(button(screen, "macOS"))
             compare(guide.error, "")
             verify(shownText(screen, "macOS System Settings Reference"))
-            save(screen, "guide-mic-macos")
+            save(connectCase, screen, "guide-mic-macos")
             mouseClick(button(screen, "Windows"))
             verify(shownText(screen, "Open Windows Privacy Settings"))
-            save(screen, "guide-mic-windows")
+            save(connectCase, screen, "guide-mic-windows")
             guide.close()
             guide.open("share_audio")
             mouseClick(button(screen, "Linux"))
             verify(shownText(screen, "Meeting Audio Permission Required"))
             verify(shownText(screen, "Continue with Microphone Only (No Headphones)"))
-            save(screen, "guide-audio-linux")
+            save(connectCase, screen, "guide-audio-linux")
             spy.clear()
             spy.target = screen
             spy.signalName = "connectRequested"
@@ -262,6 +271,7 @@ Item {
     }
 
     TestCase {
+        id: positionCase
         name: "ScreenPositionPanel"
         when: windowShown
 
@@ -273,15 +283,16 @@ Item {
                 { name: "DUMMY1", x: 1920, y: 0, width: 1280, height: 1024, scale_factor: 1, is_current: false } ])
             script.reply("get_auto_follow_screen", true)
             const panel = createTemporaryObject(positionComponent, window)
+            tryCompare(panel.state.monitors, "count", 2)
             tryVerify(() => shownText(panel, "DUMMY1"))
             verify(shownText(panel, "1280 × 1024"))
             verify(shownText(panel, "Cycle Screen"))
             verify(shownText(panel, " Active"))
-            save(panel, "position")
+            save(positionCase, panel, "position")
             mouseClick(button(panel, "Bottom Right"))
             compare(panel.state.position, "bottom-right")
             verify(shownText(panel, "Positioned at bottom right"))
-            save(panel, "position-message")
+            save(positionCase, panel, "position-message")
             mouseClick(button(panel, "DUMMY1"))
             verify(shownText(panel, "Moved to Screen 2"))
             compare(script.commands().indexOf("move_to_monitor") >= 0, true)

@@ -1,6 +1,7 @@
 #include "QmlSingletonInstance.h"
 #include "ScreenServices.h"
 
+#include <QJSValue>
 #include <QJsonValue>
 #include <QQmlContext>
 #include <QQmlEngine>
@@ -43,14 +44,18 @@ public:
     {
         return m_services.requestsTo(method.toLatin1(), target.toLatin1());
     }
-    Q_INVOKABLE QString lastBody() const
+    Q_INVOKABLE QString lastBody(const QString &method, const QString &target) const
     {
-        return m_services.portal.requests().isEmpty() ? QString()
-                                                      : QString::fromUtf8(m_services.portal.requests().last().body);
+        QString body;
+        for (const RecordingHttpServer::Request &request : m_services.portal.requests()) {
+            if (request.method == method.toLatin1() && request.target == target.toLatin1())
+                body = QString::fromUtf8(request.body);
+        }
+        return body;
     }
-    Q_INVOKABLE void reply(const QString &command, const QVariant &value)
+    Q_INVOKABLE void reply(const QString &command, const QJSValue &value)
     {
-        m_services.commands.replies.insert(command, CommandReply(QJsonValue::fromVariant(value)));
+        m_services.commands.replies.insert(command, CommandReply(QJsonValue::fromVariant(value.toVariant())));
     }
     Q_INVOKABLE QStringList commands() const { return commandNames(m_services.commands); }
     Q_INVOKABLE void reset()
@@ -80,6 +85,8 @@ class ScreenTestSetup : public QObject {
 public slots:
     void qmlEngineAvailable(QQmlEngine *engine)
     {
+        // Where the statically linked modules keep their QML files.
+        engine->addImportPath(QStringLiteral("qrc:/"));
         if (!m_services) {
             m_services = std::make_unique<ScreenServices>();
             m_script = std::make_unique<ScreenScript>(*m_services);
