@@ -1,4 +1,4 @@
-#include "MeetingAudio.h"
+#include "client/audio/MeetingAudio.h"
 
 #include <algorithm>
 

@@ -1,13 +1,14 @@
 #pragma once
 
-#include "ApiClient.h"
-#include "MeetingAudio.h"
-#include "MicrophoneProbe.h"
-#include "RecordingHttpServer.h"
-#include "ScriptedCommands.h"
-#include "UrlOpener.h"
-#include "WindowFacility.h"
-#include "WindowManager.h"
+#include "client/api/ApiClient.h"
+#include "client/audio/MeetingAudio.h"
+#include "client/bridge/MicrophoneProbe.h"
+#include "client/bridge/WindowManager.h"
+#include "shell/ShellDesktopFacilities.h"
+#include "shell/UrlOpener.h"
+#include "shell/WindowFacility.h"
+#include "tests/support/RecordingHttpServer.h"
+#include "tests/support/ScriptedCommands.h"
 
 #include <QNetworkAccessManager>
 #include <QTemporaryDir>
@@ -58,8 +59,9 @@ struct ScreenServices {
     QWindow window;
     lumivale::WindowFacility facility { &window };
     lumivale::UrlOpener urlOpener;
+    lumivale::ShellDesktopFacilities desktop { facility, urlOpener };
     ScriptedMicrophone microphone;
-    lumivale::WindowManager windowManager { commands, facility, urlOpener, microphone };
+    lumivale::WindowManager windowManager { commands, desktop, microphone };
 
     RecordingHttpServer portal;
     QNetworkAccessManager network;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "CommandInvoker.h"
+#include "core/CommandInvoker.h"
 
 #include <QHash>
 #include <QJsonObject>

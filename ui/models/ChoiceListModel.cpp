@@ -1,4 +1,4 @@
-#include "ChoiceListModel.h"
+#include "ui/models/ChoiceListModel.h"
 
 namespace lumivale {
 

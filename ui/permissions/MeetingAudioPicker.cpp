@@ -1,7 +1,7 @@
-#include "MeetingAudioPicker.h"
+#include "ui/permissions/MeetingAudioPicker.h"
 
-#include "MeetingAudio.h"
-#include "PlatformAudio.h"
+#include "client/audio/MeetingAudio.h"
+#include "client/audio/PlatformAudio.h"
 
 namespace lumivale {
 

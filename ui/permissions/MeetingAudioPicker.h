@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ChoiceListModel.h"
+#include "ui/models/ChoiceListModel.h"
 
 #include <QObject>
 #include <QtQml/qqmlregistration.h>

@@ -1,7 +1,7 @@
-#include "PermissionGuideState.h"
+#include "ui/permissions/PermissionGuideState.h"
 
-#include "MeetingAudioPicker.h"
-#include "WindowManager.h"
+#include "client/bridge/WindowManager.h"
+#include "ui/permissions/MeetingAudioPicker.h"
 
 #include <QRegularExpression>
 #include <QSysInfo>

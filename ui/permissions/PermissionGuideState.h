@@ -1,9 +1,9 @@
 #pragma once
 
-#include "ChoiceListModel.h"
-#include "MeetingAudioPicker.h"
-#include "MicrophoneProbe.h"
-#include "WindowManager.h"
+#include "client/bridge/MicrophoneProbe.h"
+#include "client/bridge/WindowManager.h"
+#include "ui/models/ChoiceListModel.h"
+#include "ui/permissions/MeetingAudioPicker.h"
 
 #include <QObject>
 #include <QPointer>

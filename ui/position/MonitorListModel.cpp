@@ -1,4 +1,4 @@
-#include "MonitorListModel.h"
+#include "ui/position/MonitorListModel.h"
 
 namespace lumivale {
 

@@ -1,6 +1,6 @@
-#include "ScreenPositionState.h"
+#include "ui/position/ScreenPositionState.h"
 
-#include "WindowManager.h"
+#include "client/bridge/WindowManager.h"
 
 #include <QTimer>
 

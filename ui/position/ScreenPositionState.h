@@ -1,8 +1,8 @@
 #pragma once
 
-#include "ChoiceListModel.h"
-#include "MonitorListModel.h"
-#include "WindowManager.h"
+#include "client/bridge/WindowManager.h"
+#include "ui/models/ChoiceListModel.h"
+#include "ui/position/MonitorListModel.h"
 
 #include <QObject>
 #include <QtQml/qqmlregistration.h>

@@ -12,7 +12,8 @@ ComboBox {
 
     textRole: "label"
     valueRole: "choiceId"
-    currentIndex: indexOfValue(value)
+    // Follows the model too: its rows may arrive after the value.
+    currentIndex: count > 0 ? indexOfValue(value) : -1
     implicitHeight: Theme.fieldHeight
     focusPolicy: Qt.TabFocus
     font.family: Theme.fontFamily

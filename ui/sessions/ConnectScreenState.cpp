@@ -1,7 +1,7 @@
-#include "ConnectScreenState.h"
+#include "ui/sessions/ConnectScreenState.h"
 
-#include "MeetingAudioPicker.h"
-#include "WindowManager.h"
+#include "client/bridge/WindowManager.h"
+#include "ui/permissions/MeetingAudioPicker.h"
 
 namespace lumivale {
 

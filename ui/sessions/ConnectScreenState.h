@@ -1,8 +1,8 @@
 #pragma once
 
-#include "MeetingAudioPicker.h"
-#include "PermissionGuideState.h"
-#include "WindowManager.h"
+#include "client/bridge/WindowManager.h"
+#include "ui/permissions/MeetingAudioPicker.h"
+#include "ui/permissions/PermissionGuideState.h"
 
 #include <QObject>
 #include <QVariantMap>

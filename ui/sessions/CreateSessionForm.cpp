@@ -1,7 +1,7 @@
-#include "CreateSessionForm.h"
+#include "ui/sessions/CreateSessionForm.h"
 
-#include "ApiClient.h"
-#include "WindowManager.h"
+#include "client/api/ApiClient.h"
+#include "client/bridge/WindowManager.h"
 
 #include <QDateTime>
 

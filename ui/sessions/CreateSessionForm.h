@@ -1,8 +1,8 @@
 #pragma once
 
-#include "ApiClient.h"
-#include "ChoiceListModel.h"
-#include "WindowManager.h"
+#include "client/api/ApiClient.h"
+#include "client/bridge/WindowManager.h"
+#include "ui/models/ChoiceListModel.h"
 
 #include <QObject>
 #include <QVariantMap>

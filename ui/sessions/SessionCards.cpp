@@ -1,4 +1,4 @@
-#include "SessionCards.h"
+#include "ui/sessions/SessionCards.h"
 
 #include <QLocale>
 

@@ -1,6 +1,6 @@
-#include "SessionListModel.h"
+#include "ui/sessions/SessionListModel.h"
 
-#include "SessionCards.h"
+#include "ui/sessions/SessionCards.h"
 
 namespace lumivale {
 

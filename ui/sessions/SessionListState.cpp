@@ -1,7 +1,7 @@
-#include "SessionListState.h"
+#include "ui/sessions/SessionListState.h"
 
-#include "ApiClient.h"
-#include "WindowManager.h"
+#include "client/api/ApiClient.h"
+#include "client/bridge/WindowManager.h"
 
 namespace lumivale {
 

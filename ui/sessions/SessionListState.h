@@ -1,9 +1,9 @@
 #pragma once
 
-#include "ApiClient.h"
-#include "SessionCards.h"
-#include "SessionListModel.h"
-#include "WindowManager.h"
+#include "client/api/ApiClient.h"
+#include "client/bridge/WindowManager.h"
+#include "ui/sessions/SessionCards.h"
+#include "ui/sessions/SessionListModel.h"
 
 #include <QElapsedTimer>
 #include <QObject>

@@ -1,6 +1,6 @@
-#include "LogCapture.h"
-#include "ScreenPositionState.h"
-#include "ScreenServices.h"
+#include "tests/support/LogCapture.h"
+#include "tests/support/ScreenServices.h"
+#include "ui/position/ScreenPositionState.h"
 
 #include <QAbstractItemModelTester>
 #include <QJsonArray>

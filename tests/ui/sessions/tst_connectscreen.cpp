@@ -1,7 +1,7 @@
-#include "ConnectScreenState.h"
-#include "LogCapture.h"
-#include "MeetingAudioPicker.h"
-#include "ScreenServices.h"
+#include "tests/support/LogCapture.h"
+#include "tests/support/ScreenServices.h"
+#include "ui/permissions/MeetingAudioPicker.h"
+#include "ui/sessions/ConnectScreenState.h"
 
 #include <QSignalSpy>
 #include <QTest>

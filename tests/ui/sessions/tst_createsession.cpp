@@ -1,6 +1,6 @@
-#include "CreateSessionForm.h"
-#include "LogCapture.h"
-#include "ScreenServices.h"
+#include "tests/support/LogCapture.h"
+#include "tests/support/ScreenServices.h"
+#include "ui/sessions/CreateSessionForm.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

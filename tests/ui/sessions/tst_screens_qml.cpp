@@ -1,5 +1,5 @@
-#include "QmlSingletonInstance.h"
-#include "ScreenServices.h"
+#include "client/QmlSingletonInstance.h"
+#include "tests/support/ScreenServices.h"
 
 #include <QJSValue>
 #include <QJsonValue>

@@ -1,7 +1,7 @@
-#include "LogCapture.h"
-#include "ScreenServices.h"
-#include "SessionCards.h"
-#include "SessionListState.h"
+#include "tests/support/LogCapture.h"
+#include "tests/support/ScreenServices.h"
+#include "ui/sessions/SessionCards.h"
+#include "ui/sessions/SessionListState.h"
 
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>
