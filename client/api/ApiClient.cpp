@@ -195,12 +195,15 @@ void ApiClient::fetchSessions(const QString &token)
     send(HttpRequest::make("GET", webUrl(QStringLiteral("/api/sessions")), token),
         [this](const HttpAnswer &answer) {
             if (answer.reached && !answer.succeeded())
-                return emit sessionsFetched({});
+                return emit sessionsFetchFailed(
+                    QStringLiteral("The portal answered with status %1.").arg(answer.status));
             const Result<QJsonObject> body = bodyOf(answer);
             if (!body) {
                 qWarning().noquote() << "[SessionSelect] Error fetching sessions from web API:"
                                      << body.error();
-                return emit sessionsFetched({});
+                return emit sessionsFetchFailed(answer.reached
+                        ? QStringLiteral("The portal's answer could not be read.")
+                        : QStringLiteral("The portal could not be reached."));
             }
             emit sessionsFetched(PortalRecords::listableSessions(
                 body->value(QStringLiteral("sessions")).toArray(), QDateTime::currentDateTime()));
@@ -219,14 +222,12 @@ void ApiClient::createSession(const QVariantMap &fields, const QString &token)
                     QStringLiteral("Could not create session. Please make sure the service is running."));
             }
             const Result<QJsonObject> body = jsonObject(answer.body);
-            const std::optional<QString> id = body ? PortalRecords::createdSessionId(*body) : std::nullopt;
-            if (!id) {
-                const QString message
-                    = body ? QStringLiteral("The answer names no session id") : body.error();
-                qCritical().noquote() << "[Desktop Create Session] Error:" << message;
-                return emit sessionCreationFailed(message);
+            if (!body) {
+                qCritical().noquote() << "[Desktop Create Session] Error:" << body.error();
+                return emit sessionCreationFailed(body.error());
             }
-            emit sessionCreated(*id);
+            // A session made without a readable id still exists: the list shows it at the next load.
+            emit sessionCreated(PortalRecords::createdSessionId(*body).value_or(QString()));
         });
 }
 

@@ -91,6 +91,9 @@ signals:
     // trusted); `email`: the account the service names for a valid token.
     void tokenVerified(bool valid, const QString &token, const QString &email, bool answered);
     void sessionsFetched(const QVariantList &sessions);
+    // No list came: an error status, no answer or an unreadable one. The reason is for the user.
+    void sessionsFetchFailed(const QString &reason);
+    // sessionId is empty when the portal's answer named none.
     void sessionCreated(const QString &sessionId);
     void sessionCreationFailed(const QString &message);
     void sessionFetched(const QVariantMap &session);

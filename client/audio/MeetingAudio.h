@@ -25,4 +25,8 @@ public:
     virtual std::unique_ptr<AudioBlockSource> captureOutput(const QString &outputId) = 0;
 };
 
+// The outputs with the default one first, the others in the system's order:
+// what a user choosing the meeting's audio should see.
+Result<QList<AudioOutput>> outputsDefaultFirst(MeetingAudioSystem &system);
+
 } // namespace lumivale::audio

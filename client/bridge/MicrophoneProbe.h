@@ -20,7 +20,9 @@ public:
 };
 
 // Opens the default audio input (one channel, 16000 Hz) with Qt
-// Multimedia and stops it straight away.
+// Multimedia and stops it straight away. Qt cannot tell a refusal by the
+// system from a device held elsewhere; on desktops without a permission
+// prompt a device that will not open is taken to be busy.
 class AudioSourceMicrophoneProbe final : public MicrophoneProbe {
 public:
     MicrophoneCheck check() override;

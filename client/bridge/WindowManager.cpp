@@ -199,12 +199,13 @@ QString WindowManager::bringWindowForward()
     return {};
 }
 
-void WindowManager::openPrivacyPane(const QString &settingType)
+bool WindowManager::openPrivacyPane(const QString &settingType)
 {
     const CommandReply reply = m_commands.invoke(
         QStringLiteral("open_privacy_settings"), { { QStringLiteral("settingType"), settingType } });
     if (!reply)
         qWarning().noquote() << "[Lumivale] open_privacy_settings invoke fallback:" << reply.error();
+    return reply.ok();
 }
 
 void WindowManager::openExternalUrl(const QString &url)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "client/bridge/MicrophoneProbe.h"
 #include "core/CommandInvoker.h"
 
 #include <QJsonObject>
@@ -17,7 +18,6 @@ class QJSEngine;
 namespace lumivale {
 
 class DesktopFacilities;
-class MicrophoneProbe;
 
 // The interface's side of the command table: one wrapper per command, each
 // turning a failed or missing command into a logged warning and a fallback
@@ -70,7 +70,10 @@ public:
     // Once, when the interface has loaded.
     Q_INVOKABLE void enforceScreenshareInvisibility();
     // The permission guide's settings buttons: settingType "screen" or "mic".
-    Q_INVOKABLE void openPrivacyPane(const QString &settingType);
+    // False (logged) when no settings pane could be opened.
+    Q_INVOKABLE bool openPrivacyPane(const QString &settingType);
+    // Opens the microphone once, as the launch and the guide's re-test do.
+    MicrophoneCheck checkMicrophone() { return m_microphone.check(); }
     // A web page in the user's browser: the command, else the open facility,
     // else the desktop directly.
     Q_INVOKABLE void openExternalUrl(const QString &url);

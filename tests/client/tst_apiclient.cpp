@@ -292,6 +292,7 @@ private slots:
         QTest::newRow("session_id wins")
             << QByteArray(R"({"session_id":"a","id":"b"})") << QStringLiteral("a");
         QTest::newRow("id") << QByteArray(R"({"id":42})") << QStringLiteral("42");
+        QTest::newRow("none: still created") << QByteArray(R"({"ok":true})") << QString();
     }
 
     void createdSessionIdComesFromSessionIdElseId()
@@ -418,10 +419,9 @@ private slots:
             return RecordingHttpServer::Response { 302, "{}", false, "Location: " + location + "\r\n" };
         });
         const auto client = clientFor(portal.url());
-        QSignalSpy fetched(client.get(), &ApiClient::sessionsFetched);
+        QSignalSpy failed(client.get(), &ApiClient::sessionsFetchFailed);
         client->fetchSessions(token);
-        QVERIFY(fetched.wait());
-        QCOMPARE(fetched.first().first().toList(), QVariantList());
+        QVERIFY(failed.wait());
         QTest::qWait(100);
         QCOMPARE(elsewhere.requests().size(), 0);
     }
@@ -431,13 +431,12 @@ private slots:
         const ServiceAddresses remote { QUrl("http://portal.example"), QUrl(), QUrl("http://portal.example"),
             QUrl() };
         ApiClient client(remote, &m_network, SessionOutbox(freshDirectory()), [] { return std::nullopt; });
-        QSignalSpy fetched(&client, &ApiClient::sessionsFetched);
+        QSignalSpy failed(&client, &ApiClient::sessionsFetchFailed);
         QSignalSpy verified(&client, &ApiClient::tokenVerified);
         LogCapture log;
         client.fetchSessions(QStringLiteral("secret-token"));
         client.verifyToken(QStringLiteral("secret-token"));
-        QTRY_COMPARE(fetched.size() + verified.size(), 2);
-        QCOMPARE(fetched.first().first().toList(), QVariantList());
+        QTRY_COMPARE(failed.size() + verified.size(), 2);
         QVERIFY(log.contains(QRegularExpression("^warning: \\[Lumivale\\] Refused to send the bearer token "
                                                 "unencrypted to http://portal.example/api/sessions$")));
         QVERIFY(log.contains(QRegularExpression("verify-token$")));

@@ -1,0 +1,301 @@
+import QtQuick
+import QtTest
+import Lumivale.Sessions
+import Lumivale.Position
+import Lumivale.Permissions
+
+// The session list, the creation form, the connect screen with its picker
+// and guide, and the position panel, against a recording portal and a
+// scripted shell. With LUMIVALE_SCREENSHOT_DIR set, each state is saved.
+Item {
+    id: window
+    width: 440
+    height: 552
+
+    readonly property string twoSessions: JSON.stringify({ sessions: [
+        { id: "a", title: "ACME - Backend Developer", company_name: "ACME", role: "Backend Developer",
+          job_description: "Design and run the payments API", created_at: "2026-10-02T09:00:00Z",
+          mode: "Mock Interview", resume_id: "r1" },
+        { id: "b", company_name: "Globex", role: "Frontend Developer", created_at: "2026-11-20T09:00:00Z",
+          document_id: "d1" },
+        { id: "done", company_name: "Old", status: "completed" } ] })
+
+    Component { id: listComponent; SessionList { width: window.width; height: window.height; token: "T" } }
+    Component { id: connectComponent; ConnectScreen { width: window.width; height: window.height } }
+    Component { id: positionComponent; ScreenPositionPanel { width: window.width; height: 600 } }
+
+    SignalSpy { id: spy }
+
+    function findItem(item, test) {
+        if (!item)
+            return null
+        if (test(item))
+            return item
+        const children = item.children
+        const count = children ? children.length : 0
+        let contentSeen = false
+        for (let i = 0; i < count; ++i) {
+            if (children[i] === item.contentItem)
+                contentSeen = true
+            const found = findItem(children[i], test)
+            if (found)
+                return found
+        }
+        if (!contentSeen && item.contentItem && item.contentItem !== item)
+            return findItem(item.contentItem, test)
+        return null
+    }
+    function shownText(root, text) {
+        return findItem(root, i => i.text === text && i.visible && isShown(i)) !== null
+    }
+    function isShown(item) {
+        for (let i = item; i; i = i.parent)
+            if (!i.visible || i.opacity === 0)
+                return false
+        return true
+    }
+    function button(root, text) {
+        const found = findItem(root, i => i.text === text && i.clicked !== undefined && isShown(i))
+        if (!found)
+            throw new Error("no button " + text)
+        return found
+    }
+    function save(test, item, name) {
+        if (script.screenshotDir === "")
+            return
+        const image = test.grabImage(item)
+        image.save(script.screenshotDir + "/" + name + ".png")
+    }
+
+    TestCase {
+        id: listCase
+        name: "SessionList"
+        when: windowShown
+
+        function init() { script.reset() }
+
+        function test_loadedList() {
+            script.answer("/api/sessions", 200, window.twoSessions)
+            const list = createTemporaryObject(listComponent, window)
+            tryCompare(list.state, "initialLoading", false)
+            compare(list.state.sessions.rowCount(), 2)
+            tryVerify(() => shownText(list, "ACME"))
+            verify(shownText(list, "2 OCT 2026"))
+            verify(shownText(list, "Mock Practice"))
+            verify(shownText(list, "Live Co-pilot"))
+            verify(!shownText(list, "No pending interview dossiers found."))
+            wait(50)
+            save(listCase, list, "list-loaded")
+
+            // The card menu, then delete.
+            mouseClick(findItem(list, i => i.tooltip === "Session options" && isShown(i)))
+            verify(list.state.openMenuId !== "")
+            verify(shownText(list, "Delete"))
+            save(listCase, list, "list-card-menu")
+            mouseClick(button(list, "Delete"))
+            compare(list.state.sessions.rowCount(), 1)
+            tryVerify(() => script.requests("DELETE", "/api/sessions/b") === 1)
+        }
+
+        function test_emptyAndFailedList() {
+            script.answer("/api/sessions", 200, JSON.stringify({ sessions: [] }))
+            const list = createTemporaryObject(listComponent, window)
+            tryVerify(() => shownText(list, "No pending interview dossiers found."))
+            verify(shownText(list, "Completed sessions can be reviewed with transcripts and AI notes on your Web Dashboard."))
+            save(listCase, list, "list-empty")
+
+            script.answer("/api/sessions", 200, window.twoSessions)
+            list.state.reload()
+            tryCompare(list.state.sessions, "count", 2)
+            script.answer("/api/sessions", 500, "{}")
+            mouseClick(findItem(list, i => i.tooltip === "Check for updates (⌘R)"))
+            tryVerify(() => shownText(list, "Could not load sessions. The portal answered with status 500."))
+            compare(list.state.sessions.rowCount(), 2)
+            verify(!shownText(list, "No pending interview dossiers found."))
+            save(listCase, list, "list-error")
+        }
+
+        function test_keysReloadAndLaunchACard() {
+            script.answer("/api/sessions", 200, window.twoSessions)
+            const list = createTemporaryObject(listComponent, window)
+            tryCompare(list.state, "initialLoading", false)
+            const before = script.requests("GET", "/api/sessions")
+            keyClick(Qt.Key_F5)
+            tryVerify(() => script.requests("GET", "/api/sessions") === before + 1)
+            keyClick(Qt.Key_R, Qt.ControlModifier)
+            tryVerify(() => script.requests("GET", "/api/sessions") === before + 2)
+
+            spy.clear()
+            spy.target = list
+            spy.signalName = "startSession"
+            mouseClick(findItem(list, i => i.text === "Launch HUD" && isShown(i)))
+            compare(spy.count, 1)
+            compare(spy.signalArguments[0][0], "b")
+        }
+
+        function test_pullDownWithTheMouse() {
+            script.answer("/api/sessions", 200, window.twoSessions)
+            const list = createTemporaryObject(listComponent, window)
+            tryCompare(list.state, "initialLoading", false)
+            tryCompare(list.state, "refreshing", false)
+            const before = script.requests("GET", "/api/sessions")
+            mousePress(list, 220, 120)
+            mouseMove(list, 220, 170)
+            compare(list.state.pullText, "Pull down to refresh")
+            mouseMove(list, 220, 220)
+            compare(list.state.pullText, "Release to refresh")
+            verify(shownText(list, "Release to refresh"))
+            save(listCase, list, "list-pull")
+            mouseRelease(list, 220, 220)
+            tryVerify(() => script.requests("GET", "/api/sessions") === before + 1)
+        }
+
+        function test_creationForm() {
+            script.answer("/api/sessions", 200, window.twoSessions)
+            script.answer("/api/resumes", 200, JSON.stringify({ resumes: [{ id: "r1", title: "Main CV", is_active: true }] }))
+            script.answer("/api/documents", 200, JSON.stringify({ documents: [{ id: "d1", title: "Notes", category: "Prep" }] }))
+            const list = createTemporaryObject(listComponent, window)
+            tryCompare(list.state, "initialLoading", false)
+            mouseClick(button(list, "New Session"))
+            verify(list.state.formShown)
+            tryVerify(() => shownText(list, "New Interview Session"))
+            tryVerify(() => shownText(list, "Main CV (Active)"))
+
+            mouseClick(button(list, "Next: Preferences"))
+            verify(shownText(list, "Company name is required"))
+            verify(shownText(list, "Target role is required (e.g. Frontend Developer)"))
+            verify(shownText(list, "Job description is required"))
+            save(listCase, list, "form-step1-errors")
+
+            const company = findItem(list, i => i.placeholderText === "e.g. Google, Stripe, Microsoft")
+            mouseClick(company)
+            verify(company.activeFocus)
+            keyClick(Qt.Key_A); keyClick(Qt.Key_C); keyClick(Qt.Key_M); keyClick(Qt.Key_E)
+            verify(!shownText(list, "Company name is required"))
+            mouseClick(button(list, "Data Analyst"))
+            const form = findItem(list, i => i.form !== undefined && i.form !== null && i.created !== undefined).form
+            compare(form.role, "Data Analyst")
+            form.jobDescription = "abcd"
+            mouseClick(button(list, "Next: Preferences"))
+            verify(shownText(list, "Job description must be at least 5 characters"))
+            form.jobDescription = "Build dashboards"
+            mouseClick(button(list, "Next: Preferences"))
+            tryVerify(() => shownText(list, "Session Preferences"))
+            save(listCase, list, "form-step2")
+
+            script.answer("/api/sessions", 201, JSON.stringify({ session_id: "s9" }))
+            spy.clear()
+            spy.target = list
+            spy.signalName = "startSession"
+            mouseClick(button(list, "Create Session"))
+            spy.wait(5000)
+            compare(spy.signalArguments[0][0], "s9")
+            const sent = JSON.parse(script.lastBody("POST", "/api/sessions"))
+            compare(sent.company_name, "acme")
+            compare(sent.role, "Data Analyst")
+            compare(sent.resume_id, "r1")
+            compare(sent.document_id, "d1")
+            verify(!list.state.formShown)
+        }
+    }
+
+    TestCase {
+        id: connectCase
+        name: "ConnectScreen"
+        when: windowShown
+
+        function init() { script.reset() }
+
+        function test_textsAndLaunchWithMeetingAudio() {
+            script.reply("check_system_permissions", { microphone: true, screen_capture: true })
+            const screen = createTemporaryObject(connectComponent, window,
+                                                 { session: { company_name: "ACME", title: "ACME - Dev" } })
+            verify(shownText(screen, "Connect Call Session"))
+            verify(shownText(screen, "Target: ACME. Ready for live stealth copilot."))
+            verify(shownText(screen, "Microphone: Ready"))
+            // This platform keeps nothing out of capture: no claim that it does.
+            verify(!shownText(screen, "Stealth Invisibility Hook"))
+            verify(findItem(screen, i => typeof i.text === "string" && i.text.indexOf("cannot hide the HUD") >= 0 && isShown(i)))
+            save(connectCase, screen, "connect")
+
+            mouseClick(findItem(screen, i => i.text === "Select Computer Audio Loopback Now"))
+            verify(screen.state.loopback)
+            spy.clear()
+            spy.target = screen
+            spy.signalName = "connectRequested"
+            mouseClick(button(screen, "Launch Stealth HUD"))
+            tryVerify(() => screen.picker.shown)
+            verify(screen.picker.outputs.rowCount() > 0)
+            verify(shownText(screen, "Choose Meeting Audio"))
+            verify(shownText(screen, "Default"))
+            save(connectCase, screen, "connect-picker")
+            keyClick(Qt.Key_Return)
+            compare(spy.count, 1)
+            verify(spy.signalArguments[0][0].id !== "")
+        }
+
+        function test_guideTabsAndTexts() {
+            script.reply("check_system_permissions", { microphone: false, screen_capture: true })
+            script.microphone("busy")
+            const screen = createTemporaryObject(connectComponent, window, { session: {} })
+            mouseClick(button(screen, "Launch Stealth HUD"))
+            const guide = screen.state.guide
+            verify(guide.shown)
+            compare(guide.tab, "linux")
+            verify(shownText(screen, "Microphone Access Required"))
+            verify(shownText(screen, "Open Sound Settings"))
+            save(connectCase, screen, "guide-mic-linux")
+            mouseClick(button(screen, "I've Enabled It"))
+            tryVerify(() => shownText(screen, guide.error))
+            save(connectCase, screen, "guide-mic-error")
+            mouseClick(button(screen, "macOS"))
+            compare(guide.error, "")
+            verify(shownText(screen, "macOS System Settings Reference"))
+            save(connectCase, screen, "guide-mic-macos")
+            mouseClick(button(screen, "Windows"))
+            verify(shownText(screen, "Open Windows Privacy Settings"))
+            save(connectCase, screen, "guide-mic-windows")
+            guide.close()
+            guide.open("share_audio")
+            mouseClick(button(screen, "Linux"))
+            verify(shownText(screen, "Meeting Audio Permission Required"))
+            verify(shownText(screen, "Continue with Microphone Only (No Headphones)"))
+            save(connectCase, screen, "guide-audio-linux")
+            spy.clear()
+            spy.target = screen
+            spy.signalName = "connectRequested"
+            mouseClick(findItem(screen, i => i.text === "Continue with Microphone Only (No Headphones)"))
+            compare(spy.count, 1)
+            verify(!guide.shown)
+        }
+    }
+
+    TestCase {
+        id: positionCase
+        name: "ScreenPositionPanel"
+        when: windowShown
+
+        function init() { script.reset() }
+
+        function test_monitorsGridAndMessages() {
+            script.reply("get_available_monitors", [
+                { name: "DUMMY0", x: 0, y: 0, width: 1920, height: 1080, scale_factor: 1, is_current: true },
+                { name: "DUMMY1", x: 1920, y: 0, width: 1280, height: 1024, scale_factor: 1, is_current: false } ])
+            script.reply("get_auto_follow_screen", true)
+            const panel = createTemporaryObject(positionComponent, window)
+            tryCompare(panel.state.monitors, "count", 2)
+            tryVerify(() => shownText(panel, "DUMMY1"))
+            verify(shownText(panel, "1280 × 1024"))
+            verify(shownText(panel, "Cycle Screen"))
+            verify(shownText(panel, " Active"))
+            save(positionCase, panel, "position")
+            mouseClick(button(panel, "Bottom Right"))
+            compare(panel.state.position, "bottom-right")
+            verify(shownText(panel, "Positioned at bottom right"))
+            save(positionCase, panel, "position-message")
+            mouseClick(button(panel, "DUMMY1"))
+            verify(shownText(panel, "Moved to Screen 2"))
+            compare(script.commands().indexOf("move_to_monitor") >= 0, true)
+        }
+    }
+}

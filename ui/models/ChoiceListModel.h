@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QAbstractListModel>
+#include <QList>
+
+namespace lumivale {
+
+// A short list of choices shown as buttons, chips or a picker.
+// Roles:
+//   choiceId  the value the choice stands for
+//   label     the text shown for it
+class ChoiceListModel : public QAbstractListModel {
+    Q_OBJECT
+    Q_PROPERTY(int count READ rowCount NOTIFY countChanged)
+public:
+    struct Choice {
+        QString id;
+        QString label;
+        bool operator==(const Choice &) const = default;
+    };
+    enum Role { ChoiceIdRole = Qt::UserRole + 1, LabelRole };
+
+    explicit ChoiceListModel(QList<Choice> choices = {}, QObject *parent = nullptr);
+
+    int rowCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role) const override;
+    QHash<int, QByteArray> roleNames() const override;
+
+    // Resets only when the choices differ, so that an unchanged list redraws nothing.
+    void setChoices(const QList<Choice> &choices);
+    const QList<Choice> &choices() const { return m_choices; }
+    Q_INVOKABLE QString labelOf(const QString &choiceId) const;
+
+signals:
+    void countChanged();
+
+private:
+    QList<Choice> m_choices;
+};
+
+} // namespace lumivale

@@ -1,0 +1,393 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import Lumivale.Client
+import Lumivale.Controls
+import Lumivale.Permissions
+import Lumivale.Sessions
+
+// The two-step form that creates a session on the portal, over the list.
+Item {
+    id: root
+
+    property string token
+    readonly property CreateSessionForm form: form
+
+    signal closed()
+    signal created(string sessionId, var record)
+
+    onVisibleChanged: if (visible) form.open()
+
+    CreateSessionForm {
+        id: form
+        api: ApiClient
+        windowManager: WindowManager
+        token: root.token
+        onCreated: (sessionId, record) => root.created(sessionId, record)
+    }
+
+    Rectangle {
+        anchors.fill: parent
+        color: Theme.veil70
+        MouseArea { anchors.fill: parent }
+    }
+
+    Rectangle {
+        id: panel
+        anchors.centerIn: parent
+        width: Math.min(512, parent.width - 24)
+        height: Math.min(parent.height * 0.9, header.height + body.contentHeight + footer.height + 1)
+        radius: Theme.radiusLarge
+        color: Theme.panelBackground
+        border.width: 1
+        border.color: Theme.panelBorder
+        clip: true
+        Accessible.role: Accessible.Dialog
+        Accessible.name: qsTr("New Interview Session")
+
+        Item {
+            id: header
+            width: parent.width
+            height: 64
+            Rectangle {
+                id: stepBadge
+                x: 16
+                anchors.verticalCenter: parent.verticalCenter
+                width: 28; height: 28; radius: 14
+                color: Theme.greenSoft
+                Text {
+                    anchors.centerIn: parent
+                    text: form.step
+                    color: Theme.green
+                    font.family: Theme.fontFamily
+                    font.pixelSize: Theme.fontMedium
+                    font.weight: Font.Bold
+                }
+            }
+            Column {
+                anchors { left: stepBadge.right; leftMargin: 10; verticalCenter: parent.verticalCenter }
+                Text {
+                    text: form.step === 1 ? qsTr("New Interview Session") : qsTr("Session Preferences")
+                    color: Theme.panelText
+                    font.family: Theme.fontFamily
+                    font.pixelSize: Theme.fontMedium + 2
+                    font.weight: Font.Bold
+                    Accessible.role: Accessible.Heading
+                    Accessible.name: text
+                }
+                Text {
+                    text: form.step === 1 ? qsTr("Enter your target job details") : qsTr("Configure model & AI copilot")
+                    color: Theme.panelTextDim
+                    font.family: Theme.fontFamily
+                    font.pixelSize: Theme.fontSmall
+                }
+            }
+            IconButton {
+                anchors { right: parent.right; rightMargin: 12; verticalCenter: parent.verticalCenter }
+                iconName: "x"
+                iconColor: Theme.panelTextDim
+                tooltip: qsTr("Close")
+                onClicked: root.closed()
+            }
+            Rectangle { anchors.bottom: parent.bottom; width: parent.width; height: 1; color: Theme.panelBorder }
+        }
+
+        Flickable {
+            id: body
+            anchors { left: parent.left; right: parent.right; top: header.bottom; bottom: footer.top }
+            contentHeight: fields.implicitHeight + 32
+            clip: true
+            boundsBehavior: Flickable.StopAtBounds
+            ScrollBar.vertical: ScrollBar {}
+
+            Column {
+                id: fields
+                x: 16; y: 16
+                width: body.width - 32
+                spacing: 14
+
+                Rectangle {
+                    visible: form.submitError !== ""
+                    width: parent.width
+                    height: submitText.implicitHeight + 16
+                    radius: Theme.radius
+                    color: Theme.roseSoft
+                    border.width: 1
+                    border.color: Theme.rose
+                    ErrorText { id: submitText; x: 10; y: 8; width: parent.width - 20; text: form.submitError }
+                }
+
+                // Step 1
+                Column {
+                    visible: form.step === 1
+                    width: parent.width
+                    spacing: 14
+
+                    Column {
+                        width: parent.width
+                        spacing: 6
+                        FieldLabel { text: qsTr("Session Type") }
+                        Row {
+                            width: parent.width
+                            spacing: 8
+                            Repeater {
+                                model: [
+                                    { value: "interview", label: qsTr("Interview"), icon: "briefcase" },
+                                    { value: "mock", label: qsTr("Mock Interview"), icon: "bot" }
+                                ]
+                                delegate: SecondaryButton {
+                                    required property var modelData
+                                    width: (parent.width - 8) / 2
+                                    text: modelData.label
+                                    iconName: modelData.icon
+                                    checkable: true
+                                    checked: form.sessionType === modelData.value
+                                    textColor: checked ? Theme.green : Theme.panelText
+                                    lineColor: checked ? Theme.green : Theme.panelBorder
+                                    Accessible.role: Accessible.RadioButton
+                                    onClicked: form.sessionType = modelData.value
+                                }
+                            }
+                        }
+                    }
+
+                    Column {
+                        width: parent.width
+                        spacing: 6
+                        FieldLabel { text: qsTr("Company Name"); required: true }
+                        FormTextField {
+                            id: company
+                            width: parent.width
+                            placeholderText: qsTr("e.g. Google, Stripe, Microsoft")
+                            accessibleName: qsTr("Company Name")
+                            hasError: form.companyError !== ""
+                            text: form.company
+                            onTextEdited: form.company = text
+                        }
+                        ErrorText { width: parent.width; text: form.companyError }
+                    }
+
+                    Column {
+                        width: parent.width
+                        spacing: 6
+                        Item {
+                            width: parent.width
+                            height: roleLabel.height
+                            FieldLabel { id: roleLabel; text: qsTr("Target Role / Position"); required: true }
+                            ErrorText { anchors.right: parent.right; text: form.roleError }
+                        }
+                        FormTextField {
+                            width: parent.width
+                            placeholderText: qsTr("e.g. Frontend Developer, Data Analyst, Product Manager")
+                            accessibleName: qsTr("Target Role / Position")
+                            hasError: form.roleError !== ""
+                            text: form.role
+                            onTextEdited: form.role = text
+                        }
+                        Flow {
+                            width: parent.width
+                            spacing: 6
+                            Text {
+                                text: qsTr("Suggestions:")
+                                color: Theme.panelTextDim
+                                font.family: Theme.fontFamily
+                                font.pixelSize: Theme.fontSmall
+                                height: 20
+                                verticalAlignment: Text.AlignVCenter
+                            }
+                            Repeater {
+                                model: form.roleSuggestions
+                                delegate: FittedChip {
+                                    required property string modelData
+                                    interactive: true
+                                    text: modelData
+                                    selected: form.role.toLowerCase() === modelData.toLowerCase()
+                                    tone: Theme.green
+                                    onClicked: form.role = modelData
+                                }
+                            }
+                        }
+                    }
+
+                    Column {
+                        width: parent.width
+                        spacing: 6
+                        FieldLabel { text: qsTr("Job Description / Requirements"); required: true }
+                        FormTextArea {
+                            width: parent.width
+                            rows: 3
+                            placeholderText: qsTr("Paste key responsibilities or requirements...")
+                            accessibleName: qsTr("Job Description / Requirements")
+                            hasError: form.jobDescriptionError !== ""
+                            text: form.jobDescription
+                            onTextChanged: form.jobDescription = text
+                        }
+                        ErrorText { width: parent.width; text: form.jobDescriptionError }
+                    }
+
+                    Column {
+                        width: parent.width
+                        spacing: 6
+                        FieldLabel { text: qsTr("Job Link"); note: qsTr("(Optional)") }
+                        FormTextField {
+                            width: parent.width
+                            placeholderText: "https://careers.example.com/jobs/senior-engineer"
+                            accessibleName: qsTr("Job Link")
+                            inputMethodHints: Qt.ImhUrlCharactersOnly
+                            text: form.jobLink
+                            onTextEdited: form.jobLink = text
+                        }
+                    }
+
+                    Column {
+                        width: parent.width
+                        spacing: 8
+                        Row {
+                            spacing: 8
+                            FieldLabel { text: qsTr("Grounding Context") }
+                            Spinner { visible: form.loading; color: Theme.green; width: 12; height: 12 }
+                            Text {
+                                visible: form.loading
+                                text: qsTr("Syncing web data...")
+                                color: Theme.panelTextDim
+                                font.family: Theme.fontFamily
+                                font.pixelSize: Theme.fontSmall
+                            }
+                        }
+                        ContextPicker {
+                            width: parent.width
+                            title: qsTr("Active Resume")
+                            choices: form.resumes
+                            value: form.resumeId
+                            loading: form.loading
+                            empty: form.resumesEmpty
+                            emptyText: qsTr("No resumes found on web profile.")
+                            refreshTip: qsTr("Refresh resumes list")
+                            manageTip: qsTr("Manage resumes on web dashboard")
+                            onPicked: (value) => form.resumeId = value
+                            onRefresh: form.refreshLists()
+                            onManage: form.manageResumes()
+                        }
+                        ContextPicker {
+                            width: parent.width
+                            title: qsTr("Context Document")
+                            choices: form.documents
+                            value: form.documentId
+                            loading: form.loading
+                            empty: form.documentsEmpty
+                            emptyText: qsTr("No custom docs found on web profile.")
+                            refreshTip: qsTr("Refresh documents list")
+                            manageTip: qsTr("Manage documents on web dashboard")
+                            onPicked: (value) => form.documentId = value
+                            onRefresh: form.refreshLists()
+                            onManage: form.manageDocuments()
+                        }
+                    }
+                }
+
+                // Step 2
+                Column {
+                    visible: form.step === 2
+                    width: parent.width
+                    spacing: 14
+
+                    Column {
+                        width: parent.width
+                        spacing: 6
+                        FieldLabel { text: qsTr("Language"); note: qsTr("Audio recognition") }
+                        ChoicePicker {
+                            width: parent.width
+                            model: form.languages
+                            value: form.language
+                            accessibleName: qsTr("Language")
+                            onPicked: (value) => form.language = value
+                        }
+                    }
+                    Column {
+                        width: parent.width
+                        spacing: 6
+                        FieldLabel { text: qsTr("AI Model"); note: qsTr("Speed and answer style") }
+                        ChoicePicker {
+                            width: parent.width
+                            model: form.models
+                            value: form.model
+                            accessibleName: qsTr("AI Model")
+                            onPicked: (value) => form.model = value
+                        }
+                    }
+                    Column {
+                        width: parent.width
+                        spacing: 6
+                        Item {
+                            width: parent.width
+                            height: instructionsLabel.height
+                            FieldLabel { id: instructionsLabel; text: qsTr("Custom AI Instructions") }
+                            SecondaryButton {
+                                anchors.right: parent.right
+                                anchors.verticalCenter: parent.verticalCenter
+                                implicitHeight: 22
+                                lineColor: "transparent"
+                                textColor: Theme.green
+                                text: form.instructionsShown ? qsTr("Hide") : qsTr("+ Add")
+                                tooltip: form.instructionsShown ? qsTr("Hide the instructions") : qsTr("Add instructions for the AI")
+                                onClicked: form.instructionsShown = !form.instructionsShown
+                            }
+                        }
+                        FormTextArea {
+                            visible: form.instructionsShown
+                            width: parent.width
+                            rows: 2
+                            placeholderText: qsTr("e.g. Focus on concise 3-bullet STAR answers with high technical depth.")
+                            accessibleName: qsTr("Custom AI Instructions")
+                            text: form.customInstructions
+                            onTextChanged: form.customInstructions = text
+                        }
+                    }
+                    CheckBox {
+                        id: saveBox
+                        width: parent.width
+                        focusPolicy: Qt.TabFocus
+                        checked: form.saveTranscript
+                        onToggled: form.saveTranscript = checked
+                        text: qsTr("Save call transcripts and AI answers in history")
+                        Accessible.name: text
+                        Keys.onReturnPressed: toggle()
+                        contentItem: Text {
+                            leftPadding: saveBox.indicator.width + 8
+                            text: saveBox.text
+                            color: Theme.panelText
+                            font.family: Theme.fontFamily
+                            font.pixelSize: Theme.fontBody
+                            verticalAlignment: Text.AlignVCenter
+                            wrapMode: Text.Wrap
+                        }
+                    }
+                }
+            }
+        }
+
+        Item {
+            id: footer
+            anchors.bottom: parent.bottom
+            width: parent.width
+            height: 64
+            Rectangle { width: parent.width; height: 1; color: Theme.panelBorder }
+            SecondaryButton {
+                anchors { left: parent.left; leftMargin: 16; verticalCenter: parent.verticalCenter }
+                text: form.step === 1 ? qsTr("Cancel") : qsTr("Back")
+                textColor: Theme.panelText
+                lineColor: Theme.panelBorder
+                tooltip: form.step === 1 ? qsTr("Close the form") : qsTr("Back to the job details")
+                onClicked: form.step === 1 ? root.closed() : form.back()
+            }
+            PrimaryButton {
+                anchors { right: parent.right; rightMargin: 16; verticalCenter: parent.verticalCenter }
+                text: form.step === 1 ? qsTr("Next: Preferences") : qsTr("Create Session")
+                iconName: form.step === 1 ? "arrow-right" : "plus"
+                busy: form.submitting
+                busyText: qsTr("Creating...")
+                tooltip: form.step === 1 ? qsTr("Check the details and go on") : qsTr("Create the session and launch it")
+                onClicked: form.step === 1 ? form.next() : form.submit()
+            }
+        }
+    }
+}

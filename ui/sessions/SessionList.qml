@@ -1,0 +1,255 @@
+import QtQuick
+import QtQuick.Window
+import Lumivale.Client
+import Lumivale.Controls
+import Lumivale.Sessions
+
+// The user's pending sessions: search, sort, refresh, the cards, the footer,
+// and the creation form over them. Always dark.
+Rectangle {
+    id: root
+
+    property string token
+    property int refreshCounter: 0
+    // Sets the 10 s period in tests.
+    property alias quietReloadInterval: list.quietReloadInterval
+    readonly property SessionListState state: list
+
+    signal startSession(string sessionId, var record)
+
+    color: Theme.darkBackground
+
+    SessionListState {
+        id: list
+        api: ApiClient
+        windowManager: WindowManager
+        token: root.token
+        refreshCounter: root.refreshCounter
+        active: true
+        pageVisible: root.Window.window !== null && root.Window.window.visibility !== Window.Hidden
+                     && root.Window.window.visibility !== Window.Minimized
+        onStartSession: (sessionId, record) => root.startSession(sessionId, record)
+    }
+
+    Connections {
+        target: root.Window.window
+        function onActiveChanged() { if (root.Window.window.active) list.windowFocused() }
+    }
+
+    Shortcut {
+        sequences: ["Ctrl+R", "F5"]
+        onActivated: list.reload()
+    }
+
+    Column {
+        id: top
+        anchors { left: parent.left; right: parent.right; top: parent.top; margins: 14 }
+        spacing: 10
+
+        Row {
+            width: parent.width
+            spacing: 8
+
+            TextInputField {
+                id: search
+                width: parent.width - refresh.width - sort.width - 16
+                leftPadding: 32
+                placeholderText: qsTr("Search company or role...")
+                accessibleName: qsTr("Search sessions")
+                text: list.searchText
+                onTextEdited: list.searchText = text
+                Keys.onEscapePressed: focus = false
+
+                Icon {
+                    x: 10
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: Theme.iconSizeSmall
+                    height: Theme.iconSizeSmall
+                    name: "search"
+                    color: Theme.greyDim
+                }
+            }
+            IconButton {
+                id: refresh
+                anchors.verticalCenter: parent.verticalCenter
+                iconName: "refresh-cw"
+                tooltip: qsTr("Check for updates (⌘R)")
+                enabled: !list.refreshing
+                onClicked: list.reload()
+                RotationAnimator on rotation {
+                    running: list.refreshing
+                    from: 0; to: 360; duration: 900; loops: Animation.Infinite
+                    onStopped: refresh.rotation = 0
+                }
+            }
+            IconButton {
+                id: sort
+                anchors.verticalCenter: parent.verticalCenter
+                iconName: "clock"
+                tooltip: list.sortHint
+                onClicked: list.toggleSort()
+            }
+        }
+
+        Row {
+            visible: list.loadError !== ""
+            spacing: 8
+            width: parent.width
+            Icon {
+                anchors.verticalCenter: parent.verticalCenter
+                width: Theme.iconSizeSmall; height: Theme.iconSizeSmall
+                name: "circle-alert"; color: Theme.rose
+            }
+            Text {
+                anchors.verticalCenter: parent.verticalCenter
+                width: parent.width - 100
+                text: list.loadError
+                color: Theme.rose
+                font.family: Theme.fontFamily
+                font.pixelSize: Theme.fontSmall
+                wrapMode: Text.Wrap
+                Accessible.role: Accessible.AlertMessage
+                Accessible.name: text
+            }
+            SecondaryButton {
+                anchors.verticalCenter: parent.verticalCenter
+                implicitHeight: 26
+                text: qsTr("Retry")
+                tooltip: qsTr("Load the sessions again")
+                onClicked: list.reload()
+            }
+        }
+    }
+
+    Item {
+        id: listArea
+        anchors { left: parent.left; right: parent.right; top: top.bottom; bottom: footer.top; margins: 14 }
+        clip: true
+
+
+        Item {
+            id: strip
+            width: parent.width
+            height: list.stripShown ? list.stripHeight : 0
+            visible: list.stripShown
+            Row {
+                anchors.centerIn: parent
+                spacing: 6
+                Icon {
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: Theme.iconSizeSmall; height: Theme.iconSizeSmall
+                    name: "rotate-cw"; color: Theme.green
+                    rotation: list.pullIconRotation
+                    RotationAnimator on rotation {
+                        running: list.refreshing && strip.visible
+                        from: 0; to: 360; duration: 900; loops: Animation.Infinite
+                    }
+                }
+                Text {
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: list.pullText
+                    color: Theme.darkTextDim
+                    font.family: Theme.fontFamily
+                    font.pixelSize: Theme.fontSmall
+                }
+            }
+        }
+
+        ListView {
+            id: cards
+            anchors { left: parent.left; right: parent.right; top: strip.bottom; bottom: parent.bottom }
+            model: list.sessions
+            spacing: 10
+            boundsBehavior: Flickable.StopAtBounds
+            activeFocusOnTab: false
+            Accessible.role: Accessible.List
+            Accessible.name: qsTr("Sessions")
+            delegate: SessionCard {
+                width: cards.width
+                menuOpen: list.openMenuId === sessionId
+                onLaunchRequested: list.launch(sessionId)
+                onMenuToggled: menuOpen ? list.closeMenu() : list.openMenu(sessionId)
+                onDeleteRequested: list.deleteSession(sessionId)
+            }
+        }
+
+        // Above the cards, so that it sees every press; it only watches.
+        Item {
+            anchors.fill: parent
+            z: 1
+            PointHandler {
+                acceptedDevices: PointerDevice.Mouse | PointerDevice.TouchScreen
+                onActiveChanged: active ? list.pullStarted(point.pressPosition.y, point.device.type === PointerDevice.TouchScreen)
+                                        : list.pullReleased()
+                onPointChanged: if (active) list.pullMoved(point.position.y, cards.atYBeginning)
+            }
+        }
+
+        Column {
+            anchors.centerIn: parent
+            visible: list.initialLoading
+            spacing: 8
+            Spinner { anchors.horizontalCenter: parent.horizontalCenter; color: Theme.green }
+            Text {
+                text: qsTr("Loading dossiers...")
+                color: Theme.darkTextDim
+                font.family: Theme.fontFamily
+                font.pixelSize: Theme.fontBody
+            }
+        }
+
+        Column {
+            anchors.centerIn: parent
+            width: parent.width - 40
+            visible: list.showsEmptyText
+            spacing: 6
+            Text {
+                width: parent.width
+                horizontalAlignment: Text.AlignHCenter
+                text: qsTr("No pending interview dossiers found.")
+                color: Theme.darkText
+                font.family: Theme.fontFamily
+                font.pixelSize: Theme.fontMedium
+                wrapMode: Text.Wrap
+            }
+            Text {
+                width: parent.width
+                horizontalAlignment: Text.AlignHCenter
+                text: qsTr("Completed sessions can be reviewed with transcripts and AI notes on your Web Dashboard.")
+                color: Theme.darkTextDim
+                font.family: Theme.fontFamily
+                font.pixelSize: Theme.fontSmall
+                wrapMode: Text.Wrap
+            }
+        }
+    }
+
+    Row {
+        id: footer
+        anchors { left: parent.left; right: parent.right; bottom: parent.bottom; margins: 14 }
+        spacing: 10
+        SecondaryButton {
+            width: (parent.width - 10) / 2
+            implicitHeight: Theme.buttonHeight
+            text: qsTr("Web Dashboard")
+            iconName: "external-link"
+            tooltip: qsTr("Review completed sessions on the web")
+            onClicked: list.openDashboard()
+        }
+        PrimaryButton {
+            width: (parent.width - 10) / 2
+            text: qsTr("New Session")
+            iconName: "plus"
+            tooltip: qsTr("Create a new interview session")
+            onClicked: list.showForm()
+        }
+    }
+
+    CreateSessionModal {
+        anchors.fill: parent
+        visible: list.formShown
+        token: root.token
+        onClosed: list.hideForm()
+        onCreated: (sessionId, record) => list.sessionCreated(sessionId, record)
+    }
+}
