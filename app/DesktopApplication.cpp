@@ -10,6 +10,7 @@
 #include "ui/app/HudApp.h"
 
 #include <QGuiApplication>
+#include <QQmlEngine>
 #include <QtQml/qqmlextensionplugin.h>
 
 #include <memory>
@@ -28,7 +29,10 @@ int runDesktopApplication(QGuiApplication &app, const std::function<void(Command
     std::unique_ptr<realtime::LiveSessionFactory> liveSessions;
     std::unique_ptr<ClientHudServices> hudServices;
     std::unique_ptr<HudApp> hudApp;
-    const int status = ShellStartup(app, [&](QQmlEngine &, const ShellFacilities &shell) {
+    const int status = ShellStartup(app, [&](QQmlEngine &engine, const ShellFacilities &shell) {
+        // The screens' modules are compiled into the program, under the
+        // resource root.
+        engine.addImportPath(QStringLiteral("qrc:/"));
         client = std::make_unique<ClientSingletons>(
             app.arguments(), shell.commands, shell.desktop, shell.settings);
         liveSessions = std::make_unique<realtime::LiveSessionFactory>(*client);

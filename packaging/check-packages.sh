@@ -57,7 +57,7 @@ grep -q '^ExecStart=/usr/bin/lumivale-server' "$work/root-lumivale-server/usr/li
 for dep in libqt6core6 libqt6quick6 qml6-module-qtquick-controls libpulse0; do
   grep -q "$dep" "$work/lumivale-desktop.depends" || fail "lumivale-desktop does not depend on $dep"
 done
-for dep in libqt6core6 libqt6httpserver6 libqt6sql6-sqlite libsodium23; do
+for dep in libqt6core6 libqt6network6 libqt6websockets6 libqt6sql6-sqlite libsodium23; do
   grep -q "$dep" "$work/lumivale-server.depends" || fail "lumivale-server does not depend on $dep"
 done
 echo "packages OK"

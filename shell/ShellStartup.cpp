@@ -43,7 +43,8 @@ void setApplicationIdentity(QGuiApplication &app)
     app.setOrganizationName(QStringLiteral("Lumivale"));
     app.setOrganizationDomain(QStringLiteral("lumivale.com"));
     app.setApplicationName(AppConfig::packageName);
-    app.setApplicationDisplayName(AppConfig::productName);
+    // No display name: X11 window titles would gain " — <display name>",
+    // and the HUD's title is fixed.
     app.setApplicationVersion(AppConfig::version);
     app.setDesktopFileName(AppConfig::packageName);
     QIcon icon;

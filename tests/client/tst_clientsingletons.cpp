@@ -3,6 +3,7 @@
 #include "core/JsonFileStore.h"
 #include "tests/support/RecordingHttpServer.h"
 #include "tests/support/ShellStandIns.h"
+#include "tests/support/StoredTokenCleanup.h"
 
 #include <QDirIterator>
 #include <QQmlComponent>
@@ -28,6 +29,8 @@ private:
 
 private slots:
     void initTestCase() { qputenv("XDG_DATA_HOME", m_home.path().toLocal8Bit()); }
+    void init() { QVERIFY(testing::forgetTokenInKeyring()); }
+    void cleanupTestCase() { QVERIFY(testing::forgetTokenInKeyring()); }
 
     void startUpSendsWhatAnEarlierRunLeftPending()
     {

@@ -15,6 +15,7 @@
 #include "shell/WindowFacility.h"
 #include "tests/support/LumivaleServerProcess.h"
 #include "tests/support/PortalBrowser.h"
+#include "tests/support/StoredTokenCleanup.h"
 
 #include <QDir>
 #include <QSignalSpy>
@@ -67,8 +68,8 @@ public:
     }
     ~DesktopAgainstServer()
     {
-        if (m_services)
-            m_services->tokenStorage().clearAuthToken();
+        m_services.reset();
+        testing::forgetTokenInKeyring();
     }
 
     // Starts the server; on a restart it comes back on the same port with the

@@ -278,6 +278,8 @@ private slots:
         sockets.clear();
         newest.socket.close();
         QTRY_COMPARE(m_gateway->connectionCount(), 0);
+    }
+
     // The server's side of each recorded exchange the client starts with a request.
     void answersAsTheRecordedExchangesSay_data()
     {

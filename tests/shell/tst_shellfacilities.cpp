@@ -204,7 +204,8 @@ private slots:
     {
         QWindow window;
         window.setGeometry(100, 100, 300, 200);
-        WindowFacility facility(&window);
+        lumivale::FakeKeyboardFocus keyboard;
+        WindowFacility facility(&window, keyboard);
         QVERIFY(facility.call(QStringLiteral("show")).ok());
         QVERIFY(window.isVisible());
         window.showMinimized();

@@ -3,6 +3,7 @@
 #include "client/QmlSingletonInstance.h"
 #include "client/bridge/MicrophoneProbe.h"
 #include "client/bridge/WindowManager.h"
+#include "overlay/platform/fake/FakeKeyboardFocus.h"
 #include "shell/ShellDesktopFacilities.h"
 #include "shell/UrlOpener.h"
 #include "shell/WindowFacility.h"
@@ -30,7 +31,8 @@ public:
         };
         ScriptedCommands commands;
         QWindow window;
-        WindowFacility facility { &window };
+        FakeKeyboardFocus keyboard;
+        WindowFacility facility { &window, keyboard };
         UrlOpener urlOpener;
         ShellDesktopFacilities desktop { facility, urlOpener };
         SilentMicrophone microphone;

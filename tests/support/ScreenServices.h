@@ -4,6 +4,7 @@
 #include "client/audio/MeetingAudio.h"
 #include "client/bridge/MicrophoneProbe.h"
 #include "client/bridge/WindowManager.h"
+#include "overlay/platform/fake/FakeKeyboardFocus.h"
 #include "shell/ShellDesktopFacilities.h"
 #include "shell/UrlOpener.h"
 #include "shell/WindowFacility.h"
@@ -57,7 +58,8 @@ public:
 struct ScreenServices {
     lumivale::ScriptedCommands commands;
     QWindow window;
-    lumivale::WindowFacility facility { &window };
+    lumivale::FakeKeyboardFocus keyboard;
+    lumivale::WindowFacility facility { &window, keyboard };
     lumivale::UrlOpener urlOpener;
     lumivale::ShellDesktopFacilities desktop { facility, urlOpener };
     ScriptedMicrophone microphone;
@@ -66,8 +68,8 @@ struct ScreenServices {
     RecordingHttpServer portal;
     QNetworkAccessManager network;
     QTemporaryDir outboxDir;
-    lumivale::ApiClient api { lumivale::ServiceAddresses { portal.url(), QUrl(), portal.url() }, &network,
-        lumivale::SessionOutbox(outboxDir.path()),
+    lumivale::ApiClient api { lumivale::ServiceAddresses { portal.url(), QUrl(), portal.url(), QUrl() },
+        &network, lumivale::SessionOutbox(outboxDir.path()),
         [] { return std::optional<QString>(QStringLiteral("stored")); } };
 
     int requestsTo(const QByteArray &method, const QByteArray &target) const

@@ -22,7 +22,7 @@ public:
     int closes = 0;
     std::optional<QString> forwardFailure;
 
-    QString loadToken() override { return storedToken; }
+    void loadToken(TokenLoaded done) override { done(storedToken); }
     void saveToken(const QString &token) override { storedToken = token; }
     void clearToken() override { storedToken.clear(); }
     void checkToken(const QString &token, TokenChecked done) override

@@ -15,9 +15,17 @@ ClientHudServices::ClientHudServices(TokenStorage &tokens, ApiClient &api, Windo
 {
 }
 
-QString ClientHudServices::loadToken()
+void ClientHudServices::loadToken(TokenLoaded done)
 {
-    return m_tokens.loadAuthToken();
+    if (m_tokens.loaded())
+        return done(m_tokens.authToken());
+    auto connection = std::make_shared<QMetaObject::Connection>();
+    *connection = QObject::connect(
+        &m_tokens, &TokenStorage::loadedChanged, &m_tokens, [this, connection, done = std::move(done)] {
+            QObject::disconnect(*connection);
+            done(m_tokens.authToken());
+        });
+    m_tokens.loadAuthToken();
 }
 
 void ClientHudServices::saveToken(const QString &token)

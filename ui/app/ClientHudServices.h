@@ -13,7 +13,7 @@ class ClientHudServices final : public HudServices {
 public:
     ClientHudServices(TokenStorage &tokens, ApiClient &api, WindowManager &window);
 
-    QString loadToken() override;
+    void loadToken(TokenLoaded done) override;
     void saveToken(const QString &token) override;
     void clearToken() override;
     void checkToken(const QString &token, TokenChecked done) override;

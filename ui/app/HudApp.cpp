@@ -91,21 +91,23 @@ void HudApp::start()
 {
     m_services.enforceInvisibility();
     applyWindowSize();
-    const QString stored = m_services.loadToken();
-    if (stored.isEmpty())
-        return finishLoading();
     const quint64 heldGeneration = m_tokenGeneration;
-    m_services.checkToken(
-        stored, [this, stored, heldGeneration](HudServices::TokenCheck check, const QString &email) {
-            // A token from a link was taken meanwhile: it wins, whatever this says.
-            if (heldGeneration != m_tokenGeneration)
-                return finishLoading();
-            if (check == HudServices::TokenCheck::Rejected)
-                m_services.clearToken();
-            else
-                holdToken(stored, email);
-            finishLoading();
-        });
+    m_services.loadToken([this, heldGeneration](const QString &stored) {
+        // A token from a link was taken meanwhile: it wins over the stored one.
+        if (stored.isEmpty() || heldGeneration != m_tokenGeneration)
+            return finishLoading();
+        m_services.checkToken(
+            stored, [this, stored, heldGeneration](HudServices::TokenCheck check, const QString &email) {
+                // A token from a link was taken meanwhile: it wins, whatever this says.
+                if (heldGeneration != m_tokenGeneration)
+                    return finishLoading();
+                if (check == HudServices::TokenCheck::Rejected)
+                    m_services.clearToken();
+                else
+                    holdToken(stored, email);
+                finishLoading();
+            });
+    });
 }
 
 void HudApp::finishLoading()

@@ -22,7 +22,9 @@ public:
     // The session record, or nothing when the fetch failed.
     using SessionFetched = std::function<void(const std::optional<QVariantMap> &)>;
 
-    virtual QString loadToken() = 0;
+    using TokenLoaded = std::function<void(const QString &token)>;
+    // Reads the stored token (empty: none); the stores may answer later.
+    virtual void loadToken(TokenLoaded done) = 0;
     virtual void saveToken(const QString &token) = 0;
     virtual void clearToken() = 0;
     virtual void checkToken(const QString &token, TokenChecked done) = 0;
