@@ -39,7 +39,9 @@ pids=()
 cleanup() {
   set +e
   [ -n "${PG_DATA:-}" ] && runuser -u postgres -- "$PG_BIN/pg_ctl" -D "$PG_DATA" -m immediate stop >/dev/null 2>&1
-  [ -n "${XDG_RUNTIME_DIR:-}" ] && pulseaudio --kill >/dev/null 2>&1
+  # Only the daemon this run started: a nested run (--display-only) sees the
+  # outer run's XDG_RUNTIME_DIR and must leave its sound server alone.
+  [ -n "${own_pulse:-}" ] && pulseaudio --kill >/dev/null 2>&1
   [ -n "${feeder_group:-}" ] && kill -- "-$feeder_group" 2>/dev/null
   for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; done
   wait 2>/dev/null
@@ -122,6 +124,7 @@ fi
 # --- PulseAudio ------------------------------------------------------------
 export XDG_RUNTIME_DIR="$ENV_DIR/run"
 mkdir -m 700 -p "$XDG_RUNTIME_DIR"
+own_pulse=true
 pulseaudio --daemonize=yes -n --exit-idle-time=-1 --disallow-exit --disable-shm=yes \
   --log-target=file:"$ENV_DIR/pulse.log" \
   --load="module-native-protocol-unix" \
