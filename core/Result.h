@@ -9,7 +9,7 @@ namespace lumivale {
 
 // A value or the error text that explains why there is none. The shell's
 // operations report failures as display texts, never as exceptions.
-template <typename T> class Result {
+template <typename T> class [[nodiscard]] Result {
 public:
     Result(T value)
         : m_value(std::move(value))
@@ -35,7 +35,7 @@ private:
     QString m_error;
 };
 
-template <> class Result<void> {
+template <> class [[nodiscard]] Result<void> {
 public:
     Result() = default;
     static Result failure(QString error)

@@ -76,7 +76,7 @@ void LiveAudio::toggleMic()
         m_microphone->setMuted(false);
         setMicActive(true);
         if (m_recognizer)
-            m_recognizer->start(m_languageTag);
+            resumeRecognizer();
         qInfo().noquote() << "[RealAudio] Microphone continued/unmuted.";
     } else {
         start(m_languageLabel);
@@ -232,7 +232,16 @@ void LiveAudio::startRecognizer()
 void LiveAudio::restartRecognizerAfterEnd()
 {
     if (m_micActive && m_microphone && m_recognizer)
-        m_recognizer->start(m_languageTag);
+        resumeRecognizer();
+}
+
+// The microphone keeps streaming without the recogniser, so a failed restart
+// is only worth a log line.
+void LiveAudio::resumeRecognizer()
+{
+    const Status resumed = m_recognizer->start(m_languageTag);
+    if (!resumed)
+        qWarning().noquote() << "[RealAudio] SpeechRecognition restart failed:" << resumed.error();
 }
 
 void LiveAudio::recognizerError(const QString &code)

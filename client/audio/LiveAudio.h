@@ -75,6 +75,7 @@ private:
     void setMicError(const QString &error);
     void startRecognizer();
     void restartRecognizerAfterEnd();
+    void resumeRecognizer();
     void recognizerError(const QString &code);
 
     AudioBackends m_backends;

@@ -3,6 +3,7 @@
 #include "server/providers/LanguageModel.h"
 #include "server/store/SessionRepository.h"
 
+#include <QDebug>
 #include <QJsonArray>
 #include <QJsonObject>
 
@@ -57,15 +58,15 @@ void NotesGenerator::request(const SessionRecordRow &session)
     }
 
     if (!m_model.isAvailable()) {
-        m_sessions.setNotes(session.id, NotesState::Pending, {}, m_model.unavailableReason());
+        saveNotes(session.id, NotesState::Pending, {}, m_model.unavailableReason());
         return;
     }
     if (session.transcript.trimmed().isEmpty() && session.aiSuggestions.isEmpty()) {
-        m_sessions.setNotes(session.id, NotesState::Pending, {}, WaitingForTranscript);
+        saveNotes(session.id, NotesState::Pending, {}, WaitingForTranscript);
         return;
     }
 
-    m_sessions.setNotes(session.id, NotesState::Generating, {}, {});
+    saveNotes(session.id, NotesState::Generating, {}, {});
     LlmStream *stream = m_model.complete(session.model, notesPrompt(session), this);
     m_running.insert(session.id, stream);
     const QString id = session.id;
@@ -83,7 +84,15 @@ void NotesGenerator::request(const SessionRecordRow &session)
 void NotesGenerator::store(const QString &sessionId, const QString &notes, const QString &error)
 {
     m_running.remove(sessionId);
-    m_sessions.setNotes(sessionId, error.isEmpty() ? NotesState::Ready : NotesState::Failed, notes, error);
+    saveNotes(sessionId, error.isEmpty() ? NotesState::Ready : NotesState::Failed, notes, error);
+}
+
+void NotesGenerator::saveNotes(
+    const QString &sessionId, NotesState state, const QString &notes, const QString &error)
+{
+    const Status saved = m_sessions.setNotes(sessionId, state, notes, error);
+    if (!saved)
+        qWarning().noquote() << "[Lumivale Server] The notes of a session were not saved:" << saved.error();
 }
 
 void NotesGenerator::abortAll()
@@ -91,7 +100,7 @@ void NotesGenerator::abortAll()
     for (auto it = m_running.cbegin(); it != m_running.cend(); ++it) {
         if (it.value()) {
             it.value()->abort();
-            m_sessions.setNotes(it.key(), NotesState::Pending, {}, StoppedEarly);
+            saveNotes(it.key(), NotesState::Pending, {}, StoppedEarly);
         }
     }
     m_running.clear();

@@ -11,6 +11,7 @@ namespace lumivale::server {
 class LanguageModel;
 class LlmStream;
 class SessionRepository;
+enum class NotesState;
 
 // Writes a session's notes with the language model and stores them on the
 // session. Without a model, or before the transcript has arrived, the notes
@@ -28,6 +29,7 @@ public:
 
 private:
     void store(const QString &sessionId, const QString &notes, const QString &error);
+    void saveNotes(const QString &sessionId, NotesState state, const QString &notes, const QString &error);
 
     SessionRepository &m_sessions;
     LanguageModel &m_model;

@@ -25,13 +25,13 @@ void IdempotencyRepository::store(const QString &userId, const QString &key, con
         QStringLiteral("DELETE FROM idempotency_keys WHERE created_at < ?"
                        " OR (user_id = ? AND idem_key = ?)"),
         { now - RetentionSeconds, userId, key });
-    execute(old);
+    executeLogged(old);
     QSqlQuery q = preparedQuery(m_db,
         QStringLiteral("INSERT INTO idempotency_keys (user_id, idem_key, fingerprint, status,"
                        " content_type, body, created_at) VALUES (?, ?, ?, ?, ?, ?, ?)"),
         { userId, key, reply.fingerprint, reply.status, QString::fromUtf8(reply.contentType),
             QString::fromUtf8(reply.body), now });
-    execute(q);
+    executeLogged(q);
 }
 
 } // namespace lumivale::server

@@ -70,12 +70,12 @@ void LoginThrottle::record(const QString &kind, const SignInAttempt &attempt)
 {
     QSqlQuery prune = preparedQuery(
         m_db, QStringLiteral("DELETE FROM sign_in_events WHERE happened_at <= ?"), { now() - WindowSeconds });
-    execute(prune);
+    executeLogged(prune);
     QSqlQuery insert = preparedQuery(m_db,
         QStringLiteral("INSERT INTO sign_in_events (kind, account, address, device, happened_at)"
                        " VALUES (?, ?, ?, ?, ?)"),
         { kind, attempt.account, attempt.address, attempt.device, now() });
-    execute(insert);
+    executeLogged(insert);
 }
 
 void LoginThrottle::recordFailure(const SignInAttempt &attempt)
@@ -89,7 +89,7 @@ void LoginThrottle::recordSuccess(const SignInAttempt &attempt)
         QStringLiteral("DELETE FROM sign_in_events WHERE kind = ? AND account = ? AND (address = ? OR"
                        " (device <> '' AND device = ?))"),
         { Failure, attempt.account, attempt.address, attempt.device });
-    execute(q);
+    executeLogged(q);
 }
 
 qint64 LoginThrottle::creationWaitSeconds(const QString &address) const

@@ -3,6 +3,7 @@
 #include "core/Result.h"
 #include "server/store/Database.h"
 
+#include <QDebug>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
@@ -32,6 +33,15 @@ inline Status execute(QSqlQuery &query)
     if (!query.exec())
         return Status::failure(QStringLiteral("Database error: %1").arg(query.lastError().text()));
     return {};
+}
+
+// For bookkeeping writes whose failure must not fail the request that made
+// them (pruning, throttle and replay records): the failure is logged instead.
+inline void executeLogged(QSqlQuery &query)
+{
+    const Status done = execute(query);
+    if (!done)
+        qWarning().noquote() << "[Lumivale Server]" << done.error();
 }
 
 // NULL for an absent optional text.

@@ -22,7 +22,7 @@ Result<WebLogin> WebLoginRepository::create(const QString &userId)
     const qint64 now = QDateTime::currentSecsSinceEpoch();
     QSqlQuery expired
         = preparedQuery(m_db, QStringLiteral("DELETE FROM web_logins WHERE expires_at < ?"), { now });
-    execute(expired);
+    executeLogged(expired);
 
     WebLogin login { randomToken(), userId, randomToken() };
     QSqlQuery q = preparedQuery(m_db,
@@ -51,7 +51,7 @@ void WebLoginRepository::remove(const QString &cookie)
 {
     QSqlQuery q = preparedQuery(
         m_db, QStringLiteral("DELETE FROM web_logins WHERE cookie_hash = ?"), { cookieHash(cookie) });
-    execute(q);
+    executeLogged(q);
 }
 
 } // namespace lumivale::server

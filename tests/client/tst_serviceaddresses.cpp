@@ -105,7 +105,7 @@ private slots:
     void refusalLogHidesTheQuery()
     {
         LogCapture log;
-        checkBearerTransport(QUrl("ws://api.example/ws?token=secret-token&session_id=1"));
+        QVERIFY(!checkBearerTransport(QUrl("ws://api.example/ws?token=secret-token&session_id=1")));
         QVERIFY(log.mentions(QStringLiteral("ws://api.example/ws")));
         QVERIFY(!log.mentions(QStringLiteral("secret-token")));
     }

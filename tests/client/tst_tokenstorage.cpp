@@ -131,7 +131,7 @@ private slots:
     void tokenLivesInTheKeyringAndNowhereOnDisk()
     {
         UserStores user;
-        user.localStorage.setValue(deviceKey, QStringLiteral("hud_device1"));
+        QVERIFY(user.localStorage.setValue(deviceKey, QStringLiteral("hud_device1")).ok());
         saved(user.storage, QStringLiteral("secret-token-1"));
 
         QCOMPARE(readBack(user.keyring), QStringLiteral("secret-token-1"));

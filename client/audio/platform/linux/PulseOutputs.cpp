@@ -90,7 +90,7 @@ QString PulseOutputs::defaultOutputId()
 {
     QString name;
     PulseQuery query;
-    query.run([&name](pa_context *context) {
+    const Status asked = query.run([&name](pa_context *context) {
         return pa_context_get_server_info(
             context,
             [](pa_context *, const pa_server_info *info, void *userdata) {
@@ -99,7 +99,7 @@ QString PulseOutputs::defaultOutputId()
             },
             &name);
     });
-    return name;
+    return asked ? name : QString();
 }
 
 std::unique_ptr<AudioBlockSource> PulseOutputs::captureOutput(const QString &outputId)
