@@ -2,7 +2,6 @@
 
 #include "services/DetachedLauncher.h"
 #include "services/ScreenCapture.h"
-#include "services/SystemPlatform.h"
 
 #include <QJsonObject>
 #include <QRegularExpression>
@@ -34,14 +33,19 @@ CommandReply replyOf(const Status &status)
 
 } // namespace
 
+OsSystemCommands::OsSystemCommands(std::unique_ptr<SystemPlatform> platform)
+    : m_platform(std::move(platform))
+{
+}
+
 CommandReply OsSystemCommands::captureScreen()
 {
-    return ScreenCapture(platform::captureTool()).capture();
+    return ScreenCapture(m_platform->captureTool()).capture();
 }
 
 CommandReply OsSystemCommands::checkSystemPermissions()
 {
-    const platform::Permissions permissions = platform::probePermissions();
+    const SystemPlatform::Permissions permissions = m_platform->probePermissions();
     std::printf("[Lumivale Permissions] System check: microphone=%s, screen_capture=%s\n",
         boolText(permissions.microphone), boolText(permissions.screenCapture));
     std::fflush(stdout);
@@ -51,8 +55,8 @@ CommandReply OsSystemCommands::checkSystemPermissions()
 
 CommandReply OsSystemCommands::openPrivacySettings(const std::optional<QString> &settingType)
 {
-    const QList<platform::Launch> launches = platform::privacySettingsLaunches(settingType);
-    for (const platform::Launch &launch : launches) {
+    const QList<SystemPlatform::Launch> launches = m_platform->privacySettingsLaunches(settingType);
+    for (const SystemPlatform::Launch &launch : launches) {
         if (isInstalled(launch.program))
             return replyOf(launchDetached(launch.program, launch.arguments));
     }
@@ -65,7 +69,7 @@ CommandReply OsSystemCommands::openBrowser(const QString &url)
     if (!isWebAddress(url))
         return CommandReply::failure(
             QStringLiteral("Only http and https addresses can be opened in the browser"));
-    return replyOf(launchDetached(platform::browserLauncher(), { url }));
+    return replyOf(launchDetached(m_platform->browserLauncher(), { url }));
 }
 
 } // namespace lumivale

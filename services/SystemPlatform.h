@@ -2,36 +2,47 @@
 
 #include "services/ScreenCapture.h"
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 
+#include <memory>
 #include <optional>
 
-// What the system commands need from the operating system; one
-// implementation per OS in platform/<os>/, chosen by CMake.
-namespace lumivale::platform {
+namespace lumivale {
 
-struct Permissions {
-    bool microphone = false;
-    bool screenCapture = false;
+// What the system commands need from the operating system: one
+// implementation per OS in platform/<os>/, chosen by CMake, and a fake in
+// platform/fake/ for tests.
+class SystemPlatform {
+public:
+    struct Permissions {
+        bool microphone = false;
+        bool screenCapture = false;
+    };
+
+    struct Launch {
+        QString program;
+        QStringList arguments;
+    };
+
+    virtual ~SystemPlatform() = default;
+
+    // The screenshot program and its arguments.
+    virtual CaptureTool captureTool() const = 0;
+
+    // Whether the microphone and the screen may be read now, asking the user nothing.
+    virtual Permissions probePermissions() const = 0;
+
+    // The settings applications that show the pane for settingType ("screen", or
+    // anything else for the microphone), best first; the first one installed is started.
+    virtual QList<Launch> privacySettingsLaunches(const std::optional<QString> &settingType) const = 0;
+
+    // The program that hands one address to the user's default browser.
+    virtual QString browserLauncher() const = 0;
 };
 
-struct Launch {
-    QString program;
-    QStringList arguments;
-};
+// The implementation for the operating system of this build.
+std::unique_ptr<SystemPlatform> createSystemPlatform();
 
-// The screenshot program and its arguments.
-CaptureTool captureTool();
-
-// Whether the microphone and the screen may be read now, asking the user nothing.
-Permissions probePermissions();
-
-// The settings applications that show the pane for settingType ("screen", or
-// anything else for the microphone), best first; the first one installed is started.
-QList<Launch> privacySettingsLaunches(const std::optional<QString> &settingType);
-
-// The program that hands one address to the user's default browser.
-QString browserLauncher();
-
-} // namespace lumivale::platform
+} // namespace lumivale

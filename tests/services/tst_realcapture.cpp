@@ -64,7 +64,7 @@ private slots:
         const QPoint hudCentre(320, 320);
         QTRY_VERIFY(near(screen->grabWindow(0).toImage().pixel(hudCentre), Qt::green));
 
-        const CommandReply reply = ScreenCapture(lumivale::platform::captureTool()).capture();
+        const CommandReply reply = ScreenCapture(lumivale::createSystemPlatform()->captureTool()).capture();
         QVERIFY2(reply.ok(), qPrintable(reply.error()));
         const QByteArray jpeg = QByteArray::fromBase64(reply.value().toString().toLatin1());
         QVERIFY(jpeg.startsWith("\xFF\xD8"));

@@ -1,7 +1,9 @@
 #include "services/OsSystemCommands.h"
+#include "services/platform/fake/FakeSystemPlatform.h"
 #include "tests/support/FakeTools.h"
 
 #include <QFile>
+#include <QJsonObject>
 #include <QProcess>
 #include <QTest>
 
@@ -134,6 +136,34 @@ private slots:
                 QVERIFY2(
                     !QFile::exists(tools.filePath(program + QStringLiteral(".record"))), qPrintable(program));
         }
+    }
+
+    // A refused screen cannot be arranged on X11, which has no capture
+    // permission: the reply must still carry each answer separately.
+    void answersEachPermissionThePlatformReports_data()
+    {
+        QTest::addColumn<bool>("microphone");
+        QTest::addColumn<bool>("screenCapture");
+
+        QTest::newRow("both") << true << true;
+        QTest::newRow("microphone only") << true << false;
+        QTest::newRow("screen only") << false << true;
+        QTest::newRow("neither") << false << false;
+    }
+
+    void answersEachPermissionThePlatformReports()
+    {
+        QFETCH(bool, microphone);
+        QFETCH(bool, screenCapture);
+
+        auto platform = std::make_unique<lumivale::FakeSystemPlatform>();
+        platform->permissions = { microphone, screenCapture };
+        const CommandReply reply = OsSystemCommands(std::move(platform)).checkSystemPermissions();
+
+        QVERIFY(reply.ok());
+        QCOMPARE(reply.value(),
+            QJsonValue(QJsonObject { { QStringLiteral("microphone"), microphone },
+                { QStringLiteral("screen_capture"), screenCapture } }));
     }
 
     // Under the test environment the default source "virtmic" opens and the

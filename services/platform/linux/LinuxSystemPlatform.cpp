@@ -8,7 +8,7 @@
 #include <QPixmap>
 #include <QScreen>
 
-namespace lumivale::platform {
+namespace lumivale {
 
 namespace {
 
@@ -33,19 +33,33 @@ bool screenReadable()
     return screen && !screen->grabWindow(0, 0, 0, 1, 1).isNull();
 }
 
+class LinuxSystemPlatform : public SystemPlatform {
+public:
+    CaptureTool captureTool() const override;
+    Permissions probePermissions() const override;
+    QList<Launch> privacySettingsLaunches(const std::optional<QString> &settingType) const override;
+    QString browserLauncher() const override;
+};
+
 } // namespace
 
-CaptureTool captureTool()
+std::unique_ptr<SystemPlatform> createSystemPlatform()
+{
+    return std::make_unique<LinuxSystemPlatform>();
+}
+
+CaptureTool LinuxSystemPlatform::captureTool() const
 {
     return { QStringLiteral("lumivale-screencap"), {}, { QCoreApplication::applicationDirPath() } };
 }
 
-Permissions probePermissions()
+SystemPlatform::Permissions LinuxSystemPlatform::probePermissions() const
 {
     return { microphoneOpens(), screenReadable() };
 }
 
-QList<Launch> privacySettingsLaunches(const std::optional<QString> &settingType)
+QList<SystemPlatform::Launch> LinuxSystemPlatform::privacySettingsLaunches(
+    const std::optional<QString> &settingType) const
 {
     if (settingType == QStringLiteral("screen"))
         return { { QStringLiteral("gnome-control-center"), { QStringLiteral("privacy") } } };
@@ -54,9 +68,9 @@ QList<Launch> privacySettingsLaunches(const std::optional<QString> &settingType)
         { QStringLiteral("systemsettings"), { QStringLiteral("kcm_pulseaudio") } } };
 }
 
-QString browserLauncher()
+QString LinuxSystemPlatform::browserLauncher() const
 {
     return QStringLiteral("xdg-open");
 }
 
-} // namespace lumivale::platform
+} // namespace lumivale

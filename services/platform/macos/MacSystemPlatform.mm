@@ -4,7 +4,7 @@
 #import <CoreGraphics/CoreGraphics.h>
 #import <Foundation/Foundation.h>
 
-namespace lumivale::platform {
+namespace lumivale {
 
 namespace {
 
@@ -22,20 +22,34 @@ bool microphoneAuthorized()
     return status == avAuthorizationStatusAuthorized;
 }
 
+class MacSystemPlatform : public SystemPlatform {
+public:
+    CaptureTool captureTool() const override;
+    Permissions probePermissions() const override;
+    QList<Launch> privacySettingsLaunches(const std::optional<QString> &settingType) const override;
+    QString browserLauncher() const override;
+};
+
 } // namespace
 
-CaptureTool captureTool()
+std::unique_ptr<SystemPlatform> createSystemPlatform()
+{
+    return std::make_unique<MacSystemPlatform>();
+}
+
+CaptureTool MacSystemPlatform::captureTool() const
 {
     return { QStringLiteral("screencapture"),
         { QStringLiteral("-x"), QStringLiteral("-t"), QStringLiteral("jpg") }, {} };
 }
 
-Permissions probePermissions()
+SystemPlatform::Permissions MacSystemPlatform::probePermissions() const
 {
     return { microphoneAuthorized(), CGPreflightScreenCaptureAccess() };
 }
 
-QList<Launch> privacySettingsLaunches(const std::optional<QString> &settingType)
+QList<SystemPlatform::Launch> MacSystemPlatform::privacySettingsLaunches(
+    const std::optional<QString> &settingType) const
 {
     const QString pane = settingType == QStringLiteral("screen")
         ? QStringLiteral("x-apple.systempreferences:com.apple.preference.security?Privacy_ScreenCapture")
@@ -43,9 +57,9 @@ QList<Launch> privacySettingsLaunches(const std::optional<QString> &settingType)
     return { { QStringLiteral("open"), { pane } } };
 }
 
-QString browserLauncher()
+QString MacSystemPlatform::browserLauncher() const
 {
     return QStringLiteral("open");
 }
 
-} // namespace lumivale::platform
+} // namespace lumivale
