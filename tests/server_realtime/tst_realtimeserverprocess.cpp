@@ -224,6 +224,13 @@ private:
     }
 
 private slots:
+    // A test that failed half-way leaves its server running; the next starts its own.
+    void cleanup()
+    {
+        if (m_server.state() != QProcess::NotRunning)
+            stopServer();
+    }
+
     void sessionIsServedAndRefusedThroughTheServer_data()
     {
         QTest::addColumn<QString>("database");
