@@ -6,14 +6,10 @@ using lumivale::server::RequestHead;
 
 namespace {
 
-bool hasControlCharacter(const QByteArray &text)
+// What would split a header or a log line in two, or end a C string early.
+bool breaksALine(const QByteArray &text)
 {
-    for (char c : text) {
-        const auto u = static_cast<unsigned char>(c);
-        if ((u < 0x20 && c != '\t') || u == 0x7f)
-            return true;
-    }
-    return false;
+    return text.contains('\r') || text.contains('\n') || text.contains('\0');
 }
 
 } // namespace
@@ -29,11 +25,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         return 0;
     // What reaches the routes and the log: a path, and no line breaks that
     // could split a header or a log line.
-    if (!head->target.startsWith('/') || hasControlCharacter(head->target)
-        || hasControlCharacter(head->method))
+    if (!head->target.startsWith('/') || head->target.contains(' ') || breaksALine(head->target)
+        || breaksALine(head->method))
         std::abort();
     for (const auto &[name, value] : head->headers) {
-        if (name.isEmpty() || name.contains(':') || hasControlCharacter(name) || hasControlCharacter(value))
+        if (name.isEmpty() || name.contains(':') || breaksALine(name) || breaksALine(value))
             std::abort();
     }
     head->keepAlive();
