@@ -3,8 +3,23 @@
 
 #include <QStringList>
 
+#include <cstdlib>
+
 using lumivale::ArgumentObject;
 using lumivale::ArgumentReader;
+using lumivale::Result;
+
+namespace {
+
+// A value, or a refusal that names the command and the key, whatever the key holds.
+template <typename T> void expectNamed(const Result<T> &result, const QString &key)
+{
+    if (!result
+        && !result.error().startsWith(QStringLiteral("invalid args `%1` for command `fuzz`: ").arg(key)))
+        std::abort();
+}
+
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
@@ -17,12 +32,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     keys.append(QStringLiteral("absent"));
     const ArgumentReader reader(QStringLiteral("fuzz"), *arguments);
     for (const QString &key : keys) {
-        reader.boolean(key);
-        reader.number(key);
-        reader.index(key);
-        reader.string(key);
-        reader.optionalString(key);
-        reader.rectList(key);
+        expectNamed(reader.boolean(key), key);
+        expectNamed(reader.number(key), key);
+        expectNamed(reader.index(key), key);
+        expectNamed(reader.string(key), key);
+        expectNamed(reader.optionalString(key), key);
+        expectNamed(reader.rectList(key), key);
     }
     return 0;
 }
