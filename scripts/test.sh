@@ -2,7 +2,8 @@
 # Installs what the build and the tests need, checks the formatting, builds
 # with warnings as errors, lints every QML module, and runs every test inside
 # a private environment (two-monitor X server, PulseAudio, D-Bus with a
-# keyring, PostgreSQL). Exits non-zero on any failure.
+# keyring, PostgreSQL), then runs each fuzz target for 30 s from its seed
+# corpus. Exits non-zero on any failure.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
@@ -17,4 +18,5 @@ cmake --build build -j"$jobs"
 # need sorting out module by module before their lint can fail the run.
 cmake --build build --target lumivale_ui_qmllint
 scripts/with-test-env.sh ctest --test-dir build --output-on-failure -j"$jobs" "$@"
+scripts/fuzz.sh 30
 

@@ -57,8 +57,8 @@ struct ServerApp::Parts {
         , authPages(users, tokens, browser, throttle, hashes, config.trustedProxies)
         , dashboard(browser, users, sessions, library)
         , service(tokens, auth, *model, db)
-        , gateway(std::make_unique<RealtimeGateway>(
-              tokens, sessions, *model, *speech, config.maxRealtimeSocketsPerUser))
+        , gateway(std::make_unique<RealtimeGateway>(tokens, sessions, *model, *speech,
+              config.maxRealtimeSocketsPerUser, config.maxRealtimeSendQueueBytes))
         , http(config.httpLimits)
     {
     }

@@ -59,6 +59,9 @@ const QList<Setting> &settings()
             "Sign-ins being checked at once, waiting or running; more are answered 503 (default 16)." },
         { "max-realtime-sockets-per-user", "LUMIVALE_MAX_REALTIME_SOCKETS_PER_USER",
             "Realtime sockets one account may hold; opening another closes its oldest (default 4)." },
+        { "max-realtime-send-queue-bytes", "LUMIVALE_MAX_REALTIME_SEND_QUEUE_BYTES",
+            "Unsent bytes a realtime socket may hold; a client that lets more wait is closed (default "
+            "1048576)." },
     };
     return all;
 }
@@ -196,7 +199,8 @@ Result<ServerConfig> parseServerConfig(const QStringList &args, const QProcessEn
              readCount(lookup, "max-connections-per-address", &limits.maxConnectionsPerAddress),
              readCount(lookup, "max-accounts-per-address", &config.accountsPerAddressPerHour),
              readCount(lookup, "max-pending-password-hashes", &config.maxPendingPasswordHashes),
-             readCount(lookup, "max-realtime-sockets-per-user", &config.maxRealtimeSocketsPerUser) }) {
+             readCount(lookup, "max-realtime-sockets-per-user", &config.maxRealtimeSocketsPerUser),
+             readCount(lookup, "max-realtime-send-queue-bytes", &config.maxRealtimeSendQueueBytes) }) {
         if (!read)
             return Failure::failure(read.error());
     }

@@ -32,6 +32,7 @@ struct ServerConfig {
     int accountsPerAddressPerHour = 10;
     int maxPendingPasswordHashes = 16; // waiting or running; more answer 503
     int maxRealtimeSocketsPerUser = 4; // the oldest is closed when one more opens
+    qint64 maxRealtimeSendQueueBytes = 1 << 20; // unsent; a client that lets more wait is closed
 };
 
 // args includes the program name, as QCoreApplication::arguments() gives it.

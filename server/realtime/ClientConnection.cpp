@@ -1,11 +1,13 @@
 #include "server/realtime/ClientConnection.h"
 
 #include "protocol/AudioFrame.h"
+#include "protocol/CloseCodes.h"
 #include "protocol/RealtimeMessages.h"
 #include "server/providers/SpeechToText.h"
 #include "server/realtime/ClientMessages.h"
 #include "server/realtime/GroundingPrompt.h"
 #include "server/realtime/QuestionDetector.h"
+#include "server/realtime/SocketClosing.h"
 
 #include <QDebug>
 #include <QWebSocket>
@@ -32,13 +34,14 @@ QString speakerOf(int channel)
 } // namespace
 
 ClientConnection::ClientConnection(QWebSocket *socket, ConnectionContext context, LanguageModel &model,
-    SpeechToText &speech, QObject *parent)
+    SpeechToText &speech, qint64 maxSendQueueBytes, QObject *parent)
     : QObject(parent)
     , m_socket(socket)
     , m_context(std::move(context))
     , m_model(model)
     , m_speech(speech)
     , m_pauseStatus(kIdle)
+    , m_maxSendQueueBytes(maxSendQueueBytes)
 {
     socket->setParent(this);
     connect(socket, &QWebSocket::binaryMessageReceived, this, &ClientConnection::onAudioFrame);
@@ -167,6 +170,8 @@ void ClientConnection::onTextMessage(const QString &text)
 
 void ClientConnection::answer(QList<ChatMessage> messages, AnswerRelay::Kind kind)
 {
+    if (m_closing)
+        return;
     // A new question replaces the one being answered: the client starts a
     // new answer on it, so the old tokens would only garble that answer.
     if (m_answer) {
@@ -194,6 +199,18 @@ void ClientConnection::setPauseStatus(const QString &status)
 
 void ClientConnection::send(const protocol::ServerMessage &message)
 {
+    if (m_closing)
+        return;
+    if (m_socket->bytesToWrite() > m_maxSendQueueBytes) {
+        m_closing = true;
+        if (m_answer)
+            m_answer->cancel();
+        qInfo().noquote() << "[Lumivale Server] Realtime connection closed: the client stopped reading,"
+                          << m_socket->bytesToWrite() << "bytes were waiting";
+        closeSocket(m_socket, QWebSocketProtocol::CloseCode(quint16(protocol::CloseCode::NotReading)),
+            QStringLiteral("The client stopped reading; too many messages were waiting"));
+        return;
+    }
     m_socket->sendTextMessage(protocol::encode(message));
 }
 

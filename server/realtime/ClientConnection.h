@@ -25,12 +25,13 @@ struct ConnectionContext {
 
 // One admitted client socket: its two audio channels, their transcripts and
 // pause state, and the answers it asks for. Deletes itself (and the socket)
-// once the socket disconnects.
+// once the socket disconnects. A client that stops reading is closed once
+// more than maxSendQueueBytes wait unsent, rather than queued for without bound.
 class ClientConnection : public QObject {
     Q_OBJECT
 public:
     ClientConnection(QWebSocket *socket, ConnectionContext context, LanguageModel &model,
-        SpeechToText &speech, QObject *parent);
+        SpeechToText &speech, qint64 maxSendQueueBytes, QObject *parent);
     ~ClientConnection() override;
 
 private:
@@ -56,6 +57,8 @@ private:
     int m_transcriptionsInFlight = 0;
     bool m_speechFailureLogged = false;
     QStringList m_recentLines; // the last lines of the call, context for detected questions
+    qint64 m_maxSendQueueBytes;
+    bool m_closing = false; // closed for not reading: nothing more is sent
 };
 
 } // namespace lumivale::server

@@ -3,10 +3,10 @@
 #include "server/auth/TokenService.h"
 #include "server/http/LogField.h"
 #include "server/realtime/ClientConnection.h"
+#include "server/realtime/SocketClosing.h"
 #include "server/store/SessionRepository.h"
 
 #include <QDebug>
-#include <QTimer>
 #include <QUrlQuery>
 #include <QWebSocket>
 
@@ -22,13 +22,14 @@ QString queryValue(const QUrlQuery &query, const QString &key)
 } // namespace
 
 RealtimeGateway::RealtimeGateway(TokenService &tokens, SessionRepository &sessions, LanguageModel &model,
-    SpeechToText &speech, int maxSocketsPerUser, QObject *parent)
+    SpeechToText &speech, int maxSocketsPerUser, qint64 maxSendQueueBytes, QObject *parent)
     : QObject(parent)
     , m_tokens(tokens)
     , m_sessions(sessions)
     , m_model(model)
     , m_speech(speech)
     , m_maxSocketsPerUser(maxSocketsPerUser)
+    , m_maxSendQueueBytes(maxSendQueueBytes)
 {
 }
 
@@ -80,7 +81,8 @@ void RealtimeGateway::accept(QWebSocket *socket)
                       << (sessionId.isEmpty() ? QStringLiteral("-") : sessionId) << "device"
                       << logField(queryValue(query, QStringLiteral("device_name")), 64);
     admit(claims->userId, socket);
-    auto *connection = new ClientConnection(socket, std::move(context), m_model, m_speech, this);
+    auto *connection
+        = new ClientConnection(socket, std::move(context), m_model, m_speech, m_maxSendQueueBytes, this);
     ++m_connections;
     connect(connection, &QObject::destroyed, this, [this] { --m_connections; });
 }
@@ -95,9 +97,8 @@ void RealtimeGateway::admit(const QString &userId, QWebSocket *socket)
         QWebSocket *oldest = sockets.takeFirst();
         qInfo().noquote() << "[Lumivale Server] Realtime connection closed: user" << userId
                           << "opened more than" << m_maxSocketsPerUser << "sockets";
-        oldest->close(QWebSocketProtocol::CloseCode(quint16(protocol::CloseCode::Replaced)),
+        closeSocket(oldest, QWebSocketProtocol::CloseCode(quint16(protocol::CloseCode::Replaced)),
             QStringLiteral("Too many connections for this account; the oldest was closed"));
-        QTimer::singleShot(kCloseHandshakeMs, oldest, &QWebSocket::abort);
     }
     sockets.append(socket);
     connect(socket, &QObject::destroyed, this, [this, userId] {
@@ -119,10 +120,8 @@ void RealtimeGateway::refuse(QWebSocket *socket, protocol::CloseCode code, const
 void RealtimeGateway::closeAndForget(
     QWebSocket *socket, QWebSocketProtocol::CloseCode code, const QString &reason)
 {
-    socket->close(code, reason);
     connect(socket, &QWebSocket::disconnected, socket, &QObject::deleteLater);
-    // A peer that never answers the close handshake must not keep the socket.
-    QTimer::singleShot(kCloseHandshakeMs, socket, &QWebSocket::abort);
+    closeSocket(socket, code, reason);
 }
 
 } // namespace lumivale::server

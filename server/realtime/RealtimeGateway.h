@@ -24,9 +24,11 @@ class RealtimeGateway : public QObject {
     Q_OBJECT
 public:
     static constexpr int kDefaultMaxSocketsPerUser = 4;
+    static constexpr qint64 kDefaultMaxSendQueueBytes = 1 << 20;
 
     RealtimeGateway(TokenService &tokens, SessionRepository &sessions, LanguageModel &model,
-        SpeechToText &speech, int maxSocketsPerUser = kDefaultMaxSocketsPerUser, QObject *parent = nullptr);
+        SpeechToText &speech, int maxSocketsPerUser = kDefaultMaxSocketsPerUser,
+        qint64 maxSendQueueBytes = kDefaultMaxSendQueueBytes, QObject *parent = nullptr);
     ~RealtimeGateway() override;
 
     // Takes ownership of a socket whose opening handshake is done (from
@@ -42,14 +44,13 @@ private:
     void admit(const QString &userId, QWebSocket *socket);
     static void closeAndForget(QWebSocket *socket, QWebSocketProtocol::CloseCode code, const QString &reason);
 
-    static constexpr int kCloseHandshakeMs = 5000;
-
     TokenService &m_tokens;
     SessionRepository &m_sessions;
     LanguageModel &m_model;
     SpeechToText &m_speech;
     int m_connections = 0;
     int m_maxSocketsPerUser;
+    qint64 m_maxSendQueueBytes;
     QHash<QString, QList<QPointer<QWebSocket>>> m_socketsByUser; // oldest first
 };
 

@@ -116,6 +116,8 @@ private slots:
                                                    << "lumivale://?access_token=***";
         QTest::newRow("upper case") << "lumivale://?TOKEN=T1"
                                     << "lumivale://?TOKEN=***";
+        QTest::newRow("percent-encoded name") << "lumivale://open?to%6Ben=T1&%54%4F%4B%45%4E=T2"
+                                              << "lumivale://open?to%6Ben=***&%54%4F%4B%45%4E=***";
         QTest::newRow("unparseable") << "lumivale://%%%token=T1 x"
                                      << "lumivale://%%%token=***";
         QTest::newRow("no token") << "lumivale://open?session_id=S"
