@@ -31,11 +31,6 @@ Rectangle {
         onStartSession: (sessionId, record) => root.startSession(sessionId, record)
     }
 
-    Connections {
-        target: root.Window.window
-        function onActiveChanged() { if (root.Window.window.active) list.windowFocused() }
-    }
-
     Shortcut {
         sequences: ["Ctrl+R", "F5"]
         onActivated: list.reload()
