@@ -19,6 +19,9 @@ Q_IMPORT_QML_PLUGIN(Lumivale_UiPlugin)
 Q_IMPORT_QML_PLUGIN(Lumivale_ClientPlugin)
 Q_IMPORT_QML_PLUGIN(Lumivale_RealtimePlugin)
 Q_IMPORT_QML_PLUGIN(Lumivale_ControlsPlugin)
+Q_IMPORT_QML_PLUGIN(Lumivale_PermissionsPlugin)
+Q_IMPORT_QML_PLUGIN(Lumivale_SessionsPlugin)
+Q_IMPORT_QML_PLUGIN(Lumivale_PositionPlugin)
 Q_IMPORT_QML_PLUGIN(Lumivale_AppPlugin)
 
 namespace lumivale {

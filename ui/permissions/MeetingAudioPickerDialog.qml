@@ -20,7 +20,7 @@ Item {
     Rectangle {
         anchors.fill: parent
         color: Theme.veil60
-        MouseArea { anchors.fill: parent; onClicked: root.picker.cancel() }
+        InputShield { onClicked: root.picker.cancel() }
     }
 
     Rectangle {
@@ -33,7 +33,7 @@ Item {
         border.color: Theme.panelBorder
         Accessible.role: Accessible.Dialog
         Accessible.name: title.text
-        MouseArea { anchors.fill: parent }
+        InputShield {}
 
         Column {
             id: column
@@ -99,7 +99,7 @@ Item {
                             font.family: Theme.fontFamily
                             font.pixelSize: Theme.fontBody
                         }
-                        FittedChip {
+                        Chip {
                             anchors.verticalCenter: parent.verticalCenter
                             visible: output.index === 0
                             text: qsTr("Default")

@@ -18,7 +18,7 @@ Item {
     Rectangle {
         anchors.fill: parent
         color: Theme.veil60
-        MouseArea { anchors.fill: parent }
+        InputShield {}
     }
 
     Rectangle {
@@ -113,7 +113,7 @@ Item {
                     }
                     Repeater {
                         model: root.guide.tabs
-                        delegate: FittedChip {
+                        delegate: Chip {
                             required property string choiceId
                             required property string label
                             interactive: true

@@ -23,6 +23,8 @@ Rectangle {
         windowManager: WindowManager
     }
 
+    InputShield {}
+
     Flickable {
         anchors.fill: parent
         contentHeight: content.implicitHeight + 40
@@ -145,7 +147,7 @@ Rectangle {
                 tooltip: qsTr("Move the HUD to the display under the pointer")
                 tooltipShortcut: "⌘+Shift+S"
                 onClicked: position.bringToCursor()
-                FittedChip {
+                Chip {
                     anchors { right: parent.right; rightMargin: 12; verticalCenter: parent.verticalCenter }
                     text: "⌘+Shift+S"
                     tone: Theme.grey
@@ -221,7 +223,7 @@ Rectangle {
                                     font.pixelSize: Theme.fontSmall
                                 }
                             }
-                            FittedChip {
+                            Chip {
                                 visible: monitorButton.isCurrent
                                 anchors { right: parent.right; rightMargin: 12; verticalCenter: parent.verticalCenter }
                                 iconName: "check"

@@ -28,7 +28,7 @@ Item {
     Rectangle {
         anchors.fill: parent
         color: Theme.veil70
-        MouseArea { anchors.fill: parent }
+        InputShield {}
     }
 
     Rectangle {
@@ -196,7 +196,7 @@ Item {
                             }
                             Repeater {
                                 model: form.roleSuggestions
-                                delegate: FittedChip {
+                                delegate: Chip {
                                     required property string modelData
                                     interactive: true
                                     text: modelData
