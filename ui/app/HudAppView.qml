@@ -72,7 +72,7 @@ Rectangle {
     PlaceholderScreen {
         anchors.fill: parent
         visible: root.inSession
-        title: HudApp.view === "practice" ? "Practice HUD: " + HudApp.jobTitle : "Live HUD: " + (HudApp.session.company_name || "Interview")
+        title: (HudApp.view === "practice" ? "Practice HUD: " : "Live HUD: ") + HudApp.jobTitle
     }
 
     // During a session the panel sits on a veil over the HUD.
