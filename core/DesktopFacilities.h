@@ -6,12 +6,16 @@
 #include <QJsonObject>
 #include <QString>
 
+#include <functional>
+
+class QObject;
+
 namespace lumivale {
 
 // What the interface may ask of the shell directly, besides the command
 // table: a window operation behind the window's permission list, the
-// keyboard for a text field, and opening a mail, telephone or web address
-// with the desktop's handler. The shell
+// keyboard for a text field, opening a mail, telephone or web address
+// with the desktop's handler, and word of the window's focus. The shell
 // implements it; the interface never sees the shell's classes.
 class DesktopFacilities {
 public:
@@ -26,6 +30,10 @@ public:
 
     // Refuses what isOpenableAddress() rejects; otherwise reports whether the desktop opened it.
     virtual Status openUrl(const QString &address) = 0;
+
+    // Calls `changed` each time the window gains (true) or loses (false) the
+    // focus, until `receiver` is destroyed.
+    virtual void watchFocus(QObject *receiver, std::function<void(bool focused)> changed) = 0;
 };
 
 } // namespace lumivale

@@ -12,11 +12,9 @@ scripts/check-format.sh
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLUMIVALE_WERROR=ON
 cmake --build build -j"$jobs"
 # qt_add_qml_module gives each module a lint target that knows the build's
-# import paths and type information; qmllint fails on any warning. Only the
-# root module is gated so far: in the screens' modules Qt 6.4's qmllint
-# resolves neither Timer/Connections nor Qt.FocusPolicy, and those warnings
-# need sorting out module by module before their lint can fail the run.
-cmake --build build --target lumivale_ui_qmllint
+# import paths and type information; all_qmllint runs every module's, and
+# qmllint fails on any warning.
+cmake --build build --target all_qmllint
 scripts/with-test-env.sh ctest --test-dir build --output-on-failure -j"$jobs" "$@"
 scripts/fuzz.sh 30
 

@@ -26,4 +26,9 @@ Status ShellDesktopFacilities::openUrl(const QString &address)
     return m_urlOpener.open(address);
 }
 
+void ShellDesktopFacilities::watchFocus(QObject *receiver, std::function<void(bool focused)> changed)
+{
+    m_window.watchFocus(receiver, std::move(changed));
+}
+
 } // namespace lumivale

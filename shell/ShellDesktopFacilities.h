@@ -16,6 +16,7 @@ public:
     CommandReply callWindow(const QString &command, const QJsonObject &args = {}) override;
     Status setKeyboardWanted(bool wanted) override;
     Status openUrl(const QString &address) override;
+    void watchFocus(QObject *receiver, std::function<void(bool focused)> changed) override;
 
 private:
     WindowFacility &m_window;

@@ -230,4 +230,10 @@ Status WindowFacility::setKeyboardWanted(bool wanted)
     return m_keyboard.giveBack();
 }
 
+void WindowFacility::watchFocus(QObject *receiver, std::function<void(bool focused)> changed)
+{
+    QObject::connect(m_window, &QWindow::activeChanged, receiver,
+        [window = m_window, changed = std::move(changed)] { changed(window->isActive()); });
+}
+
 } // namespace lumivale

@@ -5,6 +5,10 @@
 #include <QJsonObject>
 #include <QString>
 
+#include <functional>
+
+class QObject;
+
 class QWindow;
 
 namespace lumivale {
@@ -39,6 +43,9 @@ public:
     // true: the window takes the keyboard (again, if it lost it meanwhile);
     // false: it gives the keyboard back, once, if it took it.
     Status setKeyboardWanted(bool wanted);
+
+    // `changed` with the window's focus each time it changes, while `receiver` lives.
+    void watchFocus(QObject *receiver, std::function<void(bool focused)> changed);
 
 private:
     QWindow *m_window;

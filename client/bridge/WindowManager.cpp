@@ -31,6 +31,7 @@ WindowManager::WindowManager(CommandInvoker &commands, DesktopFacilities &deskto
     , m_microphone(microphone)
     , m_canExcludeFromCapture(canExcludeFromCapture)
 {
+    m_desktop.watchFocus(this, [this](bool focused) { emit windowFocusChanged(focused); });
 }
 
 WindowManager *WindowManager::create(QQmlEngine *, QJSEngine *)

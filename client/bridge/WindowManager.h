@@ -90,6 +90,10 @@ public:
 
     static QVariantMap fallbackMonitor();
 
+signals:
+    // The shell's word that the window gained or lost the focus.
+    void windowFocusChanged(bool focused);
+
 private:
     // The last step of opening a page, once the others have failed.
     void openInBrowserWindow(const QString &url);

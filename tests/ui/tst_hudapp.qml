@@ -42,6 +42,42 @@ Item {
             compare(driver.storedToken, "foreign")
         }
 
+        // Signed in by the test before: the list, the connect screen and the
+        // position panel in their places, wired to HudApp.
+        function test_theSignedInScreensAndThePanel() {
+            compare(HudApp.view, "session-list")
+            const list = findChild(view, "sessionListSlot")
+            tryCompare(list, "status", Loader.Ready)
+            verify(list.visible)
+            compare(list.item.token, "foreign")
+            compare(list.item.refreshCounter, HudApp.refreshCounter)
+
+            list.item.startSession("s1", { id: "s1", company_name: "ACME", mode: "Mock Interview" })
+            compare(HudApp.view, "connect")
+            compare(HudApp.mode, "mock")
+            const connect = findChild(view, "connectSlot")
+            tryCompare(connect, "status", Loader.Ready)
+            verify(!list.visible)
+            tryCompare(connect, "y", findChild(view, "moreButton").parent.parent.height)
+            compare(connect.item.session.company_name, "ACME")
+            const counter = HudApp.refreshCounter
+            connect.item.back()
+            compare(HudApp.view, "session-list")
+            compare(HudApp.refreshCounter, counter + 1)
+
+            // The panel covers the button that opened it: the button's label goes.
+            const reposition = findChild(view, "repositionButton")
+            const panel = findChild(view, "positionSlot")
+            mouseMove(reposition, 5, 5)
+            tryVerify(function() { return reposition.tooltipItem.shown }, 5000)
+            mouseClick(reposition)
+            verify(panel.visible)
+            tryVerify(function() { return !reposition.tooltipItem.shown }, 5000)
+            panel.item.closed()
+            verify(!panel.visible)
+            mouseMove(view, 10, 300)
+        }
+
         function test_zheaderCollapsesAndShowsTooltips() {
             const collapse = findChild(view, "collapseButton")
             verify(collapse)
@@ -56,10 +92,17 @@ Item {
 
             const more = findChild(view, "moreButton")
             const menu = findChild(view, "menu")
+            mouseMove(more, 5, 5)
+            tryVerify(function() { return more.tooltipItem.shown }, 5000)
             mouseClick(more)
             verify(menu.visible)
+            // The pointer stays on the button: its label must not cover its own menu.
+            verify(!more.tooltipItem.shown)
+            wait(300)
+            verify(!more.tooltipItem.shown)
             mouseClick(more)
             verify(!menu.visible)
+            tryVerify(function() { return more.tooltipItem.shown }, 5000)
         }
     }
 }

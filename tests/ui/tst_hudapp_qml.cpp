@@ -8,6 +8,9 @@
 
 Q_IMPORT_QML_PLUGIN(Lumivale_ClientPlugin)
 Q_IMPORT_QML_PLUGIN(Lumivale_ControlsPlugin)
+Q_IMPORT_QML_PLUGIN(Lumivale_PermissionsPlugin)
+Q_IMPORT_QML_PLUGIN(Lumivale_SessionsPlugin)
+Q_IMPORT_QML_PLUGIN(Lumivale_PositionPlugin)
 Q_IMPORT_QML_PLUGIN(Lumivale_AppPlugin)
 
 using namespace lumivale;

@@ -97,7 +97,8 @@ Rectangle {
             id: moreButton
             objectName: "moreButton"
             iconName: "ellipsis-vertical"
-            tooltip: "More Options"
+            // No label over the menu it has opened.
+            tooltip: menu.visible ? "" : "More Options"
             onClicked: menu.visible = !menu.visible
         }
         IconButton {

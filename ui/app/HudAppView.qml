@@ -1,11 +1,16 @@
 import QtQuick
 import Lumivale.Controls
 import Lumivale.App
+import Lumivale.Sessions
+import Lumivale.Position
 
 // The whole window: the screen HudApp names, the header above the
 // pre-session screens, and the panels over them.
 Rectangle {
     id: root
+
+    readonly property bool inSession: HudApp.view === "live" || HudApp.view === "practice"
+
     color: HudApp.view === "sign-in" ? Theme.nearBlack : Theme.frameBackground
 
     Component.onCompleted: HudApp.start()
@@ -13,7 +18,7 @@ Rectangle {
     Shortcut {
         sequences: ["Ctrl+Shift+S"]
         context: Qt.ApplicationShortcut
-        enabled: HudApp.view !== "live" && HudApp.view !== "practice"
+        enabled: !root.inSession
         onActivated: HudApp.moveToCursorScreen()
     }
 
@@ -37,36 +42,58 @@ Rectangle {
             width: parent.width
             z: 2
         }
-        ScreenSlot {
+        Loader {
+            objectName: "sessionListSlot"
             width: parent.width
             height: parent.height - header.height
-            visible: !HudApp.collapsed
+            // An inactive slot takes no room in the column.
+            visible: active && !HudApp.collapsed
             active: HudApp.view === "session-list"
-            source: "qrc:/Lumivale/Sessions/SessionList.qml"
-            title: "Session list"
+            sourceComponent: SessionList {
+                token: HudApp.token
+                refreshCounter: HudApp.refreshCounter
+                onStartSession: (sessionId, record) => HudApp.startSession(record)
+            }
         }
-        ScreenSlot {
+        Loader {
+            objectName: "connectSlot"
             width: parent.width
             height: parent.height - header.height
-            visible: !HudApp.collapsed
+            visible: active && !HudApp.collapsed
             active: HudApp.view === "connect"
-            source: "qrc:/Lumivale/Sessions/ConnectScreen.qml"
-            title: "Connect: " + (HudApp.session.company_name || "Interview")
+            sourceComponent: ConnectScreen {
+                session: HudApp.session
+                onConnectRequested: (meetingAudio) => HudApp.connectSession(meetingAudio)
+                onBack: HudApp.backFromConnect()
+            }
         }
     }
 
     PlaceholderScreen {
         anchors.fill: parent
-        visible: HudApp.view === "live" || HudApp.view === "practice"
-        title: HudApp.view === "practice" ? "Practice HUD: " + HudApp.jobTitle : "Live HUD: " + (HudApp.session.company_name || "Interview")
+        visible: root.inSession
+        title: (HudApp.view === "practice" ? "Practice HUD: " : "Live HUD: ") + HudApp.jobTitle
     }
 
-    ScreenSlot {
+    // During a session the panel sits on a veil over the HUD.
+    Rectangle {
         anchors.fill: parent
-        active: HudApp.positionPanelShown && HudApp.view !== "loading"
-        visible: active
-        source: "qrc:/Lumivale/Position/ScreenPositionPanel.qml"
-        title: "Screen & Position"
+        visible: root.inSession && HudApp.positionPanelShown
+        color: Theme.veil60
+    }
+
+    // Before a session the panel lives as long as the pre-session screens and
+    // keeps its chosen position; during one it is made at each opening.
+    Loader {
+        objectName: "positionSlot"
+        anchors.centerIn: parent
+        width: root.inSession ? Math.min(parent.width, Theme.windowWidth) : parent.width
+        height: root.inSession ? Math.min(parent.height, Theme.windowHeight) : parent.height
+        active: HudApp.view !== "loading" && (HudApp.positionPanelShown || !root.inSession)
+        visible: HudApp.positionPanelShown
+        sourceComponent: ScreenPositionPanel {
+            onClosed: HudApp.positionPanelShown = false
+        }
     }
 
     SignInQuestion {

@@ -3,6 +3,7 @@ import Lumivale.Controls
 
 // Stands in for a screen that is not built yet, and says so.
 Rectangle {
+    id: placeholder
     property string title
     color: Theme.nearBlack
     border.width: 1
@@ -15,7 +16,7 @@ Rectangle {
         Text {
             width: parent.width
             horizontalAlignment: Text.AlignHCenter
-            text: parent.parent.title
+            text: placeholder.title
             color: Theme.darkText
             font.family: Theme.fontFamily
             font.pixelSize: Theme.fontTitle

@@ -7,7 +7,7 @@ import Lumivale.App
 Rectangle {
     color: Theme.veil70
 
-    MouseArea { anchors.fill: parent } // nothing below reacts meanwhile
+    InputShield {}
 
     Rectangle {
         anchors.centerIn: parent

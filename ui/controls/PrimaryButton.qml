@@ -22,33 +22,32 @@ ButtonBase {
         color: control.down || control.hovered ? Qt.darker(control.fillColor, 1.12) : control.fillColor
     }
 
-    contentItem: Item {
-        Row {
-            id: content
-            anchors.centerIn: parent
-            spacing: 8
+    // A child, not the content item: the button sizes itself from the row.
+    Row {
+        id: content
+        anchors.centerIn: parent
+        spacing: 8
 
-            Spinner {
-                anchors.verticalCenter: parent.verticalCenter
-                visible: control.busy
-                color: control.textColor
-            }
-            Text {
-                anchors.verticalCenter: parent.verticalCenter
-                text: control.busy && control.busyText !== "" ? control.busyText : control.text
-                color: control.textColor
-                font.family: Theme.fontFamily
-                font.pixelSize: Theme.fontMedium
-                font.weight: Font.Bold
-            }
-            Icon {
-                anchors.verticalCenter: parent.verticalCenter
-                visible: !control.busy && control.iconName !== ""
-                name: control.iconName
-                color: control.textColor
-                width: Theme.iconSizeSmall
-                height: Theme.iconSizeSmall
-            }
+        Spinner {
+            anchors.verticalCenter: parent.verticalCenter
+            visible: control.busy
+            color: control.textColor
+        }
+        Text {
+            anchors.verticalCenter: parent.verticalCenter
+            text: control.busy && control.busyText !== "" ? control.busyText : control.text
+            color: control.textColor
+            font.family: Theme.fontFamily
+            font.pixelSize: Theme.fontMedium
+            font.weight: Font.Bold
+        }
+        Icon {
+            anchors.verticalCenter: parent.verticalCenter
+            visible: !control.busy && control.iconName !== ""
+            name: control.iconName
+            color: control.textColor
+            width: Theme.iconSizeSmall
+            height: Theme.iconSizeSmall
         }
     }
 }

@@ -19,28 +19,27 @@ ButtonBase {
         border.color: control.lineColor
     }
 
-    contentItem: Item {
-        Row {
-            id: content
-            anchors.centerIn: parent
-            spacing: 6
+    // A child, not the content item: the button sizes itself from the row.
+    Row {
+        id: content
+        anchors.centerIn: parent
+        spacing: 6
 
-            Icon {
-                anchors.verticalCenter: parent.verticalCenter
-                visible: control.iconName !== ""
-                name: control.iconName
-                color: control.textColor
-                width: Theme.iconSizeSmall
-                height: Theme.iconSizeSmall
-            }
-            Text {
-                anchors.verticalCenter: parent.verticalCenter
-                text: control.text
-                color: control.textColor
-                font.family: Theme.fontFamily
-                font.pixelSize: Theme.fontBody
-                font.weight: Font.DemiBold
-            }
+        Icon {
+            anchors.verticalCenter: parent.verticalCenter
+            visible: control.iconName !== ""
+            name: control.iconName
+            color: control.textColor
+            width: Theme.iconSizeSmall
+            height: Theme.iconSizeSmall
+        }
+        Text {
+            anchors.verticalCenter: parent.verticalCenter
+            text: control.text
+            color: control.textColor
+            font.family: Theme.fontFamily
+            font.pixelSize: Theme.fontBody
+            font.weight: Font.DemiBold
         }
     }
 }

@@ -47,6 +47,12 @@ void MeetingAudioPicker::choose(const QString &outputId)
     emit chosen(outputId, m_outputs.labelOf(outputId));
 }
 
+void MeetingAudioPicker::chooseAt(int row)
+{
+    if (row >= 0 && row < m_outputs.choices().size())
+        choose(m_outputs.choices().at(row).id);
+}
+
 void MeetingAudioPicker::cancel()
 {
     if (!m_shown)

@@ -35,6 +35,8 @@ public:
     // there is nothing to pick from.
     Q_INVOKABLE void open();
     Q_INVOKABLE void choose(const QString &outputId);
+    // The output in that row of the list (the keyboard's current one).
+    Q_INVOKABLE void chooseAt(int row);
     Q_INVOKABLE void cancel();
 
 signals:

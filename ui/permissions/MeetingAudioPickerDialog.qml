@@ -20,7 +20,7 @@ Item {
     Rectangle {
         anchors.fill: parent
         color: Theme.veil60
-        MouseArea { anchors.fill: parent; onClicked: root.picker.cancel() }
+        InputShield { onClicked: root.picker.cancel() }
     }
 
     Rectangle {
@@ -33,7 +33,7 @@ Item {
         border.color: Theme.panelBorder
         Accessible.role: Accessible.Dialog
         Accessible.name: title.text
-        MouseArea { anchors.fill: parent }
+        InputShield {}
 
         Column {
             id: column
@@ -72,9 +72,10 @@ Item {
                 keyNavigationEnabled: true
                 Accessible.role: Accessible.List
                 Accessible.name: title.text
-                Keys.onReturnPressed: if (currentItem) root.picker.choose(currentItem.choiceId)
-                Keys.onSpacePressed: if (currentItem) root.picker.choose(currentItem.choiceId)
+                Keys.onReturnPressed: root.picker.chooseAt(currentIndex)
+                Keys.onSpacePressed: root.picker.chooseAt(currentIndex)
                 Keys.onEscapePressed: root.picker.cancel()
+                // Qt 6.4's qmllint does not see this file's ids inside a delegate (the engine does): hence its marks below.
                 delegate: Rectangle {
                     id: output
                     required property int index
@@ -83,7 +84,7 @@ Item {
                     width: ListView.view.width
                     height: 40
                     radius: Theme.radius
-                    color: pick.containsMouse || ListView.isCurrentItem && outputs.activeFocus ? Theme.greenSoft : "transparent"
+                    color: pick.containsMouse || ListView.isCurrentItem && outputs.activeFocus ? Theme.greenSoft : "transparent" // qmllint disable unqualified
                     border.width: 1
                     border.color: Theme.panelBorder
                     Accessible.role: Accessible.ListItem
@@ -99,7 +100,7 @@ Item {
                             font.family: Theme.fontFamily
                             font.pixelSize: Theme.fontBody
                         }
-                        FittedChip {
+                        Chip {
                             anchors.verticalCenter: parent.verticalCenter
                             visible: output.index === 0
                             text: qsTr("Default")
@@ -110,7 +111,7 @@ Item {
                         id: pick
                         anchors.fill: parent
                         hoverEnabled: true
-                        onClicked: root.picker.choose(output.choiceId)
+                        onClicked: root.picker.choose(output.choiceId) // qmllint disable unqualified
                     }
                 }
             }

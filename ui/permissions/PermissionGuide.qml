@@ -18,7 +18,7 @@ Item {
     Rectangle {
         anchors.fill: parent
         color: Theme.veil60
-        MouseArea { anchors.fill: parent }
+        InputShield {}
     }
 
     Rectangle {
@@ -113,16 +113,17 @@ Item {
                     }
                     Repeater {
                         model: root.guide.tabs
-                        delegate: FittedChip {
+                        // Qt 6.4's qmllint does not see this file's ids inside a delegate (the engine does): hence its marks below.
+                        delegate: Chip {
                             required property string choiceId
                             required property string label
                             interactive: true
                             implicitHeight: 24
                             text: label
                             tone: Theme.green
-                            selected: root.guide.tab === choiceId
+                            selected: root.guide.tab === choiceId // qmllint disable unqualified
                             Accessible.role: Accessible.PageTab
-                            onClicked: root.guide.tab = choiceId
+                            onClicked: root.guide.tab = choiceId // qmllint disable unqualified
                         }
                     }
                 }
@@ -181,17 +182,19 @@ Item {
 
                 Repeater {
                     model: root.guide.steps
+                    // Qt 6.4's qmllint does not see this file's ids inside a delegate (the engine does): hence its marks below.
                     delegate: Row {
+                        id: step
                         required property int index
                         required property string modelData
-                        width: body.width
+                        width: body.width // qmllint disable unqualified
                         spacing: 8
                         Rectangle {
                             width: 20; height: 20; radius: 10
                             color: Theme.greenSoft
                             Text {
                                 anchors.centerIn: parent
-                                text: index + 1
+                                text: step.index + 1
                                 color: Theme.green
                                 font.family: Theme.fontFamily
                                 font.pixelSize: 10
@@ -201,7 +204,7 @@ Item {
                         Text {
                             width: parent.width - 28
                             textFormat: Text.StyledText
-                            text: modelData
+                            text: step.modelData
                             color: Theme.panelText
                             font.family: Theme.fontFamily
                             font.pixelSize: Theme.fontBody

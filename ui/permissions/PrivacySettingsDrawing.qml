@@ -24,16 +24,17 @@ Rectangle {
             Repeater {
                 model: [qsTr("Wi-Fi"), qsTr("Bluetooth"), qsTr("General"), qsTr("Appearance"), qsTr("Privacy & Security"), qsTr("Desktop & Dock")]
                 delegate: Row {
+                    id: category
                     required property string modelData
                     required property int index
                     spacing: 4
-                    Rectangle { width: 9; height: 9; radius: 2; color: index === 4 ? Theme.blue : "#5a5a5e" }
+                    Rectangle { width: 9; height: 9; radius: 2; color: category.index === 4 ? Theme.blue : "#5a5a5e" }
                     Text {
-                        text: modelData
-                        color: index === 4 ? Theme.white : "#b0b0b4"
+                        text: category.modelData
+                        color: category.index === 4 ? Theme.white : "#b0b0b4"
                         font.family: Theme.fontFamily
                         font.pixelSize: 7
-                        font.weight: index === 4 ? Font.Bold : Font.Normal
+                        font.weight: category.index === 4 ? Font.Bold : Font.Normal
                     }
                 }
             }
@@ -62,6 +63,7 @@ Rectangle {
         Repeater {
             model: [qsTr("Lumivale Desktop"), qsTr("Browser"), qsTr("Video Calls"), qsTr("Terminal")]
             delegate: Rectangle {
+                id: application
                 required property string modelData
                 width: parent.width
                 height: 15
@@ -70,7 +72,7 @@ Rectangle {
                 Text {
                     x: 6
                     anchors.verticalCenter: parent.verticalCenter
-                    text: modelData
+                    text: application.modelData
                     color: "#e5e5ea"
                     font.family: Theme.fontFamily
                     font.pixelSize: 7

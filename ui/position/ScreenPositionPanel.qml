@@ -23,6 +23,8 @@ Rectangle {
         windowManager: WindowManager
     }
 
+    InputShield {}
+
     Flickable {
         anchors.fill: parent
         contentHeight: content.implicitHeight + 40
@@ -145,7 +147,7 @@ Rectangle {
                 tooltip: qsTr("Move the HUD to the display under the pointer")
                 tooltipShortcut: "⌘+Shift+S"
                 onClicked: position.bringToCursor()
-                FittedChip {
+                Chip {
                     anchors { right: parent.right; rightMargin: 12; verticalCenter: parent.verticalCenter }
                     text: "⌘+Shift+S"
                     tone: Theme.grey
@@ -186,6 +188,7 @@ Rectangle {
                 spacing: 8
                 Repeater {
                     model: position.monitors
+                    // Qt 6.4's qmllint does not see this file's ids inside a delegate (the engine does): hence its marks below.
                     delegate: ButtonBase {
                         id: monitorButton
                         required property int monitorIndex
@@ -196,7 +199,7 @@ Rectangle {
                         implicitHeight: 52
                         text: name
                         tooltip: qsTr("Move the HUD to this display")
-                        onClicked: position.moveToMonitor(monitorIndex)
+                        onClicked: position.moveToMonitor(monitorIndex) // qmllint disable unqualified
                         background: Rectangle {
                             radius: Theme.radius
                             color: monitorButton.isCurrent ? Theme.greenSoft : Theme.panelBackground
@@ -221,7 +224,7 @@ Rectangle {
                                     font.pixelSize: Theme.fontSmall
                                 }
                             }
-                            FittedChip {
+                            Chip {
                                 visible: monitorButton.isCurrent
                                 anchors { right: parent.right; rightMargin: 12; verticalCenter: parent.verticalCenter }
                                 iconName: "check"
@@ -252,16 +255,17 @@ Rectangle {
                 spacing: 8
                 Repeater {
                     model: position.positions
+                    // Qt 6.4's qmllint does not see this file's ids inside a delegate (the engine does): hence its marks below.
                     delegate: ButtonBase {
                         id: place
                         required property string choiceId
                         required property string label
-                        readonly property bool chosen: position.position === choiceId
-                        width: (content.width - 16) / 3
+                        readonly property bool chosen: position.position === choiceId // qmllint disable unqualified
+                        width: (content.width - 16) / 3 // qmllint disable unqualified
                         implicitHeight: 40
                         text: label
                         tooltip: qsTr("Place the HUD at %1").arg(label)
-                        onClicked: position.choosePosition(choiceId)
+                        onClicked: position.choosePosition(choiceId) // qmllint disable unqualified
                         background: Rectangle {
                             radius: Theme.radius
                             color: place.chosen ? Theme.green : Theme.panelBackground

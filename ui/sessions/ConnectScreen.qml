@@ -238,8 +238,9 @@ Item {
                 checked: connect.loopback
                 onToggled: connect.loopback = checked
                 text: qsTr("Select Computer Audio Loopback Now")
+                readonly property string hint: qsTr("Leave unchecked to start with mic only. You can toggle system audio anytime in the session.")
                 Accessible.name: text
-                Accessible.description: hint.text
+                Accessible.description: hint
                 Keys.onReturnPressed: toggle()
                 contentItem: Column {
                     leftPadding: loopbackBox.indicator.width + 8
@@ -251,9 +252,8 @@ Item {
                         font.weight: Font.DemiBold
                     }
                     Text {
-                        id: hint
                         width: loopbackBox.width - loopbackBox.indicator.width - 8
-                        text: qsTr("Leave unchecked to start with mic only. You can toggle system audio anytime in the session.")
+                        text: loopbackBox.hint
                         color: Theme.frameTextDim
                         font.family: Theme.fontFamily
                         font.pixelSize: Theme.fontSmall

@@ -2,6 +2,7 @@
 
 #include "client/api/ApiClient.h"
 #include "client/bridge/WindowManager.h"
+#include "ui/sessions/ServiceRebinding.h"
 
 #include <QDateTime>
 
@@ -72,17 +73,12 @@ CreateSessionForm::CreateSessionForm(QObject *parent)
 
 void CreateSessionForm::connectApi()
 {
-    if (m_api == m_connectedApi)
-        return;
-    if (m_connectedApi)
-        disconnect(m_connectedApi, nullptr, this, nullptr);
-    m_connectedApi = m_api;
-    if (!m_api)
-        return;
-    connect(m_api, &ApiClient::resumesFetched, this, &CreateSessionForm::resumesArrived);
-    connect(m_api, &ApiClient::documentsFetched, this, &CreateSessionForm::documentsArrived);
-    connect(m_api, &ApiClient::sessionCreated, this, &CreateSessionForm::creationAnswered);
-    connect(m_api, &ApiClient::sessionCreationFailed, this, &CreateSessionForm::creationFailed);
+    rebindService(this, m_connectedApi, m_api, [this](ApiClient *api) {
+        connect(api, &ApiClient::resumesFetched, this, &CreateSessionForm::resumesArrived);
+        connect(api, &ApiClient::documentsFetched, this, &CreateSessionForm::documentsArrived);
+        connect(api, &ApiClient::sessionCreated, this, &CreateSessionForm::creationAnswered);
+        connect(api, &ApiClient::sessionCreationFailed, this, &CreateSessionForm::creationFailed);
+    });
 }
 
 void CreateSessionForm::setCompany(const QString &text)

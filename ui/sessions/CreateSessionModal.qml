@@ -28,7 +28,7 @@ Item {
     Rectangle {
         anchors.fill: parent
         color: Theme.veil70
-        MouseArea { anchors.fill: parent }
+        InputShield {}
     }
 
     Rectangle {
@@ -134,17 +134,18 @@ Item {
                                     { value: "interview", label: qsTr("Interview"), icon: "briefcase" },
                                     { value: "mock", label: qsTr("Mock Interview"), icon: "bot" }
                                 ]
+                                // Qt 6.4's qmllint does not see this file's ids inside a delegate (the engine does): hence its marks below.
                                 delegate: SecondaryButton {
                                     required property var modelData
                                     width: (parent.width - 8) / 2
                                     text: modelData.label
                                     iconName: modelData.icon
                                     checkable: true
-                                    checked: form.sessionType === modelData.value
+                                    checked: form.sessionType === modelData.value // qmllint disable unqualified
                                     textColor: checked ? Theme.green : Theme.panelText
                                     lineColor: checked ? Theme.green : Theme.panelBorder
                                     Accessible.role: Accessible.RadioButton
-                                    onClicked: form.sessionType = modelData.value
+                                    onClicked: form.sessionType = modelData.value // qmllint disable unqualified
                                 }
                             }
                         }
@@ -196,13 +197,14 @@ Item {
                             }
                             Repeater {
                                 model: form.roleSuggestions
-                                delegate: FittedChip {
+                                // Qt 6.4's qmllint does not see this file's ids inside a delegate (the engine does): hence its marks below.
+                                delegate: Chip {
                                     required property string modelData
                                     interactive: true
                                     text: modelData
-                                    selected: form.role.toLowerCase() === modelData.toLowerCase()
+                                    selected: form.role.toLowerCase() === modelData.toLowerCase() // qmllint disable unqualified
                                     tone: Theme.green
-                                    onClicked: form.role = modelData
+                                    onClicked: form.role = modelData // qmllint disable unqualified
                                 }
                             }
                         }

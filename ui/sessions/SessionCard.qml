@@ -102,10 +102,10 @@ Rectangle {
                         font.pixelSize: Theme.fontMedium
                         font.weight: Font.Bold
                     }
-                    FittedChip {
+                    Chip {
                         id: roleChip
                         visible: card.role !== ""
-                        maximumWidth: 130
+                        width: Math.min(implicitWidth, 130)
                         text: card.role
                         tone: Theme.grey
                     }
@@ -125,10 +125,10 @@ Rectangle {
         Flow {
             width: parent.width
             spacing: 6
-            FittedChip { text: card.isMock ? qsTr("Mock Practice") : qsTr("Live Co-pilot"); tone: card.isMock ? Theme.purple : Theme.green }
-            FittedChip { visible: card.hasResume; text: qsTr("Resume"); tone: Theme.blue }
-            FittedChip { visible: card.hasDocument; text: qsTr("Doc"); tone: Theme.amber }
-            FittedChip { visible: card.saveTranscript; text: qsTr("Encrypted Log"); tone: Theme.grey }
+            Chip { text: card.isMock ? qsTr("Mock Practice") : qsTr("Live Co-pilot"); tone: card.isMock ? Theme.purple : Theme.green }
+            Chip { visible: card.hasResume; text: qsTr("Resume"); tone: Theme.blue }
+            Chip { visible: card.hasDocument; text: qsTr("Doc"); tone: Theme.amber }
+            Chip { visible: card.saveTranscript; text: qsTr("Encrypted Log"); tone: Theme.grey }
         }
 
         Item {
@@ -163,7 +163,7 @@ Rectangle {
         border.width: 1
         border.color: Theme.darkBorder
         Accessible.role: Accessible.PopupMenu
-        MouseArea { anchors.fill: parent }
+        InputShield {}
         Column {
             id: menuColumn
             anchors { fill: parent; margins: 4 }

@@ -31,11 +31,6 @@ Rectangle {
         onStartSession: (sessionId, record) => root.startSession(sessionId, record)
     }
 
-    Connections {
-        target: root.Window.window
-        function onActiveChanged() { if (root.Window.window.active) list.windowFocused() }
-    }
-
     Shortcut {
         sequences: ["Ctrl+R", "F5"]
         onActivated: list.reload()
@@ -164,12 +159,13 @@ Rectangle {
             activeFocusOnTab: false
             Accessible.role: Accessible.List
             Accessible.name: qsTr("Sessions")
+            // Qt 6.4's qmllint does not see this file's ids inside a delegate (the engine does): hence its marks below.
             delegate: SessionCard {
-                width: cards.width
-                menuOpen: list.openMenuId === sessionId
-                onLaunchRequested: list.launch(sessionId)
-                onMenuToggled: menuOpen ? list.closeMenu() : list.openMenu(sessionId)
-                onDeleteRequested: list.deleteSession(sessionId)
+                width: cards.width // qmllint disable unqualified
+                menuOpen: list.openMenuId === sessionId // qmllint disable unqualified
+                onLaunchRequested: list.launch(sessionId) // qmllint disable unqualified
+                onMenuToggled: menuOpen ? list.closeMenu() : list.openMenu(sessionId) // qmllint disable unqualified
+                onDeleteRequested: list.deleteSession(sessionId) // qmllint disable unqualified
             }
         }
 
@@ -179,7 +175,8 @@ Rectangle {
             z: 1
             PointHandler {
                 acceptedDevices: PointerDevice.Mouse | PointerDevice.TouchScreen
-                onActiveChanged: active ? list.pullStarted(point.pressPosition.y, point.device.type === PointerDevice.TouchScreen)
+                // Qt 6.4 describes no pointer device type to its QML tools, and files this warning under no category.
+                onActiveChanged: active ? list.pullStarted(point.pressPosition.y, point.device.type === PointerDevice.TouchScreen) // qmllint disable
                                         : list.pullReleased()
                 onPointChanged: if (active) list.pullMoved(point.position.y, cards.atYBeginning)
             }

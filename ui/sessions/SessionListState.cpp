@@ -2,6 +2,7 @@
 
 #include "client/api/ApiClient.h"
 #include "client/bridge/WindowManager.h"
+#include "ui/sessions/ServiceRebinding.h"
 
 namespace lumivale {
 
@@ -10,7 +11,7 @@ SessionListState::SessionListState(QObject *parent)
 {
     m_quietReload.setInterval(10000);
     connect(&m_quietReload, &QTimer::timeout, this, [this] { load(Load::Quiet); });
-    connect(this, &SessionListState::servicesChanged, this, &SessionListState::connectApi);
+    connect(this, &SessionListState::servicesChanged, this, &SessionListState::connectServices);
     connect(&m_model, &SessionListModel::countChanged, this, [this] {
         if (showsEmptyText() != m_lastShowsEmptyText) {
             m_lastShowsEmptyText = showsEmptyText();
@@ -19,17 +20,18 @@ SessionListState::SessionListState(QObject *parent)
     });
 }
 
-void SessionListState::connectApi()
+void SessionListState::connectServices()
 {
-    if (m_api == m_connectedApi)
-        return;
-    if (m_connectedApi)
-        disconnect(m_connectedApi, nullptr, this, nullptr);
-    m_connectedApi = m_api;
-    if (!m_api)
-        return;
-    connect(m_api, &ApiClient::sessionsFetched, this, &SessionListState::listArrived);
-    connect(m_api, &ApiClient::sessionsFetchFailed, this, &SessionListState::listFailed);
+    rebindService(this, m_connectedApi, m_api, [this](ApiClient *api) {
+        connect(api, &ApiClient::sessionsFetched, this, &SessionListState::listArrived);
+        connect(api, &ApiClient::sessionsFetchFailed, this, &SessionListState::listFailed);
+    });
+    rebindService(this, m_connectedWindowManager, m_windowManager, [this](WindowManager *windowManager) {
+        connect(windowManager, &WindowManager::windowFocusChanged, this, [this](bool focused) {
+            if (focused)
+                windowFocused();
+        });
+    });
 }
 
 void SessionListState::setToken(const QString &token)

@@ -82,7 +82,7 @@ public:
 
     // Refresh button, Ctrl+R, F5, a finished pull, a created session.
     Q_INVOKABLE void reload();
-    // The window or the shell reported focus.
+    // The window gained the focus (the bridge's word on it comes here too).
     Q_INVOKABLE void windowFocused();
     Q_INVOKABLE void toggleSort();
     Q_INVOKABLE void openMenu(const QString &sessionId);
@@ -123,7 +123,7 @@ private:
     enum class Load { Full, Quiet };
     void load(Load kind);
     void quietLoadThrottled();
-    void connectApi();
+    void connectServices();
     void listArrived(const QVariantList &sessions);
     void listFailed(const QString &reason);
     void loadEnded();
@@ -136,6 +136,7 @@ private:
     ApiClient *m_api = nullptr;
     ApiClient *m_connectedApi = nullptr;
     WindowManager *m_windowManager = nullptr;
+    WindowManager *m_connectedWindowManager = nullptr;
     QString m_token;
     int m_refreshCounter = 0;
     bool m_active = false;

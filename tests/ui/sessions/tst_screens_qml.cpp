@@ -1,5 +1,4 @@
-#include "client/QmlSingletonInstance.h"
-#include "tests/support/ScreenServices.h"
+#include "tests/support/QmlTestServices.h"
 
 #include <QJSValue>
 #include <QJsonValue>
@@ -80,31 +79,23 @@ private:
     QVariantMap m_answers;
 };
 
-class ScreenTestSetup : public QObject {
+class ScreenTestSetup : public QmlTestServices {
     Q_OBJECT
 public slots:
     void qmlEngineAvailable(QQmlEngine *engine)
     {
-        // Where the statically linked modules keep their QML files.
-        engine->addImportPath(QStringLiteral("qrc:/"));
-        if (!m_services) {
-            m_services = std::make_unique<ScreenServices>();
-            m_script = std::make_unique<ScreenScript>(*m_services);
-            QmlSingletonInstance<ApiClient>::set(&m_services->api);
-            QmlSingletonInstance<WindowManager>::set(&m_services->windowManager);
-        }
+        QmlTestServices::qmlEngineAvailable(engine);
+        if (!m_script)
+            m_script = std::make_unique<ScreenScript>(services());
         engine->rootContext()->setContextProperty(QStringLiteral("script"), m_script.get());
     }
     void cleanupTestCase()
     {
-        QmlSingletonInstance<ApiClient>::set(nullptr);
-        QmlSingletonInstance<WindowManager>::set(nullptr);
         m_script.reset();
-        m_services.reset();
+        QmlTestServices::cleanupTestCase();
     }
 
 private:
-    std::unique_ptr<ScreenServices> m_services;
     std::unique_ptr<ScreenScript> m_script;
 };
 

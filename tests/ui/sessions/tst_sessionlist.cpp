@@ -242,6 +242,22 @@ private slots:
         QTRY_COMPARE(sessionLoads(), before + 2);
     }
 
+    // The shell's window, focused: its word travels through the bridge to
+    // the list, under the same throttle.
+    void windowFocusReloadsQuietly()
+    {
+        startList();
+        const int before = sessionLoads();
+        m_services->window.show();
+        m_services->window.requestActivate();
+        QTRY_VERIFY(m_services->window.isActive());
+        QTRY_COMPARE(sessionLoads(), before + 1);
+        QVERIFY(!m_list->refreshing());
+        m_list->windowFocused();
+        QTest::qWait(300);
+        QCOMPARE(sessionLoads(), before + 1);
+    }
+
     void tokenAndRefreshCounterReload()
     {
         startList();

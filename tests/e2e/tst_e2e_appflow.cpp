@@ -1,0 +1,225 @@
+// The desktop program itself, started as a user starts it, against the real
+// lumivale-server on the two-monitor display: pairing through the portal's
+// sign-in page driven as a browser drives it, the lumivale:// link handed
+// back by xdg-open, the question a foreign link raises, and the way from
+// the session list to a launched session. The program reports each screen
+// it shows on standard output (LUMIVALE_TRACE_SCREENS).
+
+#include "client/storage/AuthTokenStorage.h"
+#include "client/storage/KeychainSecretStore.h"
+#include "core/AppConfig.h"
+#include "tests/support/LumivaleServerProcess.h"
+#include "tests/support/PortalBrowser.h"
+#include "tests/support/StoredTokenCleanup.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace lumivale;
+using namespace lumivale::test;
+
+namespace {
+
+constexpr int Shown = 30000;
+
+// Points in the 440 x 600 window, as the screens lay them out.
+const QPoint pairButton(220, 349);
+const QPoint questionCancel(265, 339);
+const QPoint firstCard(220, 150);
+const QPoint launchButton(275, 516);
+
+QString run(const QString &program, const QStringList &args, const QProcessEnvironment &env = {})
+{
+    QProcess process;
+    if (!env.isEmpty())
+        process.setProcessEnvironment(env);
+    process.start(program, args);
+    process.waitForFinished(20000);
+    return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
+}
+
+QString storedToken()
+{
+    KeychainSecretStore keyring(AppConfig::identifier, AuthTokenStorage::tokenKey);
+    QString token;
+    bool answered = false;
+    keyring.read([&](const Result<QString> &read) {
+        token = read ? *read : QString();
+        answered = true;
+    });
+    return QTest::qWaitFor([&] { return answered; }, 10000) ? token : QStringLiteral("no answer");
+}
+
+} // namespace
+
+class E2eAppFlowTest : public QObject {
+    Q_OBJECT
+
+    ServerProcess m_server;
+    HttpClient m_http;
+    QTemporaryDir m_home;
+    QProcessEnvironment m_env = QProcessEnvironment::systemEnvironment();
+    QProcess m_hud;
+    QByteArray m_hudOutput;
+
+    QString browserLog() const { return m_home.filePath(QStringLiteral("browser.log")); }
+
+    bool hudSays(const QByteArray &line)
+    {
+        return QTest::qWaitFor(
+            [&] {
+                m_hudOutput += m_hud.readAllStandardOutput();
+                return m_hudOutput.contains(line + '\n');
+            },
+            Shown);
+    }
+
+    void click(QPoint inWindow)
+    {
+        const QString window = run(QStringLiteral("xdotool"), { "search", "--name", AppConfig::windowTitle })
+                                   .split(u'\n')
+                                   .first();
+        QVERIFY2(!window.isEmpty(), "no HUD window");
+        QPoint origin;
+        for (const QString &line :
+            run(QStringLiteral("xdotool"), { "getwindowgeometry", "--shell", window }).split(u'\n')) {
+            if (line.startsWith(QLatin1String("X=")))
+                origin.setX(line.mid(2).toInt());
+            if (line.startsWith(QLatin1String("Y=")))
+                origin.setY(line.mid(2).toInt());
+        }
+        const QPoint at = origin + inWindow;
+        run(QStringLiteral("xdotool"),
+            { "mousemove", QString::number(at.x()), QString::number(at.y()), "click", "1" });
+    }
+
+    // The sign-in page driven as a browser would, for the page address the
+    // HUD opened; the lumivale:// link it answers with.
+    QUrl signInThroughThePage(const QUrl &page, const QString &mode, const QString &email)
+    {
+        Browser browser;
+        const HttpResponse form = m_http.send("GET", page);
+        browser.take(form);
+        const HttpResponse done = m_http.send("POST", m_server.url(QStringLiteral("/auth/desktop-auth")),
+            lumivale::test::form(
+                { { "csrf", hiddenValue(form.body, "csrf") }, { "state", hiddenValue(form.body, "state") },
+                    { "return_to", hiddenValue(form.body, "return_to") }, { "mode", mode },
+                    { "email", email }, { "password", "correct horse battery" } }),
+            { { "Cookie", browser.cookieHeader() },
+                { "Content-Type", "application/x-www-form-urlencoded" } });
+        return deepLinkIn(done.body);
+    }
+
+    void openWithTheDesktop(const QUrl &link)
+    {
+        QProcess xdgOpen;
+        xdgOpen.setProcessEnvironment(m_env);
+        xdgOpen.start(QStringLiteral("xdg-open"), { link.toString(QUrl::FullyEncoded) });
+        QVERIFY(xdgOpen.waitForFinished(20000));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(testing::forgetTokenInKeyring());
+        QVERIFY2(
+            m_server.start({ {}, QStringLiteral(LUMIVALE_E2E_FIXTURE), {}, {} }), qPrintable(m_server.why()));
+
+        // A desktop of the test's own: its data, its lumivale: handler, and a
+        // "browser" that only notes the page it was asked to open.
+        m_env.insert(QStringLiteral("XDG_DATA_HOME"), m_home.filePath(QStringLiteral("data")));
+        m_env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_home.filePath(QStringLiteral("config")));
+        m_env.remove(QStringLiteral("XDG_CURRENT_DESKTOP"));
+        const QString browser = m_home.filePath(QStringLiteral("browser"));
+        QFile script(browser);
+        QVERIFY(script.open(QIODevice::WriteOnly));
+        script.write("#!/bin/sh\necho \"$1\" >> '" + browserLog().toLocal8Bit() + "'\n");
+        script.close();
+        script.setPermissions(script.permissions() | QFile::ExeOwner);
+        m_env.insert(QStringLiteral("BROWSER"), browser);
+        QProcess install;
+        install.setProcessEnvironment(m_env);
+        install.start(QStringLiteral(LUMIVALE_SOURCE_DIR "/packaging/install-desktop-entry.sh"),
+            { QStringLiteral(LUMIVALE_DESKTOP_BINARY) });
+        QVERIFY(install.waitForFinished(20000));
+        QCOMPARE(install.exitCode(), 0);
+
+        QString base = m_server.url({}).toString();
+        QProcessEnvironment hudEnv = m_env;
+        hudEnv.insert(QStringLiteral("LUMIVALE_TRACE_SCREENS"), QStringLiteral("1"));
+        hudEnv.insert(QStringLiteral("QT_QUICK_BACKEND"), QStringLiteral("software"));
+        m_hud.setProcessEnvironment(hudEnv);
+        m_hud.start(QStringLiteral(LUMIVALE_DESKTOP_BINARY),
+            { "--api-base-url", base, "--web-base-url", base, "--ws-url",
+                QString(base).replace(QLatin1String("http"), QLatin1String("ws")) + QStringLiteral("/ws") });
+        QVERIFY(m_hud.waitForStarted());
+    }
+
+    void cleanupTestCase()
+    {
+        m_hud.terminate();
+        if (!m_hud.waitForFinished(10000))
+            m_hud.kill();
+        m_hud.waitForFinished();
+        testing::forgetTokenInKeyring();
+    }
+
+    void pairingSignsInThroughTheBrowserAndTheLink()
+    {
+        QVERIFY(hudSays("[Lumivale Desktop] Screen: sign-in"));
+        click(pairButton);
+        QFile opened(browserLog());
+        QVERIFY(QTest::qWaitFor([&] { return opened.exists() && opened.size() > 0; }, Shown));
+        QVERIFY(opened.open(QIODevice::ReadOnly));
+        const QUrl page(QString::fromUtf8(opened.readAll()).trimmed());
+        const QString state = QUrlQuery(page).queryItemValue(QStringLiteral("state"));
+        QVERIFY2(state.size() >= 16, qPrintable(page.toString()));
+
+        const QUrl link = signInThroughThePage(page, QStringLiteral("create_account"), "ada@example.org");
+        QCOMPARE(link.scheme(), QStringLiteral("lumivale"));
+        QCOMPARE(QUrlQuery(link).queryItemValue(QStringLiteral("state")), state);
+        openWithTheDesktop(link);
+        QVERIFY(hudSays("[Lumivale Desktop] Screen: session-list"));
+        // The keyring is written in the background.
+        QTRY_COMPARE_WITH_TIMEOUT(storedToken(),
+            QUrlQuery(link).queryItemValue(QStringLiteral("token"), QUrl::FullyDecoded), Shown);
+    }
+
+    void aForeignLinkAsksBeforeSigningIn()
+    {
+        const QString held = storedToken();
+        QUrl link = signInThroughThePage(
+            m_server.url(QStringLiteral("/auth/desktop-auth?state=not-asked-for-by-this-hud")),
+            QStringLiteral("create_account"), "bob@example.org");
+        QVERIFY(link.isValid());
+        openWithTheDesktop(link);
+        QVERIFY(hudSays("[Lumivale Desktop] Sign-in question: bob@example.org"));
+        QCOMPARE(storedToken(), held);
+        click(questionCancel);
+        QTest::qWait(1000);
+        QCOMPARE(storedToken(), held);
+    }
+
+    void aListedSessionLaunches()
+    {
+        const QString token = storedToken();
+        const HttpResponse created = m_http.send("POST", m_server.url(QStringLiteral("/api/sessions")),
+            QJsonDocument(
+                QJsonObject { { "session_type", "interview" }, { "company_name", "ACME" },
+                    { "role", "Backend Developer" }, { "job_description", "Run the storage layer" } })
+                .toJson(),
+            { { "Authorization", "Bearer " + token.toUtf8() }, { "Content-Type", "application/json" } });
+        QVERIFY2(created.status / 100 == 2, created.body.constData());
+        // The list reloads on its own (every 10 s at the latest).
+        QTest::qWait(11000);
+        click(firstCard);
+        QVERIFY(hudSays("[Lumivale Desktop] Screen: connect"));
+        click(launchButton);
+        QVERIFY(hudSays("[Lumivale Desktop] Screen: live"));
+    }
+};
+
+QTEST_GUILESS_MAIN(E2eAppFlowTest)
+#include "tst_e2e_appflow.moc"
