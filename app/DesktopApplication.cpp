@@ -20,6 +20,9 @@ Q_IMPORT_QML_PLUGIN(Lumivale_ClientPlugin)
 Q_IMPORT_QML_PLUGIN(Lumivale_RealtimePlugin)
 Q_IMPORT_QML_PLUGIN(Lumivale_ControlsPlugin)
 Q_IMPORT_QML_PLUGIN(Lumivale_AppPlugin)
+Q_IMPORT_QML_PLUGIN(Lumivale_PermissionsPlugin)
+Q_IMPORT_QML_PLUGIN(Lumivale_AnswerPlugin)
+Q_IMPORT_QML_PLUGIN(Lumivale_LivePlugin)
 
 namespace lumivale {
 

@@ -17,7 +17,8 @@ Rectangle {
     property var streamingToken
     property string sourceType
     property string pauseStatus: "idle"
-    property int historyCount
+    // The question/answer history; the panel pages through it by index.
+    property var history
     property int historyIndex: -1
     property int fontLevel
     readonly property AnswerPanelState panelState: panel
@@ -41,7 +42,7 @@ Rectangle {
         answer: root.answer
         generating: root.generating
         pauseStatus: root.pauseStatus
-        historyCount: root.historyCount
+        history: root.history
         historyIndex: root.historyIndex
         fontLevel: root.fontLevel
     }

@@ -65,11 +65,19 @@ void AnswerPanelState::setPauseStatus(const QString &status)
     emit pauseStatusChanged();
 }
 
-void AnswerPanelState::setHistoryCount(int count)
+void AnswerPanelState::setHistory(QObject *object)
 {
-    if (m_historyCount == count)
+    auto *history = qobject_cast<QAbstractItemModel *>(object);
+    if (m_history == history)
         return;
-    m_historyCount = count;
+    if (m_history)
+        disconnect(m_history, nullptr, this, nullptr);
+    m_history = history;
+    if (m_history) {
+        connect(m_history, &QAbstractItemModel::rowsInserted, this, &AnswerPanelState::pagingChanged);
+        connect(m_history, &QAbstractItemModel::rowsRemoved, this, &AnswerPanelState::pagingChanged);
+        connect(m_history, &QAbstractItemModel::modelReset, this, &AnswerPanelState::pagingChanged);
+    }
     emit pagingChanged();
 }
 

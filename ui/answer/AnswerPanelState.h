@@ -3,8 +3,10 @@
 #include "formatting/AnswerBlockModel.h"
 #include "ui/answer/CopiedFlag.h"
 
+#include <QAbstractItemModel>
 #include <QColor>
 #include <QObject>
+#include <QPointer>
 #include <QtQml/qqmlregistration.h>
 
 namespace lumivale {
@@ -21,7 +23,9 @@ class AnswerPanelState : public QObject {
     Q_PROPERTY(bool generating READ generating WRITE setGenerating NOTIFY generatingChanged)
     // "idle", "speaking", "pausing", "triggered", or another word (treated as idle).
     Q_PROPERTY(QString pauseStatus READ pauseStatus WRITE setPauseStatus NOTIFY pauseStatusChanged)
-    Q_PROPERTY(int historyCount READ historyCount WRITE setHistoryCount NOTIFY pagingChanged)
+    // The session's question/answer history, a list model; only its length counts here.
+    Q_PROPERTY(QObject *history READ history WRITE setHistory NOTIFY pagingChanged)
+    Q_PROPERTY(int historyCount READ historyCount NOTIFY pagingChanged)
     Q_PROPERTY(int historyIndex READ historyIndex WRITE setHistoryIndex NOTIFY pagingChanged)
     // -2 to +4.
     Q_PROPERTY(int fontLevel READ fontLevel WRITE setFontLevel NOTIFY fontLevelChanged)
@@ -71,8 +75,9 @@ public:
     void setGenerating(bool generating);
     const QString &pauseStatus() const { return m_pauseStatus; }
     void setPauseStatus(const QString &status);
-    int historyCount() const { return m_historyCount; }
-    void setHistoryCount(int count);
+    QObject *history() const { return m_history; }
+    void setHistory(QObject *history);
+    int historyCount() const { return m_history ? m_history->rowCount() : 0; }
     int historyIndex() const { return m_historyIndex; }
     void setHistoryIndex(int index);
     int fontLevel() const { return m_fontLevel; }
@@ -93,8 +98,8 @@ public:
     // "amber", "cyan", or empty for the dimmed default.
     QString waitingTone() const;
     bool canGoPrevious() const { return m_historyIndex > 0; }
-    bool canGoNext() const { return m_historyIndex < m_historyCount - 1; }
-    int badge() const { return m_historyCount >= 2 ? m_historyCount : 0; }
+    bool canGoNext() const { return m_historyIndex < historyCount() - 1; }
+    int badge() const { return historyCount() >= 2 ? historyCount() : 0; }
 
     qreal bodySize() const;
     qreal headingSize() const;
@@ -141,7 +146,7 @@ private:
     formatting::AnswerBlockModel m_blocks;
     bool m_generating = false;
     QString m_pauseStatus = QStringLiteral("idle");
-    int m_historyCount = 0;
+    QPointer<QAbstractItemModel> m_history;
     int m_historyIndex = -1;
     int m_fontLevel = 0;
     bool m_canCopy = false;

@@ -12,6 +12,8 @@ ButtonBase {
     property string chip
     property real iconSize: Theme.iconSizeSmall
     property real fontSize: 12
+    // Qt.AlignLeft for menu rows; centred otherwise.
+    property int contentAlignment: Qt.AlignHCenter
 
     opacity: enabled ? 1 : 0.3
     implicitWidth: Math.max(Theme.iconButtonSize, content.implicitWidth + (text !== "" ? 20 : 10))
@@ -29,7 +31,8 @@ ButtonBase {
 
     Row {
         id: content
-        anchors.centerIn: parent
+        anchors.verticalCenter: parent.verticalCenter
+        x: control.contentAlignment === Qt.AlignLeft ? 10 : (control.width - width) / 2
         spacing: 6
 
         Icon {

@@ -1,4 +1,5 @@
 import QtQuick
+import QtQml
 import Lumivale.Controls
 import Lumivale.App
 
@@ -6,7 +7,7 @@ import Lumivale.App
 // pre-session screens, and the panels over them.
 Rectangle {
     id: root
-    color: HudApp.view === "sign-in" ? Theme.nearBlack : Theme.frameBackground
+    color: HudApp.view === "live" ? "transparent" : HudApp.view === "sign-in" ? Theme.nearBlack : Theme.frameBackground
 
     Component.onCompleted: HudApp.start()
 
@@ -57,8 +58,27 @@ Rectangle {
 
     PlaceholderScreen {
         anchors.fill: parent
-        visible: HudApp.view === "live" || HudApp.view === "practice"
-        title: HudApp.view === "practice" ? "Practice HUD: " + HudApp.jobTitle : "Live HUD: " + (HudApp.session.company_name || "Interview")
+        visible: HudApp.view === "practice"
+        title: "Practice HUD: " + HudApp.jobTitle
+    }
+
+    // The live HUD, from its own module: HudApp hands it the session and takes its exits.
+    Loader {
+        id: liveHud
+        anchors.fill: parent
+        active: HudApp.view === "live"
+        onActiveChanged: if (active) setSource("qrc:/Lumivale/Live/LiveHud.qml", {
+            token: HudApp.token, sessionId: HudApp.session.id || "",
+            meetingOutput: HudApp.meetingAudio ? HudApp.meetingAudio.id : "", collapsed: HudApp.collapsed })
+    }
+    Binding { target: liveHud.item; property: "collapsed"; value: HudApp.collapsed; when: liveHud.item !== null }
+    Connections {
+        target: liveHud.item
+        ignoreUnknownSignals: true
+        function onCollapseToggled() { HudApp.toggleCollapsed() }
+        function onSignOutRequested() { HudApp.signOut() }
+        function onBackToMenuRequested() { HudApp.backToMenu() }
+        function onScreenPositionRequested() { HudApp.openScreenPosition() }
     }
 
     ScreenSlot {

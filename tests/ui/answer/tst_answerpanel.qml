@@ -93,7 +93,10 @@ Item {
             ]
         }
         function test_pagingButtonsAndBadge(data) {
-            const panel = createTemporaryObject(panelComponent, window, { historyCount: data.count, historyIndex: data.index })
+            const history = createTemporaryQmlObject("import QtQuick; ListModel {}", window)
+            for (let i = 0; i < data.count; ++i)
+                history.append({ question: "q" + i })
+            const panel = createTemporaryObject(panelComponent, window, { history: history, historyIndex: data.index })
             compare(named(panel, "previousQuestion").enabled, data.previous)
             compare(named(panel, "nextQuestion").enabled, data.next)
             compare(shown(named(panel, "historyBadge")), data.badge)

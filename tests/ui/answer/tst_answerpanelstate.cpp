@@ -6,6 +6,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QSignalSpy>
+#include <QStringListModel>
 #include <QTest>
 
 using namespace lumivale;
@@ -147,8 +148,9 @@ private slots:
     {
         QFETCH(int, count);
         QFETCH(int, index);
+        QStringListModel history(QStringList(count, QStringLiteral("entry")));
         AnswerPanelState state;
-        state.setHistoryCount(count);
+        state.setHistory(&history);
         state.setHistoryIndex(index);
         QTEST(state.canGoPrevious(), "previous");
         QTEST(state.canGoNext(), "next");
