@@ -236,7 +236,8 @@ QString AnswerPanelState::richText(const QVariantList &spans, const QColor &stro
     for (const QVariant &item : spans) {
         const QVariantMap span = item.toMap();
         const QString text = span.value(QStringLiteral("text")).toString().toHtmlEscaped();
-        switch (span.value(QStringLiteral("kind")).value<SpanKind>()) {
+        // Through QML the kind arrives as a number.
+        switch (SpanKind(span.value(QStringLiteral("kind")).toInt())) {
         case SpanKind::Plain:
             html += text;
             break;

@@ -255,9 +255,14 @@ Item {
             objectName: "optionsMenu"
             visible: hud.optionsOpen
             z: 6
-            readonly property point anchorPoint: controlBar.optionsButton.mapToItem(page, controlBar.optionsButton.width, controlBar.optionsButton.height)
-            x: anchorPoint.x - width
-            y: anchorPoint.y + 8
+            // 8 px below the options button, its right edge on the button's, placed as it opens.
+            onVisibleChanged: {
+                if (!visible)
+                    return
+                const corner = controlBar.optionsButton.mapToItem(page, controlBar.optionsButton.width, controlBar.optionsButton.height)
+                x = corner.x - width
+                y = corner.y + 8
+            }
             maxHeight: hud.height * 0.85
             settings: viewSettings
             token: hud.token

@@ -225,6 +225,13 @@ private slots:
         const QString html
             = state.richText(spans, Qt::white, Qt::green, Qt::black, QStringLiteral("monospace"));
         QVERIFY2(html.contains(QStringLiteral("&lt;b&gt;tag&lt;/b&gt;")), qPrintable(html));
+        state.setAnswer(QStringLiteral("p95 fell from **8 s** to **300 ms**."));
+        QCOMPARE(
+            state.richText(state.blocks()->index(0).data(formatting::AnswerBlockModel::SpansRole).toList(),
+                Qt::white, Qt::green, Qt::black, QStringLiteral("monospace")),
+            QStringLiteral(
+                "p95 fell from <b style=\"color:#ffffff\">8 s</b> to <b style=\"color:#ffffff\">300 "
+                "ms</b>."));
     }
 };
 

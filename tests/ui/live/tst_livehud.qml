@@ -13,6 +13,15 @@ Item {
     // A token whose payload names the account.
     readonly property string token: "h." + Qt.btoa(JSON.stringify({ email: "ada@example.com" })).replace(/=+$/, "") + ".s"
 
+    // A stand-in for the desktop behind the transparent HUD.
+    Rectangle {
+        anchors.fill: parent
+        gradient: Gradient {
+            GradientStop { position: 0; color: "#3b4252" }
+            GradientStop { position: 1; color: "#1f2937" }
+        }
+    }
+
     Component {
         id: hudComponent
         LiveHud { anchors.fill: parent; token: window.token; sessionId: "s-1" }
@@ -62,6 +71,42 @@ Item {
         id: testCase
         name: "LiveHud"
         when: windowShown
+
+        function save(name) {
+            if (script.screenshotDir === "")
+                return
+            wait(300) // let the tooltips and animations settle
+            grabImage(window).save(script.screenshotDir + "/live-" + name + ".png")
+        }
+
+        function test_screenshots() {
+            if (script.screenshotDir === "")
+                skip("LUMIVALE_SCREENSHOT_DIR is not set")
+            const hud = openHud()
+            save("expanded")
+            script.send({ type: "transcript", text: "Tell me about a time you made a slow report fast.", speaker: "Interviewer", is_final: true })
+            script.send({ type: "question_detected", text: "Tell me about a time you made a slow report fast.", speaker: "Interviewer" })
+            const answer = "## Say this\n**Situation**: Monday reports timed out for every customer.\n"
+                + "**Task**: make them finish before the *board meeting*.\n"
+                + "**Action**: profiled with `EXPLAIN ANALYZE`, then added an index:\n"
+                + "```sql\nCREATE INDEX invoices_created ON invoices (created_at);\n```\n"
+                + "**Result**: p95 fell from **8 s** to **300 ms**.\n"
+                + "- measure first\n- change one thing at a time\n"
+                + "Key Takeaway: measure before you tune."
+            const pieces = answer.match(/[^]{1,12}/g)
+            for (let i = 0; i < pieces.length; ++i)
+                script.send({ type: "llm_token", token: pieces[i] })
+            tryCompare(hud.session, "fullAnswer", answer, 10000)
+            wait(200)
+            save("streamed-star-answer")
+            script.send({ type: "llm_end" })
+            tryVerify(() => !hud.session.isGenerating, 5000)
+            mouseClick(named(hud, "optionsButton"))
+            save("options-menu")
+            mouseClick(named(hud, "optionsButton"))
+            hud.collapsed = true
+            save("collapsed")
+        }
 
         function test_openingAndCollapsingSizeTheWindow() {
             const hud = openHud()

@@ -33,6 +33,7 @@ using namespace lumivale;
 class LiveScript : public QObject {
     Q_OBJECT
     Q_PROPERTY(bool connected READ connected CONSTANT)
+    Q_PROPERTY(QString screenshotDir READ screenshotDir CONSTANT)
 public:
     LiveScript(ScriptedSocketPeer &peer, RecordingHttpServer &portal)
         : m_peer(peer)
@@ -40,6 +41,7 @@ public:
     {
     }
     bool connected() const { return m_peer.hasClient(); }
+    QString screenshotDir() const { return qEnvironmentVariable("LUMIVALE_SCREENSHOT_DIR"); }
 
     Q_INVOKABLE bool hasClient() const { return m_peer.hasClient(); }
     Q_INVOKABLE void send(const QVariantMap &message)
