@@ -78,6 +78,8 @@ QString HudRules::connectionText(int state, int attempt, int refusalCode, const 
         return QStringLiteral("Disconnected: session not yours");
     case CloseCode::Replaced:
         return QStringLiteral("Disconnected: opened elsewhere");
+    case CloseCode::NotReading:
+        break;
     }
     return QStringLiteral("Disconnected: %1").arg(reason);
 }
