@@ -24,6 +24,8 @@ Q_IMPORT_QML_PLUGIN(Lumivale_PermissionsPlugin)
 Q_IMPORT_QML_PLUGIN(Lumivale_SessionsPlugin)
 Q_IMPORT_QML_PLUGIN(Lumivale_PositionPlugin)
 Q_IMPORT_QML_PLUGIN(Lumivale_AppPlugin)
+Q_IMPORT_QML_PLUGIN(Lumivale_AnswerPlugin)
+Q_IMPORT_QML_PLUGIN(Lumivale_LivePlugin)
 
 namespace lumivale {
 

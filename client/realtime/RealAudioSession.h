@@ -58,6 +58,7 @@ class RealAudioSession : public QObject {
             connectionStateChanged)
     Q_PROPERTY(int reconnectAttempt READ reconnectAttempt NOTIFY connectionStateChanged)
     Q_PROPERTY(QString connectionRefusal READ connectionRefusal NOTIFY connectionStateChanged)
+    Q_PROPERTY(int connectionRefusalCode READ connectionRefusalCode NOTIFY connectionStateChanged)
 
 public:
     struct Settings {
@@ -91,6 +92,7 @@ public:
     RealtimeConnection::State connectionState() const { return m_connection.state(); }
     int reconnectAttempt() const { return m_connection.reconnectAttempt(); }
     const QString &connectionRefusal() const { return m_connection.refusalReason(); }
+    int connectionRefusalCode() const { return m_connection.refusalCode(); }
 
     TranscriptModel *transcriptList() { return &m_transcript; }
     QAHistoryModel *qaHistory() { return &m_history; }

@@ -135,8 +135,8 @@ void RealtimeConnection::onDisconnected(QWebSocket *socket, int code, const QStr
         qWarning().noquote()
             << QStringLiteral("[RealAudio WS] Connection stopped permanently due to code %1.").arg(code);
         setState(State::Refused,
-            closeReason.isEmpty() ? QStringLiteral("Closed by the service (code %1)").arg(code)
-                                  : closeReason);
+            closeReason.isEmpty() ? QStringLiteral("Closed by the service (code %1)").arg(code) : closeReason,
+            code);
         return;
     }
     qInfo().noquote() << "[RealAudio WS] Reconnecting in 2.0s...";
@@ -150,11 +150,13 @@ void RealtimeConnection::scheduleReconnect()
     m_reconnect.start();
 }
 
-void RealtimeConnection::setState(State state, QString refusalReason)
+void RealtimeConnection::setState(State state, QString refusalReason, int refusalCode)
 {
-    const bool changed = m_state != state || m_refusalReason != refusalReason || state == State::Reconnecting;
+    const bool changed = m_state != state || m_refusalReason != refusalReason || m_refusalCode != refusalCode
+        || state == State::Reconnecting;
     m_state = state;
     m_refusalReason = std::move(refusalReason);
+    m_refusalCode = refusalCode;
     if (changed)
         emit stateChanged();
 }

@@ -50,6 +50,8 @@ public:
     int reconnectAttempt() const { return m_reconnectAttempt; }
     // Why the connection was refused: the service's close reason, or ours.
     const QString &refusalReason() const { return m_refusalReason; }
+    // The service's close code of a refusal; 0 when the refusal is ours.
+    int refusalCode() const { return m_refusalCode; }
     void sendText(const QString &message);
     void sendBinary(const QByteArray &frame);
 
@@ -63,7 +65,7 @@ private:
     void closeSocket();
     void onDisconnected(QWebSocket *socket, int closeCode, const QString &closeReason);
     void scheduleReconnect();
-    void setState(State state, QString refusalReason = {});
+    void setState(State state, QString refusalReason = {}, int refusalCode = 0);
     QString masked(QString text) const;
 
     AddressProvider m_address;
@@ -74,6 +76,7 @@ private:
     State m_state = State::Connecting;
     int m_reconnectAttempt = 0;
     QString m_refusalReason;
+    int m_refusalCode = 0;
 };
 
 } // namespace lumivale::realtime

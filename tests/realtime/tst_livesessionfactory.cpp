@@ -90,6 +90,7 @@ private slots:
         peer.close(4002, QStringLiteral("Session already completed"));
         QTRY_COMPARE(session->connectionState(), State::Refused);
         QCOMPARE(session->connectionRefusal(), QStringLiteral("Session already completed"));
+        QCOMPARE(session->connectionRefusalCode(), 4002);
 
         peer.refuseWith(0);
         session->setSessionId(QStringLiteral("s-2"));

@@ -1,8 +1,10 @@
 import QtQuick
+import QtQml
 import Lumivale.Controls
 import Lumivale.App
 import Lumivale.Sessions
 import Lumivale.Position
+import Lumivale.Live
 
 // The whole window: the screen HudApp names, the header above the
 // pre-session screens, and the panels over them.
@@ -11,7 +13,7 @@ Rectangle {
 
     readonly property bool inSession: HudApp.view === "live" || HudApp.view === "practice"
 
-    color: HudApp.view === "sign-in" ? Theme.nearBlack : Theme.frameBackground
+    color: HudApp.view === "live" ? "transparent" : HudApp.view === "sign-in" ? Theme.nearBlack : Theme.frameBackground
 
     Component.onCompleted: HudApp.start()
 
@@ -71,8 +73,26 @@ Rectangle {
 
     PlaceholderScreen {
         anchors.fill: parent
-        visible: root.inSession
-        title: (HudApp.view === "practice" ? "Practice HUD: " : "Live HUD: ") + HudApp.jobTitle
+        visible: HudApp.view === "practice"
+        title: "Practice HUD: " + HudApp.jobTitle
+    }
+
+    // The live HUD owns its engine from open to close: HudApp hands it the
+    // session once, at its opening, and takes its exits.
+    Loader {
+        objectName: "liveSlot"
+        anchors.fill: parent
+        active: HudApp.view === "live"
+        sourceComponent: LiveHud {
+            token: HudApp.token
+            sessionId: HudApp.session.id || ""
+            meetingOutput: HudApp.meetingAudio ? HudApp.meetingAudio.id : ""
+            collapsed: HudApp.collapsed
+            onCollapseToggled: HudApp.toggleCollapsed()
+            onSignOutRequested: HudApp.signOut()
+            onBackToMenuRequested: HudApp.backToMenu()
+            onScreenPositionRequested: HudApp.openScreenPosition()
+        }
     }
 
     // During a session the panel sits on a veil over the HUD.

@@ -106,4 +106,25 @@ QtObject {
     readonly property int markSizeLarge: 56
     readonly property int menuWidth: 192
     readonly property color menuBackground: "#fa111827"
+
+    // Live HUD and answer panel
+    readonly property int hudWidth: 1080
+    readonly property int hudHeight: 740
+    readonly property int hudCollapsedHeight: 60
+    readonly property color hudPanel: "#e6020617"        // rgb 2 6 23 at 90 %
+    readonly property color hudBorder: "#3310b981"       // green at 20 %
+    readonly property color hudDialog: "#f21f2937"       // dark grey at 95 %
+    readonly property color hudDialogBorder: "#33ffffff"
+    readonly property color hudText: "#e5e7eb"
+    readonly property color hudTextDim: "#94a3b8"
+    readonly property color hudDivider: "#1affffff"
+    readonly property color amberBright: "#fbbf24"
+    readonly property color sky: "#38bdf8"
+    readonly property color cyan: "#67e8f9"
+    readonly property color cyanSoft: "#2667e8f9"
+    readonly property color codeBackground: "#99000000"
+    readonly property color inlineCode: greenBright
+    readonly property color inlineCodeBackground: "#14ffffff"
+    readonly property int hudRadius: 16
+    readonly property int hudMargin: 16
 }

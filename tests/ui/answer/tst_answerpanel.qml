@@ -1,0 +1,149 @@
+import QtQuick
+import QtTest
+import Lumivale.Answer
+
+// The answer panel in a window: a streamed answer drawn as blocks without
+// rebuilding the finished ones, paging, expand, copy and the speech state.
+Item {
+    id: window
+    width: 700
+    height: 700
+
+    Component {
+        id: panelComponent
+        AnswerPanel { width: 680 }
+    }
+
+    SignalSpy { id: spy }
+
+    function findItem(item, test) {
+        if (!item)
+            return null
+        if (test(item))
+            return item
+        for (let i = 0; i < item.children.length; ++i) {
+            const found = findItem(item.children[i], test)
+            if (found)
+                return found
+        }
+        return null
+    }
+    function named(root, name) {
+        const found = findItem(root, i => i.objectName === name)
+        if (!found)
+            throw new Error("no item " + name)
+        return found
+    }
+    function shown(item) {
+        for (let i = item; i; i = i.parent)
+            if (!i.visible)
+                return false
+        return true
+    }
+    function delegates(root) {
+        const list = []
+        const collect = item => {
+            if (item.kind !== undefined && item.spans !== undefined && item.plainText !== undefined)
+                list.push(item)
+            for (let i = 0; i < item.children.length; ++i)
+                collect(item.children[i])
+        }
+        collect(root)
+        return list
+    }
+
+    TestCase {
+        name: "AnswerPanel"
+        when: windowShown
+
+        function test_aStreamedAnswerAppendsBlocksAndKeepsTheFinishedOnes() {
+            const panel = createTemporaryObject(panelComponent, window, { question: "Tell me about a conflict", generating: true })
+            verify(shown(named(panel, "caret")))
+            verify(!shown(named(panel, "placeholder")))
+            panel.answer = "**Situation:** two teams\n"
+            panel.answer += "**Action:** I set up a weekly sync\n- one\n"
+            tryCompare(delegates(panel), "length", 3)
+            const first = delegates(panel)[0]
+            panel.answer += "```python\nprint('hi')\n```\n## Say this\n1. First"
+            tryCompare(delegates(panel), "length", 6)
+            compare(delegates(panel)[0], first, "a finished block is never rebuilt")
+            verify(findItem(panel, i => i.text === "SITUATION" && shown(i)) !== null)
+            verify(findItem(panel, i => i.text === "Copy" && shown(i)) !== null)
+            verify(findItem(panel, i => i.text === "PYTHON" && shown(i)) !== null)
+
+            panel.generating = false
+            verify(!shown(named(panel, "caret")))
+        }
+
+        function test_theCodeBlocksCopyButtonCopiesTheCode() {
+            const panel = createTemporaryObject(panelComponent, window, { answer: "```js\nlet a = 1;\n```" })
+            const copy = findItem(panel, i => i.text === "Copy" && i.clicked !== undefined)
+            verify(copy)
+            mouseClick(copy)
+            tryCompare(copy, "text", "Copied")
+            compare(copy.tooltip, "Copied code!")
+            tryCompare(copy, "text", "Copy", 5000)
+        }
+
+        function test_pagingButtonsAndBadge_data() {
+            return [
+                { tag: "empty", count: 0, index: -1, previous: false, next: false, badge: false },
+                { tag: "one", count: 1, index: 0, previous: false, next: false, badge: false },
+                { tag: "three at 1", count: 3, index: 1, previous: true, next: true, badge: true },
+            ]
+        }
+        function test_pagingButtonsAndBadge(data) {
+            const history = createTemporaryQmlObject("import QtQuick; ListModel {}", window)
+            for (let i = 0; i < data.count; ++i)
+                history.append({ question: "q" + i })
+            const panel = createTemporaryObject(panelComponent, window, { history: history, historyIndex: data.index })
+            compare(named(panel, "previousQuestion").enabled, data.previous)
+            compare(named(panel, "nextQuestion").enabled, data.next)
+            compare(shown(named(panel, "historyBadge")), data.badge)
+            spy.target = panel
+            spy.signalName = "nextRequested"
+            spy.clear()
+            mouseClick(named(panel, "nextQuestion"))
+            compare(spy.count, data.next ? 1 : 0)
+        }
+
+        function test_expandSetsTheHeightTo640() {
+            const panel = createTemporaryObject(panelComponent, window)
+            compare(panel.height, 620)
+            mouseClick(named(panel, "expandButton"))
+            compare(panel.height, 640)
+            compare(named(panel, "expandButton").tooltip, "Contract panel")
+        }
+
+        function test_copyIsDisabledWithoutQuestionOrAnswer() {
+            const panel = createTemporaryObject(panelComponent, window)
+            verify(!named(panel, "copyButton").enabled)
+            panel.question = "Why?"
+            verify(named(panel, "copyButton").enabled)
+            mouseClick(named(panel, "copyButton"))
+            tryCompare(named(panel, "copyButton"), "tooltip", "Copied to clipboard!")
+            compare(named(panel, "footerCopy").tooltip, "Copied to clipboard!")
+        }
+
+        function test_thePillGivesWayToTheAnswer() {
+            const panel = createTemporaryObject(panelComponent, window, { question: "Why?", pauseStatus: "pausing" })
+            const pill = named(panel, "statusPill")
+            verify(shown(pill))
+            verify(findItem(pill, i => i.text === "Pause detected · answering in 2s...") !== null)
+            panel.generating = true
+            verify(!shown(pill))
+            panel.question = ""
+            compare(named(panel, "waitingText").text, "Pause detected · generating answer in 2s...")
+        }
+
+        function test_aPressOnTheHeaderDragsTheWindow() {
+            const panel = createTemporaryObject(panelComponent, window)
+            spy.target = panel
+            spy.signalName = "dragRequested"
+            spy.clear()
+            mousePress(panel, 300, 30)
+            mouseRelease(panel, 300, 30)
+            compare(spy.count, 1)
+        }
+    }
+}

@@ -1,0 +1,257 @@
+import QtQuick
+import QtTest
+import Lumivale.Live
+
+// The live HUD against a scripted service: opening and collapsing sizes,
+// the keyboard table, the ask dialog, the options menu and click-through,
+// the toast, a streamed answer with history paging, and copy.
+Item {
+    id: window
+    width: 1080
+    height: 740
+
+    // A token whose payload names the account.
+    readonly property string token: "h." + Qt.btoa(JSON.stringify({ email: "ada@example.com" })).replace(/=+$/, "") + ".s"
+
+    // A stand-in for the desktop behind the transparent HUD.
+    Rectangle {
+        anchors.fill: parent
+        gradient: Gradient {
+            GradientStop { position: 0; color: "#3b4252" }
+            GradientStop { position: 1; color: "#1f2937" }
+        }
+    }
+
+    Component {
+        id: hudComponent
+        LiveHud { anchors.fill: parent; token: window.token; sessionId: "s-1" }
+    }
+
+    SignalSpy { id: spy }
+
+    function findItem(item, test) {
+        if (!item)
+            return null
+        if (test(item))
+            return item
+        for (let i = 0; i < item.children.length; ++i) {
+            const found = findItem(item.children[i], test)
+            if (found)
+                return found
+        }
+        return null
+    }
+    function named(root, name) {
+        const found = findItem(root, i => i.objectName === name)
+        if (!found)
+            throw new Error("no item " + name)
+        return found
+    }
+    function shown(item) {
+        for (let i = item; i; i = i.parent)
+            if (!i.visible)
+                return false
+        return true
+    }
+    function buttonWithTooltip(root, tooltip) {
+        const found = findItem(root, i => i.tooltip === tooltip && i.clicked !== undefined && shown(i))
+        if (!found)
+            throw new Error("no button " + tooltip)
+        return found
+    }
+    function openHud() {
+        script.clearCommands()
+        const hud = testCase.createTemporaryObject(hudComponent, window)
+        testCase.tryVerify(() => script.hasClient(), 5000)
+        testCase.tryCompare(named(hud, "connectionText"), "text", "Connected", 5000)
+        return hud
+    }
+
+    TestCase {
+        id: testCase
+        name: "LiveHud"
+        when: windowShown
+
+        function save(name) {
+            if (script.screenshotDir === "")
+                return
+            wait(300) // let the tooltips and animations settle
+            grabImage(window).save(script.screenshotDir + "/live-" + name + ".png")
+        }
+
+        function test_screenshots() {
+            if (script.screenshotDir === "")
+                skip("LUMIVALE_SCREENSHOT_DIR is not set")
+            const hud = openHud()
+            save("expanded")
+            script.send({ type: "transcript", text: "Tell me about a time you made a slow report fast.", speaker: "Interviewer", is_final: true })
+            script.send({ type: "question_detected", text: "Tell me about a time you made a slow report fast.", speaker: "Interviewer" })
+            const answer = "## Say this\n**Situation**: Monday reports timed out for every customer.\n"
+                + "**Task**: make them finish before the *board meeting*.\n"
+                + "**Action**: profiled with `EXPLAIN ANALYZE`, then added an index:\n"
+                + "```sql\nCREATE INDEX invoices_created ON invoices (created_at);\n```\n"
+                + "**Result**: p95 fell from **8 s** to **300 ms**.\n"
+                + "- measure first\n- change one thing at a time\n"
+                + "Key Takeaway: measure before you tune."
+            const pieces = answer.match(/[^]{1,12}/g)
+            for (let i = 0; i < pieces.length; ++i)
+                script.send({ type: "llm_token", token: pieces[i] })
+            tryCompare(hud.session, "fullAnswer", answer, 10000)
+            wait(200)
+            save("streamed-star-answer")
+            script.send({ type: "llm_end" })
+            tryVerify(() => !hud.session.isGenerating, 5000)
+            mouseClick(named(hud, "optionsButton"))
+            save("options-menu")
+            mouseClick(named(hud, "optionsButton"))
+            hud.collapsed = true
+            save("collapsed")
+        }
+
+        function test_openingAndCollapsingSizeTheWindow() {
+            const hud = openHud()
+            const sizes = script.commands("resize_app_window")
+            compare(sizes[0].width, 1080)
+            compare(sizes[0].height, 740)
+            hud.collapsed = true
+            verify(!shown(named(hud, "panels")))
+            verify(shown(named(hud, "controlBar")))
+            const last = script.commands("resize_app_window").pop()
+            compare([last.width, last.height], [1080, 60])
+            hud.collapsed = false
+            compare(script.commands("resize_app_window").pop().height, 740)
+        }
+
+        function test_theKeyboardTable() {
+            const hud = openHud()
+            verify(hud.answerShown)
+            keyClick(Qt.Key_J, Qt.ControlModifier)
+            verify(!hud.answerShown)
+            keyClick(Qt.Key_Return, Qt.ControlModifier)
+            verify(hud.answerShown)
+            keyClick(Qt.Key_K, Qt.ControlModifier | Qt.ShiftModifier)
+            verify(hud.askShown)
+            keyClick(Qt.Key_K, Qt.ControlModifier)
+            verify(!hud.askShown)
+            keyClick(Qt.Key_Backspace, Qt.ControlModifier | Qt.ShiftModifier)
+            compare(hud.toast.text, "Transcript cleared")
+            keyClick(Qt.Key_Backspace, Qt.ControlModifier)
+            compare(hud.toast.text, "Answer cleared")
+        }
+
+        function test_theAskDialogTakesTheKeyboardAndKeepsUnsentText() {
+            const hud = openHud()
+            const before = script.keyboardCalls().length
+            mouseClick(named(hud, "chatButton"))
+            const input = named(hud, "askInput")
+            tryVerify(() => input.activeFocus)
+            compare(script.keyboardCalls().slice(before), ["take"])
+            keyClick(Qt.Key_H)
+            keyClick(Qt.Key_I)
+            keyClick(Qt.Key_Escape)
+            verify(!hud.askShown)
+            compare(script.keyboardCalls().slice(before), ["take", "giveBack"])
+            mouseClick(named(hud, "chatButton"))
+            tryVerify(() => input.activeFocus)
+            compare(input.text, "hi")
+            verify(named(hud, "askButton").enabled)
+            keyClick(Qt.Key_Return)
+            verify(!hud.askShown)
+            compare(input.text, "")
+            tryVerify(() => script.sent("ask_question").length === 1, 5000)
+            compare(script.sent("ask_question")[0].text, "hi")
+        }
+
+        function test_theOptionsMenuSettingsAndLanguages() {
+            const hud = openHud()
+            mouseClick(named(hud, "optionsButton"))
+            const menu = named(hud, "optionsMenu")
+            verify(shown(menu))
+            compare(named(menu, "accountLine").text, "ada@example.com")
+            const decrease = buttonWithTooltip(menu, "Decrease Opacity (-5%)")
+            for (let i = 0; i < 3; ++i)
+                mouseClick(decrease)
+            compare(hud.settings.opacity, 0.8)
+            mouseClick(buttonWithTooltip(menu, "Increase Font Size"))
+            compare(named(menu, "fontBadge").text, "+1")
+            mouseClick(named(menu, "menuLanguageButton"))
+            const spanish = findItem(menu, i => i.text === "Spanish" && i.clicked !== undefined && shown(i))
+            mouseClick(spanish)
+            compare(hud.settings.language, "Spanish")
+            compare(hud.session.selectedLanguage, "Spanish")
+            verify(shown(menu), "choosing a language leaves the menu open")
+            // A press outside the menu closes it.
+            mousePress(hud, 100, 400)
+            mouseRelease(hud, 100, 400)
+            verify(!shown(menu))
+        }
+
+        function test_thePrivateSwitchFollowsClickThrough() {
+            const hud = openHud()
+            mouseClick(named(hud, "optionsButton"))
+            const privateSwitch = named(hud, "privateSwitch")
+            verify(!privateSwitch.checked)
+            mouseClick(privateSwitch)
+            verify(hud.clickThrough)
+            verify(privateSwitch.checked)
+            const button = named(hud, "clickThroughButton")
+            verify(shown(button))
+            tryVerify(() => script.commands("set_selective_click_through").length === 1)
+            const on = script.commands("set_selective_click_through")[0]
+            compare(on.enabled, true)
+            const area = button.mapToItem(hud, 0, 0, button.width, button.height)
+            compare(on.rects.length, 1)
+            compare(on.rects[0].x, Math.max(0, area.x - 16))
+            compare(on.rects[0].width, area.width + 32)
+            mouseClick(button)
+            verify(!hud.clickThrough)
+            verify(!privateSwitch.checked, "the switch shows that click-through went off")
+            const off = script.commands("set_selective_click_through")[1]
+            compare(off.enabled, false)
+            compare(off.rects.length, 0)
+        }
+
+        function test_toastsEmptyTheSlotAfterThreeSeconds() {
+            const hud = openHud()
+            keyClick(Qt.Key_Backspace, Qt.ControlModifier)
+            verify(shown(named(hud, "toast")))
+            tryCompare(hud.toast, "text", "", 6000)
+            verify(!shown(named(hud, "toast")))
+        }
+
+        function test_aStreamedAnswerPagesAndCopies() {
+            const hud = openHud()
+            script.send({ type: "question_detected", text: "First question?", speaker: "Interviewer" })
+            script.send({ type: "llm_token", token: "**Situation:** one" })
+            script.send({ type: "llm_end" })
+            tryCompare(hud.session, "fullAnswer", "**Situation:** one", 5000)
+            tryVerify(() => !hud.session.isGenerating, 5000)
+            script.send({ type: "question_detected", text: "Second question?", speaker: "Interviewer" })
+            script.send({ type: "llm_token", token: "Two" })
+            script.send({ type: "llm_end" })
+            tryCompare(hud.session, "fullAnswer", "Two", 5000)
+            tryVerify(() => findItem(hud, i => i.text === "SITUATION") === null)
+            const badge = named(hud, "historyBadge")
+            tryVerify(() => shown(badge))
+            keyClick(Qt.Key_Left, Qt.ControlModifier)
+            tryCompare(hud.session, "currentQuestion", "First question?")
+            tryVerify(() => findItem(hud, i => i.text === "SITUATION" && shown(i)) !== null)
+            mouseClick(named(hud, "copyButton"))
+            compare(script.clipboard(), "Question: First question?\n\nAnswer: **Situation:** one")
+        }
+
+        function test_endSavesAndReturnsToTheMenu() {
+            const hud = openHud()
+            spy.target = hud
+            spy.signalName = "backToMenuRequested"
+            spy.clear()
+            mouseClick(named(hud, "endButton"))
+            compare(spy.count, 1)
+            const last = script.commands("resize_app_window").pop()
+            compare([last.width, last.height], [440, 640])
+            // The save and the notes request go out through the outbox.
+            tryVerify(() => script.requests("PATCH", "/api/sessions/s-1") === 1, 10000)
+            tryVerify(() => script.requests("POST", "/api/sessions/s-1/ai") === 1, 10000)
+        }
+    }
+}

@@ -1,0 +1,137 @@
+// The live HUD in a window over a scripted realtime service, fake audio
+// devices and a scripted shell.
+
+#include "client/QmlSingletonInstance.h"
+#include "client/api/ApiClient.h"
+#include "client/realtime/LiveSessionFactory.h"
+#include "client/storage/LocalStorage.h"
+#include "tests/realtime/FakeAudio.h"
+#include "tests/support/QmlTestServices.h"
+#include "tests/support/RecordingHttpServer.h"
+#include "tests/support/ScriptedSocketPeer.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QQmlContext>
+#include <QTemporaryDir>
+#include <QtQml/qqmlextensionplugin.h>
+#include <QtQuickTest>
+
+Q_IMPORT_QML_PLUGIN(Lumivale_ClientPlugin)
+Q_IMPORT_QML_PLUGIN(Lumivale_ControlsPlugin)
+Q_IMPORT_QML_PLUGIN(Lumivale_RealtimePlugin)
+Q_IMPORT_QML_PLUGIN(Lumivale_PermissionsPlugin)
+Q_IMPORT_QML_PLUGIN(Lumivale_AnswerPlugin)
+Q_IMPORT_QML_PLUGIN(Lumivale_LivePlugin)
+
+using namespace lumivale;
+
+// What the HUD's tests script and read: the service's messages, what the
+// client sent, the shell commands the HUD asked for, the keyboard requests.
+class LiveScript : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(bool connected READ connected CONSTANT)
+    Q_PROPERTY(QString screenshotDir READ screenshotDir CONSTANT)
+public:
+    LiveScript(ScriptedSocketPeer &peer, RecordingHttpServer &portal)
+        : m_peer(peer)
+        , m_portal(portal)
+    {
+    }
+    bool connected() const { return m_peer.hasClient(); }
+    QString screenshotDir() const { return qEnvironmentVariable("LUMIVALE_SCREENSHOT_DIR"); }
+
+    Q_INVOKABLE bool hasClient() const { return m_peer.hasClient(); }
+    Q_INVOKABLE void send(const QVariantMap &message)
+    {
+        m_peer.send(QString::fromUtf8(
+            QJsonDocument(QJsonObject::fromVariantMap(message)).toJson(QJsonDocument::Compact)));
+    }
+    // Messages the client sent, as objects, of one type.
+    Q_INVOKABLE QVariantList sent(const QString &type) const
+    {
+        QVariantList found;
+        for (const QString &text : m_peer.texts()) {
+            const QJsonObject message = QJsonDocument::fromJson(text.toUtf8()).object();
+            if (message.value(QLatin1String("type")).toString() == type)
+                found.append(message.toVariantMap());
+        }
+        return found;
+    }
+    // The shell commands of one name, by their arguments, oldest first.
+    Q_INVOKABLE QVariantList commands(const QString &name) const
+    {
+        QVariantList found;
+        for (const auto &[called, args] : QmlTestServices::current->commands.calls)
+            if (called == name)
+                found.append(args.toVariantMap());
+        return found;
+    }
+    // Requests that reached the portal with this method and target.
+    Q_INVOKABLE int requests(const QString &method, const QString &target) const
+    {
+        int count = 0;
+        for (const RecordingHttpServer::Request &request : m_portal.requests())
+            count += request.method == method.toLatin1() && request.target == target.toLatin1();
+        return count;
+    }
+    Q_INVOKABLE void clearCommands() { QmlTestServices::current->commands.calls.clear(); }
+    Q_INVOKABLE QStringList keyboardCalls() const { return QmlTestServices::current->keyboard.calls; }
+    Q_INVOKABLE QString clipboard() const { return QGuiApplication::clipboard()->text(); }
+
+private:
+    ScriptedSocketPeer &m_peer;
+    RecordingHttpServer &m_portal;
+};
+
+class LiveHudSetup : public QmlTestServices {
+    Q_OBJECT
+public slots:
+    void qmlEngineAvailable(QQmlEngine *engine)
+    {
+        QmlTestServices::qmlEngineAvailable(engine);
+        if (!m_factory) {
+            // Made here, not with the setup: that comes before the application.
+            m_peer = std::make_unique<ScriptedSocketPeer>();
+            m_portal = std::make_unique<RecordingHttpServer>();
+            m_network = std::make_unique<QNetworkAccessManager>();
+            m_api = std::make_unique<ApiClient>(
+                ServiceAddresses { m_portal->url(), QUrl(), m_portal->url(), QUrl() }, m_network.get(),
+                SessionOutbox(m_home.filePath(QStringLiteral("outbox"))),
+                [] { return std::optional<QString>(QStringLiteral("stored")); });
+            QmlSingletonInstance<ApiClient>::set(m_api.get());
+            m_script = std::make_unique<LiveScript>(*m_peer, *m_portal);
+            m_storage = std::make_unique<LocalStorage>(m_home.filePath(QStringLiteral("storage.json")));
+            m_factory = std::make_unique<realtime::LiveSessionFactory>(
+                realtime::LiveSessionFactory::Services { *m_storage, [] { return std::optional<QString>(); },
+                    [this] { return m_audio.backends(); }, m_peer->wsUrl() });
+        }
+        engine->rootContext()->setContextProperty(QStringLiteral("script"), m_script.get());
+    }
+    void cleanupTestCase()
+    {
+        m_factory.reset();
+        QmlSingletonInstance<ApiClient>::set(nullptr);
+        m_api.reset();
+        m_script.reset();
+        m_peer.reset();
+        m_portal.reset();
+        QmlTestServices::cleanupTestCase();
+    }
+
+private:
+    QTemporaryDir m_home;
+    std::unique_ptr<ScriptedSocketPeer> m_peer;
+    std::unique_ptr<RecordingHttpServer> m_portal;
+    std::unique_ptr<QNetworkAccessManager> m_network;
+    std::unique_ptr<ApiClient> m_api;
+    std::unique_ptr<LiveScript> m_script;
+    FakeAudio m_audio;
+    std::unique_ptr<LocalStorage> m_storage;
+    std::unique_ptr<realtime::LiveSessionFactory> m_factory;
+};
+
+QUICK_TEST_MAIN_WITH_SETUP(livehud, LiveHudSetup)
+#include "tst_livehud_qml.moc"

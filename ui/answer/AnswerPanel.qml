@@ -1,0 +1,375 @@
+import QtQuick
+import QtQml
+import Lumivale.Controls
+import Lumivale.Answer
+
+// The question being answered, the speech state while waiting for one, and
+// the suggested answer as it streams in. Everything shown comes in through
+// the properties; the panel's own state (copied, feedback, expanded) starts
+// afresh each time it is created.
+Rectangle {
+    id: root
+
+    property string question
+    property string answer
+    property bool generating
+    // Not drawn: a change only scrolls the body while generating.
+    property var streamingToken
+    property string sourceType
+    property string pauseStatus: "idle"
+    // The question/answer history; the panel pages through it by index.
+    property var history
+    property int historyIndex: -1
+    property int fontLevel
+    readonly property AnswerPanelState panelState: panel
+
+    signal clearRequested()
+    signal previousRequested()
+    signal nextRequested()
+    signal dragRequested()
+
+    implicitHeight: panel.expanded ? panel.expandedHeight : panel.maxHeight
+    color: Theme.hudPanel
+    radius: Theme.hudRadius
+    border.width: 1
+    border.color: Theme.hudBorder
+    Accessible.role: Accessible.Pane
+    Accessible.name: "Answer panel"
+
+    AnswerPanelState {
+        id: panel
+        question: root.question
+        answer: root.answer
+        generating: root.generating
+        pauseStatus: root.pauseStatus
+        history: root.history
+        historyIndex: root.historyIndex
+        fontLevel: root.fontLevel
+    }
+
+    function toneColor(tone) {
+        return tone === "amber" ? Theme.amberBright : tone === "cyan" ? Theme.cyan
+             : tone === "purple" ? Theme.purple : tone === "green" ? Theme.greenBright : Theme.hudTextDim
+    }
+    function scrollToEnd() {
+        if (root.generating)
+            body.contentY = Math.max(0, body.contentHeight - body.height)
+    }
+    onAnswerChanged: scrollToEnd()
+    onStreamingTokenChanged: scrollToEnd()
+
+    // Header: paging, Clear, drag, expand, copy. A press on its background drags the window.
+    Item {
+        id: header
+        x: Theme.hudMargin
+        y: Theme.hudMargin
+        width: parent.width - 2 * Theme.hudMargin
+        height: Theme.iconButtonSize
+
+        MouseArea {
+            anchors.fill: parent
+            onPressed: root.dragRequested()
+        }
+
+        Row {
+            spacing: 6
+            HudButton {
+                objectName: "previousQuestion"
+                text: "⌘←"
+                enabled: panel.canGoPrevious
+                tooltip: "Previous Question"
+                tooltipShortcut: "⌘←"
+                tooltipSide: "top"
+                onClicked: root.previousRequested()
+            }
+            HudButton {
+                id: nextButton
+                objectName: "nextQuestion"
+                text: "⌘→"
+                enabled: panel.canGoNext
+                tooltip: "Next Question"
+                tooltipShortcut: "⌘→"
+                tooltipSide: "top"
+                onClicked: root.nextRequested()
+
+                Rectangle {
+                    objectName: "historyBadge"
+                    visible: panel.badge > 0
+                    anchors.right: parent.right
+                    anchors.top: parent.top
+                    anchors.rightMargin: -4
+                    anchors.topMargin: -4
+                    width: Math.max(16, badgeText.implicitWidth + 6)
+                    height: 16
+                    radius: 8
+                    color: Theme.green
+                    Text {
+                        id: badgeText
+                        anchors.centerIn: parent
+                        text: panel.badge
+                        color: Theme.primaryText
+                        font.family: Theme.fontFamily
+                        font.pixelSize: 9
+                        font.bold: true
+                    }
+                }
+            }
+        }
+
+        Row {
+            anchors.right: parent.right
+            spacing: 4
+            HudButton {
+                text: "Clear"
+                chip: "⌘⌫"
+                tooltip: "Clear Question & Answer"
+                tooltipShortcut: "⌘⌫"
+                tooltipSide: "top"
+                onClicked: root.clearRequested()
+            }
+            HudButton {
+                iconName: "move"
+                tooltip: "Drag Panel"
+                tooltipSide: "top"
+                onPressed: root.dragRequested()
+            }
+            HudButton {
+                objectName: "expandButton"
+                iconName: panel.expanded ? "minimize-2" : "maximize-2"
+                tooltip: panel.expanded ? "Contract panel" : "Expand panel"
+                tooltipSide: "top"
+                onClicked: panel.toggleExpanded()
+            }
+            HudButton {
+                objectName: "copyButton"
+                iconName: panel.copy.copied ? "check" : "copy"
+                tint: panel.copy.copied ? Theme.greenBright : Theme.hudText
+                enabled: panel.canCopy
+                tooltip: panel.copy.copied ? "Copied to clipboard!" : "Copy question & answer"
+                tooltipSide: "top"
+                onClicked: panel.copyAll()
+            }
+        }
+    }
+
+    Flickable {
+        id: body
+        objectName: "answerBody"
+        anchors.top: header.bottom
+        anchors.bottom: footer.top
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.margins: Theme.hudMargin
+        anchors.topMargin: 12
+        anchors.bottomMargin: 12
+        contentHeight: content.height
+        boundsBehavior: Flickable.StopAtBounds
+        clip: true
+        onContentHeightChanged: root.scrollToEnd()
+
+        Column {
+            id: content
+            width: body.width
+            spacing: 10
+
+            // The question, with the speech state while no answer is under way.
+            Rectangle {
+                visible: panel.hasQuestion
+                width: parent.width
+                height: questionColumn.implicitHeight + 20
+                radius: Theme.radius
+                color: Theme.darkCard
+                border.width: 1
+                border.color: Theme.hudDivider
+
+                Column {
+                    id: questionColumn
+                    x: 10
+                    y: 10
+                    width: parent.width - 20
+                    spacing: 6
+                    Item {
+                        width: parent.width
+                        height: Math.max(labelText.implicitHeight, pill.height)
+                        Text {
+                            id: labelText
+                            anchors.verticalCenter: parent.verticalCenter
+                            text: panel.questionIcon + " " + panel.questionLabel
+                            color: Theme.hudTextDim
+                            font.family: Theme.fontFamily
+                            font.pixelSize: 11
+                            font.bold: true
+                        }
+                        Rectangle {
+                            id: pill
+                            objectName: "statusPill"
+                            readonly property color tone: root.toneColor(panel.pillTone)
+                            visible: panel.pillShown
+                            anchors.right: parent.right
+                            anchors.verticalCenter: parent.verticalCenter
+                            width: pillText.implicitWidth + 16
+                            height: 20
+                            radius: 10
+                            color: Qt.rgba(tone.r, tone.g, tone.b, 0.15)
+                            border.width: 1
+                            border.color: Qt.rgba(tone.r, tone.g, tone.b, 0.4)
+                            SequentialAnimation on opacity {
+                                running: pill.visible && panel.pillPulsing
+                                loops: Animation.Infinite
+                                onRunningChanged: if (!running) pill.opacity = 1
+                                NumberAnimation { to: 0.5; duration: 700 }
+                                NumberAnimation { to: 1; duration: 700 }
+                            }
+                            Text {
+                                id: pillText
+                                anchors.centerIn: parent
+                                text: panel.pillText
+                                color: pill.tone
+                                font.family: Theme.fontFamily
+                                font.pixelSize: 10
+                                font.weight: Font.DemiBold
+                            }
+                        }
+                    }
+                    Text {
+                        objectName: "questionText"
+                        width: parent.width
+                        text: root.question
+                        wrapMode: Text.Wrap
+                        textFormat: Text.PlainText
+                        color: Theme.white
+                        font.family: Theme.fontFamily
+                        font.pixelSize: panel.questionSize
+                        font.bold: true
+                    }
+                }
+            }
+
+            Row {
+                visible: !panel.hasQuestion
+                spacing: 8
+                Icon {
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: 14
+                    height: 14
+                    name: "message-circle"
+                    color: waitingText.color
+                }
+                Text {
+                    id: waitingText
+                    objectName: "waitingText"
+                    text: panel.waitingText
+                    color: root.toneColor(panel.waitingTone)
+                    font.family: Theme.fontFamily
+                    font.pixelSize: 12
+                    font.italic: true
+                }
+            }
+
+            Repeater {
+                model: panel.blocks
+                delegate: AnswerBlockDelegate {}
+                onItemAdded: (index, item) => { (item as AnswerBlockDelegate).panel = panel }
+            }
+
+            Rectangle {
+                objectName: "caret"
+                visible: root.generating
+                width: 8
+                height: panel.bodySize + 2
+                color: Theme.amber
+                SequentialAnimation on opacity {
+                    running: root.generating
+                    loops: Animation.Infinite
+                    NumberAnimation { to: 0; duration: 500 }
+                    NumberAnimation { to: 1; duration: 500 }
+                }
+            }
+
+            Column {
+                objectName: "placeholder"
+                visible: !panel.hasAnswer && !root.generating
+                width: parent.width
+                topPadding: 40
+                spacing: 10
+                Icon {
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    width: 28
+                    height: 28
+                    name: "sparkles"
+                    color: Theme.green
+                }
+                Text {
+                    width: parent.width
+                    horizontalAlignment: Text.AlignHCenter
+                    wrapMode: Text.Wrap
+                    text: "When an interviewer asks a question or you click Screenshot/Chat, structured STAR talking points will appear here instantly."
+                    color: Theme.hudTextDim
+                    font.family: Theme.fontFamily
+                    font.pixelSize: 12
+                }
+            }
+        }
+    }
+
+    // Footer: where the answer came from, the helpful / not-helpful mark, copy.
+    Item {
+        id: footer
+        x: Theme.hudMargin
+        width: parent.width - 2 * Theme.hudMargin
+        anchors.bottom: parent.bottom
+        anchors.bottomMargin: Theme.hudMargin
+        height: Theme.iconButtonSize
+
+        Row {
+            anchors.verticalCenter: parent.verticalCenter
+            spacing: 6
+            Rectangle {
+                anchors.verticalCenter: parent.verticalCenter
+                visible: root.sourceType !== ""
+                width: 6
+                height: 6
+                radius: 3
+                color: Theme.green
+            }
+            Text {
+                objectName: "sourceText"
+                anchors.verticalCenter: parent.verticalCenter
+                text: root.sourceType !== "" ? root.sourceType : "Listening for speech..."
+                font.italic: root.sourceType === ""
+                color: Theme.hudTextDim
+                font.family: Theme.fontFamily
+                font.pixelSize: 11
+            }
+        }
+
+        Row {
+            anchors.right: parent.right
+            spacing: 4
+            HudButton {
+                objectName: "thumbsUp"
+                iconName: "thumbs-up"
+                tint: panel.feedback === "up" ? Theme.greenBright : Theme.hudTextDim
+                tooltip: "Helpful answer"
+                tooltipSide: "top"
+                onClicked: panel.toggleFeedback("up")
+            }
+            HudButton {
+                objectName: "thumbsDown"
+                iconName: "thumbs-down"
+                tint: panel.feedback === "down" ? Theme.rose : Theme.hudTextDim
+                tooltip: "Not helpful"
+                tooltipSide: "top"
+                onClicked: panel.toggleFeedback("down")
+            }
+            HudButton {
+                objectName: "footerCopy"
+                iconName: panel.copy.copied ? "check" : "copy"
+                tint: panel.copy.copied ? Theme.greenBright : Theme.hudTextDim
+                tooltip: panel.copy.copied ? "Copied to clipboard!" : "Copy answer"
+                tooltipSide: "top"
+                onClicked: panel.copyAll()
+            }
+        }
+    }
+}

@@ -1,0 +1,24 @@
+import QtQuick
+import Lumivale.Client
+import Lumivale.Answer
+import Lumivale.Live
+
+// The answer panel as the live HUD shows it: the engine's question, answer
+// and history, and the engine's paging and clearing.
+AnswerPanel {
+    property LiveHud hud
+
+    question: hud.session.currentQuestion
+    answer: hud.session.fullAnswer
+    generating: hud.session.isGenerating
+    streamingToken: hud.session.streamingToken
+    sourceType: hud.session.sourceType
+    pauseStatus: hud.session.pauseStatus
+    history: hud.session.qaHistory
+    historyIndex: hud.session.currentQAIndex
+    fontLevel: hud.settings.fontLevel
+    onClearRequested: hud.session.clearAnswer()
+    onPreviousRequested: hud.session.goToPrevQA()
+    onNextRequested: hud.session.goToNextQA()
+    onDragRequested: WindowManager.startDragging()
+}

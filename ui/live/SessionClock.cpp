@@ -1,0 +1,24 @@
+#include "ui/live/SessionClock.h"
+
+#include "ui/live/HudRules.h"
+
+namespace lumivale {
+
+SessionClock::SessionClock(QObject *parent)
+    : QObject(parent)
+{
+    m_since.start();
+    m_tick.setInterval(1000);
+    connect(&m_tick, &QTimer::timeout, this, [this] {
+        ++m_seconds;
+        emit secondsChanged();
+    });
+    m_tick.start();
+}
+
+QString SessionClock::text() const
+{
+    return HudRules::elapsedText(m_seconds);
+}
+
+} // namespace lumivale

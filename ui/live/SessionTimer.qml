@@ -1,0 +1,23 @@
+import QtQuick
+import Lumivale.Controls
+import Lumivale.Answer
+import Lumivale.Live
+
+// The elapsed session time; its tick redraws only this item.
+HudButton {
+    id: root
+
+    readonly property SessionClock clock: sessionClock
+
+    SessionClock {
+        id: sessionClock
+    }
+
+    focusPolicy: Qt.NoFocus
+    text: sessionClock.text
+    tint: Theme.hudText
+    fontSize: 12
+    tooltip: "Elapsed Session Time"
+    Accessible.role: Accessible.StaticText
+    Accessible.name: "Elapsed session time " + sessionClock.text
+}

@@ -1,0 +1,203 @@
+import QtQuick
+import QtQml
+import Lumivale.Controls
+import Lumivale.Realtime
+import Lumivale.Answer
+import Lumivale.Live
+
+// What was heard: the level meter, the speech language, the final lines and
+// the line being transcribed.
+Rectangle {
+    id: root
+
+    required property RealAudioSession session
+    required property HudViewSettings settings
+    property bool languagesOpen
+
+    color: Theme.hudPanel
+    radius: Theme.hudRadius
+    border.width: 1
+    border.color: Theme.hudBorder
+    Accessible.role: Accessible.Pane
+    Accessible.name: "Transcript panel"
+
+    function scrollToEnd() { body.contentY = Math.max(0, body.contentHeight - body.height) }
+
+    Item {
+        id: header
+        x: Theme.hudMargin
+        y: Theme.hudMargin
+        width: parent.width - 2 * Theme.hudMargin
+        height: Theme.iconButtonSize
+
+        Row {
+            anchors.verticalCenter: parent.verticalCenter
+            spacing: 8
+            LevelMeter {
+                anchors.verticalCenter: parent.verticalCenter
+                speaking: root.session.isSpeaking
+                volume: root.session.volumeLevel
+            }
+            HudButton {
+                objectName: "transcriptLanguageButton"
+                iconName: "globe"
+                text: root.settings.languageWord + " ▾"
+                fontSize: 11
+                tooltip: "Select Speech Language"
+                onClicked: root.languagesOpen = !root.languagesOpen
+            }
+        }
+
+        HudButton {
+            anchors.right: parent.right
+            anchors.verticalCenter: parent.verticalCenter
+            text: "Clear"
+            chip: "⌘⇧⌫"
+            fontSize: 11
+            tooltip: "Clear Transcript History"
+            tooltipShortcut: "⌘⇧⌫"
+            onClicked: root.session.clearTranscripts()
+        }
+    }
+
+    Flickable {
+        id: body
+        anchors.top: header.bottom
+        anchors.bottom: parent.bottom
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.margins: Theme.hudMargin
+        anchors.topMargin: 12
+        contentHeight: lines.height
+        boundsBehavior: Flickable.StopAtBounds
+        clip: true
+        onContentHeightChanged: root.scrollToEnd()
+
+        Column {
+            id: lines
+            width: body.width
+            spacing: 10
+
+            Repeater {
+                id: transcriptLines
+                model: root.session.transcriptList
+                delegate: TranscriptLine {}
+                onItemAdded: (index, item) => { (item as TranscriptLine).settings = root.settings }
+            }
+
+            Rectangle {
+                objectName: "interimBox"
+                visible: root.session.interimText !== ""
+                width: parent.width
+                height: interimColumn.implicitHeight + 16
+                radius: Theme.radius
+                color: Theme.greenSoft
+                border.width: 1
+                border.color: Theme.hudBorder
+                Column {
+                    id: interimColumn
+                    x: 8
+                    y: 8
+                    width: parent.width - 16
+                    spacing: 4
+                    Text {
+                        width: parent.width
+                        text: root.session.interimText
+                        wrapMode: Text.Wrap
+                        color: Theme.hudText
+                        font.family: Theme.fontFamily
+                        font.pixelSize: root.settings.transcriptFontSize
+                    }
+                    Row {
+                        spacing: 6
+                        Rectangle {
+                            anchors.verticalCenter: parent.verticalCenter
+                            width: 6
+                            height: 6
+                            radius: 3
+                            color: Theme.greenBright
+                            SequentialAnimation on opacity {
+                                running: root.session.interimText !== ""
+                                loops: Animation.Infinite
+                                NumberAnimation { to: 0.2; duration: 500 }
+                                NumberAnimation { to: 1; duration: 500 }
+                            }
+                        }
+                        Text {
+                            text: "Transcribing live..."
+                            color: Theme.greenBright
+                            font.family: Theme.fontFamily
+                            font.pixelSize: 10
+                        }
+                    }
+                }
+            }
+
+            Column {
+                objectName: "transcriptEmpty"
+                visible: transcriptLines.count === 0 && root.session.interimText === ""
+                width: parent.width
+                topPadding: 60
+                spacing: 10
+                Icon {
+                    id: speakerIcon
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    width: 28
+                    height: 28
+                    name: "volume-2"
+                    color: Theme.green
+                    SequentialAnimation on opacity {
+                        running: speakerIcon.visible
+                        loops: Animation.Infinite
+                        NumberAnimation { to: 0.4; duration: 900 }
+                        NumberAnimation { to: 1; duration: 900 }
+                    }
+                }
+                Text {
+                    width: parent.width
+                    horizontalAlignment: Text.AlignHCenter
+                    wrapMode: Text.Wrap
+                    text: "Listening to audio... Spoken questions and answers will transcribe here in real-time."
+                    color: Theme.hudTextDim
+                    font.family: Theme.fontFamily
+                    font.pixelSize: 12
+                }
+            }
+        }
+    }
+
+    Connections {
+        target: root.session
+        function onInterimTextChanged() { root.scrollToEnd() }
+    }
+
+    // The language list, over the body; a click anywhere in it folds it.
+    Rectangle {
+        objectName: "transcriptLanguages"
+        visible: root.languagesOpen
+        x: Theme.hudMargin
+        y: header.y + header.height + 4
+        z: 2
+        width: 176
+        height: languageList.implicitHeight + 8
+        radius: Theme.radius
+        color: Theme.menuBackground
+        border.width: 1
+        border.color: Theme.hudDivider
+        Column {
+            id: languageList
+            x: 4
+            y: 4
+            width: parent.width - 8
+            Repeater {
+                model: root.settings.transcriptLanguages
+                delegate: LanguageEntry {}
+                onItemAdded: (index, item) => {
+                    const entry = item as LanguageEntry
+                    entry.settings = root.settings
+                    entry.picked.connect(() => { root.languagesOpen = false })
+                }
+            }
+        }
+    }
+}
