@@ -110,8 +110,8 @@ private slots:
                                      << "lumivale://start-session?token=***&session_id=S";
         QTest::newRow("token last") << "lumivale://open?session_id=S&token=T1"
                                     << "lumivale://open?session_id=S&token=***";
-        QTest::newRow("before fragment") << "lumivale://?token=T1#x"
-                                         << "lumivale://?token=***#x";
+        QTest::newRow("up to the next item, past a hash") << "lumivale://?token=T1#x&session_id=S"
+                                                          << "lumivale://?token=***&session_id=S";
         QTest::newRow("other key ending in token") << "lumivale://?access_token=T1"
                                                    << "lumivale://?access_token=***";
         QTest::newRow("upper case") << "lumivale://?TOKEN=T1"

@@ -35,9 +35,10 @@ class LiveScript : public QObject {
     Q_PROPERTY(bool connected READ connected CONSTANT)
     Q_PROPERTY(QString screenshotDir READ screenshotDir CONSTANT)
 public:
-    LiveScript(ScriptedSocketPeer &peer, RecordingHttpServer &portal)
+    LiveScript(ScriptedSocketPeer &peer, RecordingHttpServer &portal, ScreenServices &services)
         : m_peer(peer)
         , m_portal(portal)
+        , m_services(services)
     {
     }
     bool connected() const { return m_peer.hasClient(); }
@@ -64,7 +65,7 @@ public:
     Q_INVOKABLE QVariantList commands(const QString &name) const
     {
         QVariantList found;
-        for (const auto &[called, args] : QmlTestServices::current->commands.calls)
+        for (const auto &[called, args] : m_services.commands.calls)
             if (called == name)
                 found.append(args.toVariantMap());
         return found;
@@ -77,13 +78,14 @@ public:
             count += request.method == method.toLatin1() && request.target == target.toLatin1();
         return count;
     }
-    Q_INVOKABLE void clearCommands() { QmlTestServices::current->commands.calls.clear(); }
-    Q_INVOKABLE QStringList keyboardCalls() const { return QmlTestServices::current->keyboard.calls; }
+    Q_INVOKABLE void clearCommands() { m_services.commands.calls.clear(); }
+    Q_INVOKABLE QStringList keyboardCalls() const { return m_services.keyboard.calls; }
     Q_INVOKABLE QString clipboard() const { return QGuiApplication::clipboard()->text(); }
 
 private:
     ScriptedSocketPeer &m_peer;
     RecordingHttpServer &m_portal;
+    ScreenServices &m_services;
 };
 
 class LiveHudSetup : public QmlTestServices {
@@ -102,7 +104,7 @@ public slots:
                 SessionOutbox(m_home.filePath(QStringLiteral("outbox"))),
                 [] { return std::optional<QString>(QStringLiteral("stored")); });
             QmlSingletonInstance<ApiClient>::set(m_api.get());
-            m_script = std::make_unique<LiveScript>(*m_peer, *m_portal);
+            m_script = std::make_unique<LiveScript>(*m_peer, *m_portal, services());
             m_storage = std::make_unique<LocalStorage>(m_home.filePath(QStringLiteral("storage.json")));
             m_factory = std::make_unique<realtime::LiveSessionFactory>(
                 realtime::LiveSessionFactory::Services { *m_storage, [] { return std::optional<QString>(); },
