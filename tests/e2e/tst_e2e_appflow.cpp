@@ -1,7 +1,8 @@
 // The desktop program itself, started as a user starts it, against the real
 // lumivale-server on the two-monitor display: pairing through the portal's
 // sign-in page driven as a browser drives it, the lumivale:// link handed
-// back by xdg-open, the question a foreign link raises, and the way from
+// back by xdg-open, the question a foreign link raises, a session made
+// through the creation form, typed into as a user types, and the way from
 // the session list to a launched session. The program reports each screen
 // it shows on standard output (LUMIVALE_TRACE_SCREENS).
 
@@ -13,7 +14,9 @@
 #include "tests/support/StoredTokenCleanup.h"
 
 #include <QFile>
+#include <QJsonArray>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -29,6 +32,15 @@ const QPoint pairButton(220, 349);
 const QPoint questionCancel(265, 339);
 const QPoint firstCard(220, 150);
 const QPoint launchButton(275, 516);
+const QPoint backButton(70, 515);
+const QPoint newSessionButton(325, 566);
+const QPoint mockInterviewChoice(318, 194);
+const QPoint companyField(220, 265);
+const QPoint descriptionField(220, 470);
+const QPoint nextButton(327, 540);
+const QPoint languagePicker(220, 256);
+const QPoint spanishInThePicker(220, 335);
+const QPoint createButton(270, 490);
 
 QString run(const QString &program, const QStringList &args, const QProcessEnvironment &env = {})
 {
@@ -66,22 +78,34 @@ class E2eAppFlowTest : public QObject {
 
     QString browserLog() const { return m_home.filePath(QStringLiteral("browser.log")); }
 
+    // Each line is taken once: a screen shown again later must be reported
+    // again.
     bool hudSays(const QByteArray &line)
     {
         return QTest::qWaitFor(
             [&] {
                 m_hudOutput += m_hud.readAllStandardOutput();
-                return m_hudOutput.contains(line + '\n');
+                const qsizetype at = m_hudOutput.indexOf(line + '\n');
+                if (at < 0)
+                    return false;
+                m_hudOutput.remove(0, at + line.size() + 1);
+                return true;
             },
             Shown);
     }
 
-    void click(QPoint inWindow)
+    static QString hudWindow()
     {
-        const QString window = run(QStringLiteral("xdotool"), { "search", "--name", AppConfig::windowTitle })
-                                   .split(u'\n')
-                                   .first();
-        QVERIFY2(!window.isEmpty(), "no HUD window");
+        return run(QStringLiteral("xdotool"), { "search", "--name", AppConfig::windowTitle })
+            .split(u'\n')
+            .first();
+    }
+
+    QPoint onScreen(QPoint inWindow)
+    {
+        const QString window = hudWindow();
+        if (window.isEmpty())
+            return {};
         QPoint origin;
         for (const QString &line :
             run(QStringLiteral("xdotool"), { "getwindowgeometry", "--shell", window }).split(u'\n')) {
@@ -90,7 +114,13 @@ class E2eAppFlowTest : public QObject {
             if (line.startsWith(QLatin1String("Y=")))
                 origin.setY(line.mid(2).toInt());
         }
-        const QPoint at = origin + inWindow;
+        return origin + inWindow;
+    }
+
+    void click(QPoint inWindow)
+    {
+        const QPoint at = onScreen(inWindow);
+        QVERIFY2(!at.isNull(), "no HUD window");
         run(QStringLiteral("xdotool"),
             { "mousemove", QString::number(at.x()), QString::number(at.y()), "click", "1" });
     }
@@ -111,6 +141,28 @@ class E2eAppFlowTest : public QObject {
                 { "Content-Type", "application/x-www-form-urlencoded" } });
         return deepLinkIn(done.body);
     }
+
+    // The form's buttons take the theme's green; nothing else under them does.
+    bool greenAt(QPoint inWindow)
+    {
+        const QPoint at = onScreen(inWindow);
+        const QString pixel = run(QStringLiteral("import"),
+            { "-window", "root", "-crop", QStringLiteral("1x1+%1+%2").arg(at.x()).arg(at.y()), "txt:-" });
+        const QRegularExpressionMatch rgb
+            = QRegularExpression(QStringLiteral("srgb\\((\\d+),(\\d+),(\\d+)\\)")).match(pixel);
+        if (!rgb.hasMatch())
+            return false;
+        const int red = rgb.captured(1).toInt();
+        const int green = rgb.captured(2).toInt();
+        const int blue = rgb.captured(3).toInt();
+        return green > red + 60 && green > blue + 20;
+    }
+
+    static void type(const QString &text)
+    {
+        run(QStringLiteral("xdotool"), { "type", "--delay", "30", text });
+    }
+    static void press(const QString &key) { run(QStringLiteral("xdotool"), { "key", key }); }
 
     void openWithTheDesktop(const QUrl &link)
     {
@@ -200,6 +252,53 @@ private slots:
         click(questionCancel);
         QTest::qWait(1000);
         QCOMPARE(storedToken(), held);
+    }
+
+    void aSessionCreatedInTheFormReachesThePortal()
+    {
+        const QString token = storedToken();
+        click(newSessionButton);
+        click(mockInterviewChoice);
+        // Each field asks for the keyboard when clicked, and Tab goes on to
+        // the next field; a suggestion chip in between takes no keyboard.
+        click(companyField);
+        type(QStringLiteral("Initech"));
+        press(QStringLiteral("Tab"));
+        type(QStringLiteral("Site Reliability Engineer"));
+        click(descriptionField);
+        type(QStringLiteral("Keep the payment services up"));
+        press(QStringLiteral("Tab"));
+        type(QStringLiteral("https://jobs.example.org/sre"));
+        click(nextButton);
+        QVERIFY2(QTest::qWaitFor([&] { return greenAt(createButton); }, Shown), "no preferences step");
+        click(languagePicker);
+        click(spanishInThePicker);
+        click(createButton);
+        QVERIFY(hudSays("[Lumivale Desktop] Screen: connect"));
+
+        const HttpResponse listed = m_http.send("GET", m_server.url(QStringLiteral("/api/sessions")), {},
+            { { "Authorization", "Bearer " + token.toUtf8() } });
+        QCOMPARE(listed.status, 200);
+        const QJsonDocument sessions = QJsonDocument::fromJson(listed.body);
+        const QJsonArray all
+            = sessions.isArray() ? sessions.array() : sessions.object().value("sessions").toArray();
+        QJsonObject made;
+        for (const QJsonValue &session : all) {
+            if (session[QLatin1String("company_name")].toString() == QLatin1String("Initech"))
+                made = session.toObject();
+        }
+        QVERIFY2(!made.isEmpty(), listed.body.constData());
+        QCOMPARE(made[QLatin1String("role")].toString(), QStringLiteral("Site Reliability Engineer"));
+        QCOMPARE(made[QLatin1String("job_description")].toString(),
+            QStringLiteral("Keep the payment services up"));
+        QCOMPARE(made[QLatin1String("job_link")].toString(), QStringLiteral("https://jobs.example.org/sre"));
+        QCOMPARE(made[QLatin1String("mode")].toString(), QStringLiteral("mock"));
+        QCOMPARE(made[QLatin1String("language")].toString(), QStringLiteral("Spanish"));
+        QCOMPARE(made[QLatin1String("model")].toString(), QStringLiteral("gemini"));
+        QCOMPARE(made[QLatin1String("save_transcript")].toBool(), true);
+
+        click(backButton);
+        QVERIFY(hudSays("[Lumivale Desktop] Screen: session-list"));
     }
 
     void aListedSessionLaunches()

@@ -15,7 +15,7 @@ Item {
     signal closed()
     signal created(string sessionId, var record)
 
-    onVisibleChanged: if (visible) form.open()
+    Component.onCompleted: form.open()
 
     CreateSessionForm {
         id: form

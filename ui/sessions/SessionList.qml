@@ -242,11 +242,14 @@ Rectangle {
         }
     }
 
-    CreateSessionModal {
+    // Made only while shown: the form is most of this screen's items.
+    Loader {
         anchors.fill: parent
-        visible: list.formShown
-        token: root.token
-        onClosed: list.hideForm()
-        onCreated: (sessionId, record) => list.sessionCreated(sessionId, record)
+        active: list.formShown
+        sourceComponent: CreateSessionModal {
+            token: root.token
+            onClosed: list.hideForm()
+            onCreated: (sessionId, record) => list.sessionCreated(sessionId, record)
+        }
     }
 }
