@@ -5,7 +5,7 @@
 # reload that brings nothing new must draw nothing). Needs the test
 # environment: scripts/with-test-env.sh bench/session_list.sh [seconds=60]
 #
-# The software scene graph draws the HUD (QT_QUICK_BACKEND=software): a Qt
+# The HUD draws with the software scene graph (it chooses it itself; set here too): a Qt
 # Quick window costs about 40 MB with it against 88 MB with OpenGL through
 # Mesa's software renderer on machines without a GPU, and the HUD's flat
 # panels need nothing that only OpenGL draws.
