@@ -40,6 +40,7 @@ class HudApp : public QObject {
     Q_PROPERTY(bool positionPanelShown READ positionPanelShown WRITE setPositionPanelShown NOTIFY changed)
     Q_PROPERTY(int refreshCounter READ refreshCounter NOTIFY changed)
     Q_PROPERTY(QString jobTitle READ jobTitle NOTIFY changed)
+    Q_PROPERTY(QString sessionId READ sessionId NOTIFY changed)
     Q_PROPERTY(bool pairingBusy READ pairingBusy NOTIFY changed)
     // A link's account waiting for the user's yes ("Sign in as <e-mail>?").
     Q_PROPERTY(bool signInQuestion READ signInQuestion NOTIFY changed)
@@ -60,6 +61,7 @@ public:
     QString screen() const { return m_screen; }
     QString view() const;
     QVariantMap session() const { return m_session; }
+    QString sessionId() const { return m_session.value(QStringLiteral("id")).toString(); }
     QString mode() const { return m_mode; }
     QVariant meetingAudio() const { return m_meetingAudio; }
     bool collapsed() const { return m_collapsed; }

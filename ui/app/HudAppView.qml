@@ -85,7 +85,7 @@ Rectangle {
         active: HudApp.view === "live"
         sourceComponent: LiveHud {
             token: HudApp.token
-            sessionId: HudApp.session.id || ""
+            sessionId: HudApp.sessionId
             meetingOutput: HudApp.meetingAudio ? HudApp.meetingAudio.id : ""
             collapsed: HudApp.collapsed
             onCollapseToggled: HudApp.toggleCollapsed()

@@ -247,9 +247,10 @@ Rectangle {
         anchors.fill: parent
         active: list.formShown
         sourceComponent: CreateSessionModal {
-            token: root.token
-            onClosed: list.hideForm()
-            onCreated: (sessionId, record) => list.sessionCreated(sessionId, record)
+            // Qt 6.4's qmllint cannot see a file's ids from inside a Component.
+            token: root.token // qmllint disable unqualified
+            onClosed: list.hideForm() // qmllint disable unqualified
+            onCreated: (sessionId, record) => list.sessionCreated(sessionId, record) // qmllint disable unqualified
         }
     }
 }
