@@ -9,7 +9,11 @@ cd "$(dirname "$0")/.."
 jobs=$(nproc)
 scripts/install-deps.sh scripts/deps.txt scripts/test-deps.txt
 scripts/check-format.sh
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLUMIVALE_WERROR=ON
+# Compiler results are shared between clones of the tree: paths are hashed
+# relative to the checkout, so a fresh clone rebuilds only what changed.
+export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLUMIVALE_WERROR=ON \
+  -DCMAKE_CXX_COMPILER_LAUNCHER=ccache
 cmake --build build -j"$jobs"
 # qt_add_qml_module gives each module a lint target that knows the build's
 # import paths and type information; all_qmllint runs every module's, and
