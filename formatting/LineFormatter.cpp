@@ -66,8 +66,13 @@ std::optional<LineHead> starCard(QStringView line)
         if (!startsWithWord(line.sliced(wordStart), star.word))
             continue;
         const QStringView word = line.sliced(wordStart, star.word.size());
-        qsizetype textStart = skipUpTo(line, wordStart + word.size(), u'*', 2);
-        textStart = skipUpTo(line, textStart, u':', 1);
+        const qsizetype afterWord = wordStart + word.size();
+        const qsizetype afterStars = skipUpTo(line, afterWord, u'*', 2);
+        qsizetype textStart = skipUpTo(line, afterStars, u':', 1);
+        // "**Result:** text": a bold opened before the word closes after the
+        // colon, and left there it would turn the rest of the line inside out.
+        if (textStart > afterStars)
+            textStart = skipUpTo(line, textStart, u'*', wordStart - (afterStars - afterWord));
         textStart = skipSpaces(line, textStart);
         QString label = word.toString().toLower();
         label[0] = label[0].toUpper();

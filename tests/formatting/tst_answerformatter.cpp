@@ -33,7 +33,11 @@ void TestAnswerFormatter::lines_data()
     QTest::newRow("key takeaway") << "Key takeaway: be brief"
                                   << "star amber Key takeaway: be brief";
     QTest::newRow("bold label, colon inside") << "**Situation:** Reports timed out"
-                                              << "star amber Situation:  Reports timed out";
+                                              << "star amber Situation: Reports timed out";
+    QTest::newRow("bold label, colon inside, bold text") << "**Result:** fell from **8 s** to 300 ms"
+                                                         << "star purple Result: fell from b{8 s} to 300 ms";
+    QTest::newRow("glued bold after a bare label") << "Result:**8 s** faster"
+                                                   << "star purple Result: b{8 s} faster";
     QTest::newRow("capitals and a dash") << "TASK - lead the fix"
                                          << "star sky Task: - lead the fix";
     QTest::newRow("emphasised label") << "*Result*: cut by 40%"
