@@ -168,7 +168,8 @@ void TestAnswerFormatter::streamingMatchesWholeText_data()
     // Chunks that hold whole lines and fences at once, as when refreshes fall behind.
     QStringList chunks;
     QRandomGenerator random(11);
-    for (QStringView rest = answer_fixtures::read(large); !rest.isEmpty();) {
+    const QString largeText = answer_fixtures::read(large);
+    for (QStringView rest = largeText; !rest.isEmpty();) {
         const qsizetype size = qMin(rest.size(), qsizetype(random.bounded(1, 400)));
         chunks.append(rest.first(size).toString());
         rest = rest.sliced(size);
