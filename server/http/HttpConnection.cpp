@@ -105,6 +105,13 @@ bool HttpConnection::takeHead()
             refuse(400, QStringLiteral("An upgrade must be the connection's only request."));
             return false;
         }
+        // The WebSocket handshake reader takes whatever follows the head
+        // along with it, so a frame sent before the 101 would be lost
+        // silently; such a client breaks the protocol and is told so.
+        if (m_buffer.size() > end || m_socket->bytesAvailable() > 0) {
+            refuse(400, QStringLiteral("Send nothing after an upgrade request until its answer arrives."));
+            return false;
+        }
         m_socket->rollbackTransaction();
         m_inTransaction = false;
         disconnect(m_socket, nullptr, this, nullptr);

@@ -123,6 +123,10 @@ private slots:
         QTest::newRow("space before colon") << QByteArray("GET /health HTTP/1.1\r\nHost : a\r\n\r\n") << 400;
         QTest::newRow("absolute target")
             << QByteArray("GET http://a/health HTTP/1.1\r\nHost: a\r\n\r\n") << 400;
+        QTest::newRow("data behind an upgrade request") << QByteArray(
+            "GET /ws HTTP/1.1\r\nHost: a\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+            "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\nearly")
+                                                        << 400;
     }
 
     // Refused on the head alone: the client never sends its body, and the
