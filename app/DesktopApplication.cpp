@@ -11,10 +11,12 @@
 
 #include <QGuiApplication>
 #include <QQmlEngine>
+#include <QQuickWindow>
 #include <QtQml/qqmlextensionplugin.h>
 
 #include <cstdio>
 #include <memory>
+#include <utility>
 
 Q_IMPORT_QML_PLUGIN(Lumivale_UiPlugin)
 Q_IMPORT_QML_PLUGIN(Lumivale_ClientPlugin)
@@ -31,25 +33,52 @@ namespace lumivale {
 
 namespace {
 
+// The interface's top-level Quick window, once it exists.
+QQuickWindow *hudWindow()
+{
+    for (QWindow *window : QGuiApplication::topLevelWindows()) {
+        if (auto *quick = qobject_cast<QQuickWindow *>(window))
+            return quick;
+    }
+    return nullptr;
+}
+
 // For end-to-end tests, which read the interface's state from standard
-// output: each screen shown and each sign-in question asked. Off unless
+// output: each screen shown and each sign-in question asked. A line is
+// printed once the frame showing it is on the screen, so that a test may
+// click what it names however slowly the program runs. Off unless
 // LUMIVALE_TRACE_SCREENS is set.
 void traceScreens(const HudApp &hud)
 {
     auto shown = std::make_shared<QString>();
     auto asked = std::make_shared<QString>();
-    QObject::connect(&hud, &HudApp::changed, &hud, [&hud, shown, asked] {
-        if (hud.view() != *shown) {
-            *shown = hud.view();
-            std::printf("[Lumivale Desktop] Screen: %s\n", qPrintable(*shown));
-        }
-        if (hud.signInQuestionEmail() != *asked) {
-            *asked = hud.signInQuestionEmail();
-            if (hud.signInQuestion())
-                std::printf("[Lumivale Desktop] Sign-in question: %s\n", qPrintable(*asked));
-        }
+    auto unprinted = std::make_shared<QByteArrayList>();
+    auto watchingFrames = std::make_shared<bool>(false);
+    auto printUnprinted = [unprinted] {
+        for (const QByteArray &line : std::exchange(*unprinted, {}))
+            std::printf("%s\n", line.constData());
         std::fflush(stdout);
-    });
+    };
+    QObject::connect(
+        &hud, &HudApp::changed, &hud, [&hud, shown, asked, unprinted, watchingFrames, printUnprinted] {
+            if (hud.view() != *shown) {
+                *shown = hud.view();
+                unprinted->append("[Lumivale Desktop] Screen: " + shown->toUtf8());
+            }
+            if (hud.signInQuestionEmail() != *asked) {
+                *asked = hud.signInQuestionEmail();
+                if (hud.signInQuestion())
+                    unprinted->append("[Lumivale Desktop] Sign-in question: " + asked->toUtf8());
+            }
+            if (unprinted->isEmpty())
+                return;
+            QQuickWindow *window = hudWindow();
+            if (!window)
+                return printUnprinted();
+            if (!std::exchange(*watchingFrames, true))
+                QObject::connect(window, &QQuickWindow::frameSwapped, window, printUnprinted);
+            window->update();
+        });
 }
 
 } // namespace

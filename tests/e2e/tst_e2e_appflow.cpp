@@ -13,6 +13,7 @@
 #include "tests/support/PortalBrowser.h"
 #include "tests/support/StoredTokenCleanup.h"
 
+#include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QProcess>
@@ -190,7 +191,18 @@ private slots:
         script.write("#!/bin/sh\necho \"$1\" >> '" + browserLog().toLocal8Bit() + "'\n");
         script.close();
         script.setPermissions(script.permissions() | QFile::ExeOwner);
-        m_env.insert(QStringLiteral("BROWSER"), browser);
+        // The machine's own browser would otherwise take web pages.
+        const QString applications = m_home.filePath(QStringLiteral("data/applications"));
+        QVERIFY(QDir().mkpath(applications));
+        QFile entry(applications + QStringLiteral("/test-browser.desktop"));
+        QVERIFY(entry.open(QIODevice::WriteOnly));
+        entry.write("[Desktop Entry]\nType=Application\nName=Test browser\nNoDisplay=true\nExec="
+            + browser.toLocal8Bit() + " %u\nMimeType=x-scheme-handler/http;x-scheme-handler/https;\n");
+        entry.close();
+        QCOMPARE(run(QStringLiteral("xdg-mime"),
+                     { "default", "test-browser.desktop", "x-scheme-handler/http", "x-scheme-handler/https" },
+                     m_env),
+            QString());
         QProcess install;
         install.setProcessEnvironment(m_env);
         install.start(QStringLiteral(LUMIVALE_SOURCE_DIR "/packaging/install-desktop-entry.sh"),

@@ -19,6 +19,7 @@
 using lumivale::LocalStorage;
 using lumivale::audio::SpeechResult;
 using lumivale::realtime::RealAudioSession;
+using lumivale::realtime::RealtimeConnection;
 
 namespace {
 const QString deviceIdKey = QStringLiteral("lumivale_device_id");
@@ -600,7 +601,8 @@ private slots:
         fixture.peer.refuseWith(1011);
         RealAudioSession &session = fixture.start();
         QTRY_COMPARE(fixture.peer.attempts().size(), 1);
-        QTRY_COMPARE(fixture.peer.openClients(), 0);
+        // The client must have seen the close, not only the peer.
+        QTRY_COMPARE(session.connectionState(), RealtimeConnection::State::Reconnecting);
 
         session.askQuestion(QStringLiteral("Are you there?"));
         QCOMPARE(session.fullAnswer(), "Connecting to backend AI streaming engine...");
@@ -617,7 +619,8 @@ private slots:
         SessionFixture fixture;
         fixture.peer.refuseWith(4001);
         RealAudioSession &session = fixture.start();
-        QTRY_COMPARE(fixture.peer.openClients(), 0);
+        // The client must have seen the close, not only the peer.
+        QTRY_COMPARE(session.connectionState(), RealtimeConnection::State::Refused);
         QTRY_COMPARE(fixture.peer.attempts().size(), 1);
 
         QElapsedTimer elapsed;
@@ -666,7 +669,8 @@ private slots:
         SessionFixture fixture;
         fixture.peer.refuseWith(4003);
         RealAudioSession &session = fixture.start();
-        QTRY_COMPARE(fixture.peer.openClients(), 0);
+        // The client must have seen the close, not only the peer.
+        QTRY_COMPARE(session.connectionState(), RealtimeConnection::State::Refused);
 
         QTest::ignoreMessage(QtWarningMsg, "[RealAudio] captureScreen returned null or empty.");
         QVERIFY(!session.solveCodingScreen());
@@ -777,7 +781,8 @@ private slots:
         SessionFixture fixture;
         fixture.peer.refuseWith(4001);
         RealAudioSession &session = fixture.start();
-        QTRY_COMPARE(fixture.peer.openClients(), 0);
+        // The client must have seen the close, not only the peer.
+        QTRY_COMPARE(session.connectionState(), RealtimeConnection::State::Refused);
         FakeRecognizer *recognizer = fixture.audio.recognizer;
 
         QList<SpeechResult> results;

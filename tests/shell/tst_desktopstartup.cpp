@@ -180,9 +180,11 @@ private:
         QTRY_VERIFY_WITH_TIMEOUT(inspect(QStringLiteral("xwininfo"), { QStringLiteral("-name"), hudTitle })
                                      .contains(QStringLiteral("IsViewable")),
             15000);
-        // The interface has loaded once the window shows; give the event loop a moment for the links.
-        QTest::qWait(300);
-        m_firstOutput += m_first.readAllStandardOutput();
+        // Links given at start are printed once the interface has loaded.
+        if (!arguments.isEmpty()) {
+            QTRY_VERIFY_WITH_TIMEOUT(
+                (m_firstOutput += m_first.readAllStandardOutput()).contains("Deep links received"), 15000);
+        }
     }
 
     QTemporaryDir m_runtimeDir;
