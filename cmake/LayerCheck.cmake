@@ -10,7 +10,7 @@ set(LUMIVALE_LAYERS_MAY_USE_services core)
 set(LUMIVALE_LAYERS_MAY_USE_shell core overlay services)
 set(LUMIVALE_LAYERS_MAY_USE_client core protocol)
 set(LUMIVALE_LAYERS_MAY_USE_ui core protocol client)
-set(LUMIVALE_LAYERS_MAY_USE_server core protocol)
+set(LUMIVALE_LAYERS_MAY_USE_server core protocol formatting)
 set(LUMIVALE_LAYERS_MAY_USE_app core protocol overlay services shell client ui)
 
 # The top-level folder a target is defined in ("client" for client/audio).

@@ -3,12 +3,18 @@
 #include "server/assistant/AssistantApi.h"
 #include "server/auth/BearerAuth.h"
 #include "server/auth/PasswordHashPool.h"
+#include "server/auth/TokenCheck.h"
 #include "server/auth/TokenService.h"
 #include "server/config/SigningKey.h"
 #include "server/http/HttpServer.h"
+#include "server/pages/AccountPages.h"
 #include "server/pages/AuthPages.h"
 #include "server/pages/BrowserSessions.h"
 #include "server/pages/DashboardPages.h"
+#include "server/pages/LibraryPages.h"
+#include "server/pages/PortalFrame.h"
+#include "server/pages/SessionPages.h"
+#include "server/pages/StaticAssets.h"
 #include "server/portal/Idempotency.h"
 #include "server/portal/NotesGenerator.h"
 #include "server/portal/PortalApi.h"
@@ -49,15 +55,24 @@ struct ServerApp::Parts {
         , idempotencyStore(db)
         , throttle(db, config.accountsPerAddressPerHour)
         , hashes(QThread::idealThreadCount(), config.maxPendingPasswordHashes)
-        , auth(tokens, users)
+        , tokenCheck(tokens, users)
+        , auth(tokenCheck)
         , browser(logins, tokens, secureCookies)
         , idempotency(idempotencyStore)
         , notes(sessions, *model)
         , portal(auth, sessions, library, notes, idempotency)
-        , authPages(users, tokens, browser, throttle, hashes, config.trustedProxies)
-        , dashboard(browser, users, sessions, library)
-        , service(tokens, auth, *model, db)
-        , gateway(std::make_unique<RealtimeGateway>(tokens, sessions, *model, *speech,
+        , authPages(users, tokenCheck, browser, throttle, hashes, config.trustedProxies)
+        , frame(browser, users)
+        , dashboard(frame, tokenCheck, users, sessions, library)
+        , sessionPages(frame, sessions, notes)
+        , libraryPages(frame, library)
+        , accountPages(frame, browser, users, logins, hashes,
+              [this](const QString &userId) {
+                  if (gateway)
+                      gateway->closeAllOf(userId);
+              })
+        , service(tokenCheck, auth, *model, db)
+        , gateway(std::make_unique<RealtimeGateway>(tokenCheck, sessions, *model, *speech,
               config.maxRealtimeSocketsPerUser, config.maxRealtimeSendQueueBytes))
         , http(config.httpLimits)
     {
@@ -74,13 +89,18 @@ struct ServerApp::Parts {
     IdempotencyRepository idempotencyStore;
     LoginThrottle throttle;
     PasswordHashPool hashes;
+    TokenCheck tokenCheck;
     BearerAuth auth;
     BrowserSessions browser;
     Idempotency idempotency;
     NotesGenerator notes;
     PortalApi portal;
     AuthPages authPages;
+    PortalFrame frame;
     DashboardPages dashboard;
+    SessionPages sessionPages;
+    LibraryPages libraryPages;
+    AccountPages accountPages;
     AssistantApi service;
     std::unique_ptr<RealtimeGateway> gateway;
     HttpServer http;
@@ -158,6 +178,10 @@ Status ServerApp::start()
     m_parts->portal.registerRoutes(http);
     m_parts->authPages.registerRoutes(http);
     m_parts->dashboard.registerRoutes(http);
+    m_parts->sessionPages.registerRoutes(http);
+    m_parts->libraryPages.registerRoutes(http);
+    m_parts->accountPages.registerRoutes(http);
+    StaticAssets::registerRoutes(http);
     m_parts->service.registerRoutes(http);
     connect(&http, &HttpServer::webSocketReady, this, [this](QWebSocket *socket) {
         if (m_parts->gateway && !m_stopping)

@@ -1,7 +1,7 @@
 #include "server/assistant/AssistantApi.h"
 
 #include "server/auth/BearerAuth.h"
-#include "server/auth/TokenService.h"
+#include "server/auth/TokenCheck.h"
 #include "server/http/HttpRequest.h"
 #include "server/http/HttpServer.h"
 #include "server/providers/LanguageModel.h"
@@ -20,7 +20,7 @@ using Method = QHttpServerRequest::Method;
 } // namespace
 
 AssistantApi::AssistantApi(
-    const TokenService &tokens, const BearerAuth &auth, LanguageModel &model, Database &db, QObject *parent)
+    const TokenCheck &tokens, const BearerAuth &auth, LanguageModel &model, Database &db, QObject *parent)
     : QObject(parent)
     , m_tokens(tokens)
     , m_auth(auth)
@@ -48,7 +48,7 @@ void AssistantApi::registerRoutes(HttpServer &server)
 void AssistantApi::verifyToken(const HttpRequest &request, const ReplyPtr &reply)
 {
     const QString token = request.query().queryItemValue(QStringLiteral("token"), QUrl::FullyDecoded);
-    const auto claims = token.isEmpty() ? std::nullopt : m_tokens.verify(token);
+    const auto claims = m_tokens.verify(token);
     if (!claims)
         return reply->json(200, QJsonObject { { "valid", false } });
     reply->json(200,

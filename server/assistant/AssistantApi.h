@@ -12,7 +12,7 @@ class Database;
 class HttpRequest;
 class HttpServer;
 class LanguageModel;
-class TokenService;
+class TokenCheck;
 
 // The assistant service's HTTP API: the token check, the practice-interview
 // requests answered through the language model, and the health check. When
@@ -21,7 +21,7 @@ class TokenService;
 class AssistantApi : public QObject {
     Q_OBJECT
 public:
-    AssistantApi(const TokenService &tokens, const BearerAuth &auth, LanguageModel &model, Database &db,
+    AssistantApi(const TokenCheck &tokens, const BearerAuth &auth, LanguageModel &model, Database &db,
         QObject *parent = nullptr);
 
     void registerRoutes(HttpServer &server);
@@ -32,7 +32,7 @@ private:
     void practice(const HttpRequest &request, const ReplyPtr &reply,
         Result<MockInterview::Exchange> (*prepare)(const QJsonObject &));
 
-    const TokenService &m_tokens;
+    const TokenCheck &m_tokens;
     const BearerAuth &m_auth;
     LanguageModel &m_model;
     Database &m_db;

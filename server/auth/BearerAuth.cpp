@@ -1,7 +1,6 @@
 #include "server/auth/BearerAuth.h"
 
 #include "server/http/HttpRequest.h"
-#include "server/store/UserRepository.h"
 
 #include <QJsonObject>
 
@@ -9,9 +8,7 @@ namespace lumivale::server {
 
 std::optional<TokenClaims> BearerAuth::require(const HttpRequest &request, const ReplyPtr &reply) const
 {
-    const QString token = request.bearerToken();
-    auto claims = token.isEmpty() ? std::nullopt : m_tokens.verify(token);
-    if (claims && m_users.findById(claims->userId))
+    if (auto claims = m_tokens.verify(request.bearerToken()))
         return claims;
     reply->send(401, R"({"error":"Sign in again: the bearer token is missing, invalid or expired."})",
         "application/json", { { "WWW-Authenticate", R"(Bearer realm="lumivale")" } });

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "server/auth/TokenService.h"
+#include "server/auth/TokenCheck.h"
 #include "server/http/HttpReply.h"
 
 #include <optional>
@@ -8,15 +8,13 @@
 namespace lumivale::server {
 
 class HttpRequest;
-class UserRepository;
 
 // The gate of every "/api/" request that needs an identity: a bearer token
-// this server signed, not expired, of an account that still exists.
+// that passes the token check.
 class BearerAuth {
 public:
-    BearerAuth(const TokenService &tokens, const UserRepository &users)
+    explicit BearerAuth(const TokenCheck &tokens)
         : m_tokens(tokens)
-        , m_users(users)
     {
     }
 
@@ -24,8 +22,7 @@ public:
     std::optional<TokenClaims> require(const HttpRequest &request, const ReplyPtr &reply) const;
 
 private:
-    const TokenService &m_tokens;
-    const UserRepository &m_users;
+    const TokenCheck &m_tokens;
 };
 
 } // namespace lumivale::server

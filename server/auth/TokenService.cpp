@@ -56,7 +56,7 @@ QByteArray TokenService::signFor(const QByteArray &purpose, const QByteArray &da
     return sign(purpose + '\n' + data);
 }
 
-QString TokenService::issue(const QString &userId, const QString &email) const
+QString TokenService::issue(const QString &userId, const QString &email, qint64 generation) const
 {
     const QByteArray header = encodePart({ { "alg", "HS256" }, { "typ", "JWT" } });
     const QByteArray payload = encodePart({
@@ -64,6 +64,7 @@ QString TokenService::issue(const QString &userId, const QString &email) const
         { "email", email },
         { "iat", now() },
         { "exp", now() + m_lifetime },
+        { "gen", generation },
     });
     const QByteArray signingInput = header + '.' + payload;
     return QString::fromLatin1(signingInput + '.' + sign(signingInput).toBase64(Base64UrlOptions));
@@ -94,6 +95,7 @@ std::optional<TokenClaims> TokenService::verify(const QString &token) const
     claims.userId = payload->value("sub").toString();
     claims.email = payload->value("email").toString();
     claims.expiresAt = payload->value("exp").toInteger(0);
+    claims.generation = payload->value("gen").toInteger(0);
     if (claims.userId.isEmpty() || claims.expiresAt <= now())
         return std::nullopt;
     return claims;

@@ -12,6 +12,9 @@ struct TokenClaims {
     QString userId; // "sub"
     QString email; // "email"
     qint64 expiresAt = 0; // "exp", seconds since 1970 (UTC)
+    // "gen": the account's token generation when issued; raising the
+    // account's generation revokes every token issued before.
+    qint64 generation = 0;
 };
 
 // Bearer tokens: compact JWTs signed with HMAC-SHA256 under the server's own
@@ -26,7 +29,7 @@ public:
     explicit TokenService(
         QByteArray signingKey, qint64 lifetimeSeconds = DefaultLifetimeSeconds, Clock clock = {});
 
-    QString issue(const QString &userId, const QString &email) const;
+    QString issue(const QString &userId, const QString &email, qint64 generation = 0) const;
     std::optional<TokenClaims> verify(const QString &token) const;
     // A signature of data for another use of this key (such as a cookie):
     // the purpose keeps it from ever standing for a token's signature.

@@ -9,7 +9,8 @@ namespace lumivale::server {
 struct HttpLimits {
     qsizetype maxHeadBytes = 16 * 1024;
     qint64 maxBodyBytes = 1 << 20;
-    qint64 maxUploadBodyBytes = 10 << 20;
+    // A 10 MiB file and the form fields around it.
+    qint64 maxUploadBodyBytes = (10 << 20) + (64 << 10);
     int headerTimeoutMs = 10'000;
     int bodyTimeoutMs = 30'000;
     int idleTimeoutMs = 60'000;

@@ -8,6 +8,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <algorithm>
+
 namespace lumivale::server {
 
 namespace {
@@ -128,7 +130,12 @@ void HttpReply::send(
         QByteArray head = "HTTP/1.1 " + QByteArray::number(status) + ' ' + reasonPhrase(status) + "\r\n";
         head += "Content-Type: " + contentType + "\r\n";
         head += "Content-Length: " + QByteArray::number(body.size()) + "\r\n";
-        head += "Cache-Control: no-store\r\nX-Content-Type-Options: nosniff\r\n";
+        const bool cacheSet = std::any_of(headers.cbegin(), headers.cend(), [](const auto &header) {
+            return header.first.compare("Cache-Control", Qt::CaseInsensitive) == 0;
+        });
+        if (!cacheSet)
+            head += "Cache-Control: no-store\r\n";
+        head += "X-Content-Type-Options: nosniff\r\n";
         for (const auto &[name, value] : headers)
             head += name + ": " + value + "\r\n";
         m_connection->answer(m_slot, head, body);
@@ -153,8 +160,10 @@ void HttpReply::html(int status, const QString &page, const HeaderPairs &headers
 {
     HeaderPairs all = headers;
     all.append(qMakePair(QByteArray("Content-Security-Policy"),
-        QByteArray("default-src 'none'; style-src 'unsafe-inline'; form-action 'self';"
-                   " frame-ancestors 'none'")));
+        // Forms may hand over to the desktop app: "Start Session" answers
+        // with a redirect to its link.
+        QByteArray("default-src 'none'; style-src 'self'; font-src 'self'; img-src 'self';"
+                   " form-action 'self' lumivale:; frame-ancestors 'none'; base-uri 'none'")));
     all.append(qMakePair(QByteArray("X-Frame-Options"), QByteArray("DENY")));
     send(status, page.toUtf8(), "text/html; charset=utf-8", all);
 }

@@ -2,7 +2,7 @@
 
 #include "server/auth/PasswordHashPool.h"
 #include "server/auth/PasswordHasher.h"
-#include "server/auth/TokenService.h"
+#include "server/auth/TokenCheck.h"
 #include "server/http/HttpServer.h"
 #include "server/pages/BrowserSessions.h"
 #include "server/pages/Html.h"
@@ -58,53 +58,79 @@ void AuthPages::registerRoutes(HttpServer &server)
 
 void AuthPages::showForm(const HttpRequest &request, const ReplyPtr &reply)
 {
-    renderForm(request, reply, 200, {}, request.query().queryItemValue("state", QUrl::FullyDecoded),
-        safeReturnPath(request.query().queryItemValue("return_to", QUrl::FullyDecoded)));
+    SignInForm form;
+    form.state = request.query().queryItemValue("state", QUrl::FullyDecoded);
+    form.returnTo = safeReturnPath(request.query().queryItemValue("return_to", QUrl::FullyDecoded));
+    form.creating = request.query().queryItemValue("mode") == QLatin1String("create_account");
+    renderForm(request, reply, 200, {}, form);
 }
 
 void AuthPages::renderForm(const HttpRequest &request, const ReplyPtr &reply, int status,
-    const QString &error, const QString &state, const QString &returnTo, HeaderPairs headers)
+    const QString &error, const SignInForm &form, HeaderPairs headers, ErrorAt at)
 {
     const QString token = m_browser.anonymousFormToken(request, headers);
-    const QString hidden = csrfField(token)
-        + QStringLiteral("<input type=\"hidden\" name=\"state\" value=\"%1\">"
-                         "<input type=\"hidden\" name=\"return_to\" value=\"%2\">")
-              .arg(escapeHtml(state), escapeHtml(returnTo));
-    const QString fields = QStringLiteral(
-        "<label>E-mail <input type=\"email\" name=\"email\" required autocomplete=\"username\"></label>"
-        "<label>Password <input type=\"password\" name=\"password\" required minlength=\"%1\"></label>")
-                               .arg(MinPasswordLength);
-    QString body = QStringLiteral("<h1>Sign in to Lumivale</h1>");
-    if (!error.isEmpty())
-        body += QStringLiteral("<p class=\"error\" role=\"alert\">%1</p>").arg(escapeHtml(error));
-    body += QStringLiteral("<form method=\"post\" action=\"%1\">%2%3"
-                           "<input type=\"hidden\" name=\"mode\" value=\"sign_in\">"
-                           "<button type=\"submit\">Sign in</button></form>"
-                           "<h2>New here? Create an account</h2>"
-                           "<form method=\"post\" action=\"%1\">%2%3"
-                           "<input type=\"hidden\" name=\"mode\" value=\"create_account\">"
-                           "<button type=\"submit\">Create account</button></form>")
-                .arg(SignInPath, hidden, fields);
-    reply->html(status, htmlPage(QStringLiteral("Sign in"), body), headers);
+    auto invalid = [&](ErrorAt field) {
+        return !error.isEmpty() && at == field
+            ? QStringLiteral(" aria-invalid=\"true\" aria-describedby=\"form-error\"")
+            : QString();
+    };
+    const QString checked = QStringLiteral(" checked");
+    const QString body
+        = QStringLiteral(
+            "<main class=\"auth-card\">%1<h1>Lumivale</h1>"
+            "<p class=\"lead\">Your interview copilot. Sign in to pair the desktop app and to review "
+            "your sessions.</p>%2"
+            "<form method=\"post\" action=\"%3\" novalidate>%4"
+            "<input type=\"hidden\" name=\"state\" value=\"%5\">"
+            "<input type=\"hidden\" name=\"return_to\" value=\"%6\">"
+            "<fieldset class=\"switch\"><legend class=\"visually-hidden\">What would you like to do?</legend>"
+            "<input type=\"radio\" id=\"mode-sign-in\" name=\"mode\" value=\"sign_in\"%7>"
+            "<label for=\"mode-sign-in\">Sign in</label>"
+            "<input type=\"radio\" id=\"mode-create\" name=\"mode\" value=\"create_account\"%8>"
+            "<label for=\"mode-create\">Create account</label></fieldset>"
+            "<div class=\"field\"><label for=\"email\">E-mail</label>"
+            "<input type=\"email\" id=\"email\" name=\"email\" value=\"%9\" required "
+            "autocomplete=\"username\"%10></div>"
+            "<div class=\"field\"><label for=\"password\">Password <span class=\"hint\">(at least %11 "
+            "characters for a new account)</span></label>"
+            "<input type=\"password\" id=\"password\" name=\"password\" required "
+            "autocomplete=\"current-password\"%12></div>"
+            "<button type=\"submit\" class=\"wide\">Continue</button></form>"
+            "<p class=\"next-step\">%13</p></main>")
+              .arg(markImage(64, QStringLiteral("mark")),
+                  error.isEmpty() ? QString()
+                                  : QStringLiteral("<p class=\"alert\" id=\"form-error\" "
+                                                   "role=\"alert\">%1</p>")
+                                        .arg(escapeHtml(error)),
+                  SignInPath, csrfField(token), escapeHtml(form.state), escapeHtml(form.returnTo),
+                  form.creating ? QString() : checked, form.creating ? checked : QString(),
+                  escapeHtml(form.email), invalid(ErrorAt::Email), QString::number(MinPasswordLength),
+                  invalid(ErrorAt::Password),
+                  form.returnTo.isEmpty()
+                      ? QStringLiteral("Once you are signed in, you will be sent back to the "
+                                       "Lumivale app.")
+                      : QStringLiteral("Once you are signed in, you will go on to your "
+                                       "dashboard."));
+    reply->html(status, htmlPage(QStringLiteral("Sign in"), body, QStringLiteral("auth")), headers);
 }
 
 void AuthPages::submit(const HttpRequest &request, const ReplyPtr &reply)
 {
     const QUrlQuery fields = request.formFields();
     SignInForm form { normalizedEmail(formValue(fields, "email")), formValue(fields, "password"),
-        formValue(fields, "state"), safeReturnPath(formValue(fields, "return_to")) };
+        formValue(fields, "state"), safeReturnPath(formValue(fields, "return_to")),
+        formValue(fields, "mode") == QLatin1String("create_account") };
     if (!m_browser.anonymousFormTokenMatches(request, formValue(fields, "csrf")))
-        return renderForm(request, reply, 403, QStringLiteral("The form expired. Please try again."),
-            form.state, form.returnTo);
+        return renderForm(request, reply, 403, QStringLiteral("The form expired. Please try again."), form);
 
     const SignInAttempt attempt { form.email, request.clientAddress(m_trustedProxies).toString(),
         m_browser.rememberedDevice(request, form.email) };
     if (const qint64 wait = m_throttle.waitSeconds(attempt); wait > 0)
         return renderForm(request, reply, 429,
-            QStringLiteral("Too many failed attempts. Try again in %1 seconds.").arg(wait), form.state,
-            form.returnTo, { qMakePair(QByteArray("Retry-After"), QByteArray::number(wait)) });
+            QStringLiteral("Too many failed attempts. Try again in %1 seconds.").arg(wait), form,
+            { qMakePair(QByteArray("Retry-After"), QByteArray::number(wait)) });
 
-    if (formValue(fields, "mode") == QLatin1String("create_account"))
+    if (form.creating)
         return createAccount(request, reply, form, attempt);
 
     // Hashing takes a tenth of a second and 64 MiB on purpose: it runs off
@@ -126,8 +152,8 @@ void AuthPages::submit(const HttpRequest &request, const ReplyPtr &reply)
     m_throttle.recordFailure(attempt);
     checked->then(this, [this, request, reply, form, user, attempt](bool passwordOk) {
         if (!passwordOk)
-            return renderForm(request, reply, 401, QStringLiteral("Wrong e-mail address or password."),
-                form.state, form.returnTo);
+            return renderForm(request, reply, 401, QStringLiteral("Wrong e-mail address or password."), form,
+                {}, ErrorAt::Password);
         m_throttle.recordSuccess(attempt);
         completeSignIn(request, reply, *user, attempt, form);
     });
@@ -138,16 +164,16 @@ void AuthPages::createAccount(
 {
     if (!plausibleEmail(form.email))
         return renderForm(
-            request, reply, 400, QStringLiteral("Enter a valid e-mail address."), form.state, form.returnTo);
+            request, reply, 400, QStringLiteral("Enter a valid e-mail address."), form, {}, ErrorAt::Email);
     if (form.password.size() < MinPasswordLength || form.password.size() > MaxPasswordLength)
         return renderForm(request, reply, 400,
-            QStringLiteral("Choose a password of at least %1 characters.").arg(MinPasswordLength), form.state,
-            form.returnTo);
+            QStringLiteral("Choose a password of at least %1 characters.").arg(MinPasswordLength), form, {},
+            ErrorAt::Password);
     if (const qint64 wait = m_throttle.creationWaitSeconds(attempt.address); wait > 0)
         return renderForm(request, reply, 429,
             QStringLiteral("Too many accounts were created from your address. Try again in %1 seconds.")
                 .arg(wait),
-            form.state, form.returnTo, { qMakePair(QByteArray("Retry-After"), QByteArray::number(wait)) });
+            form, { qMakePair(QByteArray("Retry-After"), QByteArray::number(wait)) });
     auto hashed = m_hashes.run([password = form.password] { return PasswordHasher::hash(password); });
     if (!hashed)
         return renderBusy(request, reply, form);
@@ -158,12 +184,12 @@ void AuthPages::createAccount(
         const auto user = m_users.create(form.email, hash);
         if (!user && user.error() != UserRepository::AddressTaken) {
             qWarning().noquote() << "[Lumivale Server]" << user.error();
-            return renderForm(request, reply, 500,
-                QStringLiteral("Creating the account failed. Please try again."), form.state, form.returnTo);
+            return renderForm(
+                request, reply, 500, QStringLiteral("Creating the account failed. Please try again."), form);
         }
         if (!user) {
             m_throttle.recordFailure(attempt);
-            return renderForm(request, reply, 409, user.error(), form.state, form.returnTo);
+            return renderForm(request, reply, 409, user.error(), form, {}, ErrorAt::Email);
         }
         completeSignIn(request, reply, *user, attempt, form);
     });
@@ -171,8 +197,7 @@ void AuthPages::createAccount(
 
 void AuthPages::renderBusy(const HttpRequest &request, const ReplyPtr &reply, const SignInForm &form)
 {
-    renderForm(request, reply, 503, QStringLiteral("The server is busy. Please try again."), form.state,
-        form.returnTo,
+    renderForm(request, reply, 503, QStringLiteral("The server is busy. Please try again."), form,
         { qMakePair(QByteArray("Retry-After"), QByteArray::number(PasswordHashPool::RetryAfterSeconds)) });
 }
 
@@ -185,19 +210,22 @@ void AuthPages::completeSignIn(const HttpRequest &request, const ReplyPtr &reply
     // This browser's later attempts are judged by its own failures only.
     m_browser.rememberDevice(attempt.account, attempt.device, headers);
     if (!m_browser.signIn(user.id, headers))
-        return renderForm(
-            request, reply, 500, QStringLiteral("Signing in failed. Please try again."), state, returnTo);
+        return renderForm(request, reply, 500, QStringLiteral("Signing in failed. Please try again."), form);
     if (!returnTo.isEmpty())
         return reply->redirect(returnTo, headers);
 
-    const QString link = escapeHtml(deepLink(m_tokens.issue(user.id, user.email), state));
+    const QString link = escapeHtml(deepLink(m_tokens.issueFor(user), state));
     const QString body = QStringLiteral("<meta http-equiv=\"refresh\" content=\"0;url=%1\">"
-                                        "<h1>Signed in as %2</h1>"
-                                        "<p>Lumivale Desktop should open now. If it does not, "
-                                        "<a id=\"open-app\" href=\"%1\">open Lumivale Desktop</a>.</p>"
-                                        "<p><a href=\"/dashboard\">Go to your dashboard</a></p>")
-                             .arg(link, escapeHtml(user.email));
-    reply->html(200, htmlPage(QStringLiteral("Signed in"), body), headers);
+                                        "<main class=\"auth-card\">%3<h1>You are signed in</h1>"
+                                        "<p class=\"lead\">as %2</p>"
+                                        "<p>Sending you back to the Lumivale app now. If it does not open, "
+                                        "use the button.</p>"
+                                        "<p><a class=\"button wide\" id=\"open-app\" href=\"%1\">Open "
+                                        "Lumivale Desktop</a></p>"
+                                        "<p class=\"next-step\"><a href=\"/dashboard\">Go to your dashboard "
+                                        "instead</a></p></main>")
+                             .arg(link, escapeHtml(user.email), markImage(64, QStringLiteral("mark")));
+    reply->html(200, htmlPage(QStringLiteral("Signed in"), body, QStringLiteral("auth")), headers);
 }
 
 void AuthPages::signOut(const HttpRequest &request, const ReplyPtr &reply)
@@ -206,7 +234,10 @@ void AuthPages::signOut(const HttpRequest &request, const ReplyPtr &reply)
     if (login && !BrowserSessions::sameToken(login->csrfToken, formValue(request.formFields(), "csrf")))
         return reply->html(403,
             htmlPage(QStringLiteral("Refused"),
-                QStringLiteral("<p class=\"error\">The form expired. Please try again.</p>")));
+                QStringLiteral("<main class=\"auth-card\"><h1>Refused</h1><p class=\"alert\" role=\"alert\">"
+                               "The form expired. Please try again.</p>"
+                               "<p><a href=\"/dashboard\">Back to your dashboard</a></p></main>"),
+                QStringLiteral("auth")));
     HeaderPairs headers;
     m_browser.signOut(request, headers);
     reply->redirect(SignInPath + QStringLiteral("?return_to=/dashboard"), headers);

@@ -13,7 +13,7 @@ class HttpRequest;
 class HttpServer;
 class LoginThrottle;
 class PasswordHashPool;
-class TokenService;
+class TokenCheck;
 class UserRepository;
 struct SignInAttempt;
 struct UserRow;
@@ -28,7 +28,7 @@ public:
     static constexpr int MinPasswordLength = 8;
     static constexpr int MaxPasswordLength = 1024;
 
-    AuthPages(UserRepository &users, const TokenService &tokens, BrowserSessions &browser,
+    AuthPages(UserRepository &users, const TokenCheck &tokens, BrowserSessions &browser,
         LoginThrottle &throttle, PasswordHashPool &hashes, QList<QHostAddress> trustedProxies)
         : m_users(users)
         , m_tokens(tokens)
@@ -47,7 +47,10 @@ private:
         QString password;
         QString state;
         QString returnTo;
+        bool creating = false; // "Create account" rather than "Sign in"
     };
+    // The field an error is about, marked invalid next to the message.
+    enum class ErrorAt { Form, Email, Password };
 
     void showForm(const HttpRequest &request, const ReplyPtr &reply);
     void submit(const HttpRequest &request, const ReplyPtr &reply);
@@ -56,12 +59,12 @@ private:
     void renderBusy(const HttpRequest &request, const ReplyPtr &reply, const SignInForm &form);
     void signOut(const HttpRequest &request, const ReplyPtr &reply);
     void renderForm(const HttpRequest &request, const ReplyPtr &reply, int status, const QString &error,
-        const QString &state, const QString &returnTo, HeaderPairs headers = {});
+        const SignInForm &form, HeaderPairs headers = {}, ErrorAt at = ErrorAt::Form);
     void completeSignIn(const HttpRequest &request, const ReplyPtr &reply, const UserRow &user,
         const SignInAttempt &attempt, const SignInForm &form);
 
     UserRepository &m_users;
-    const TokenService &m_tokens;
+    const TokenCheck &m_tokens;
     BrowserSessions &m_browser;
     LoginThrottle &m_throttle;
     PasswordHashPool &m_hashes;

@@ -1,17 +1,17 @@
 #include "server/pages/DashboardPages.h"
 
+#include "server/auth/TokenCheck.h"
 #include "server/http/HttpServer.h"
-#include "server/pages/BrowserSessions.h"
 #include "server/pages/Html.h"
-#include "server/pages/MultipartForm.h"
-#include "server/portal/UploadedText.h"
+#include "server/pages/PortalFrame.h"
+#include "server/portal/SessionJson.h"
+#include "server/portal/SessionMarkdown.h"
 #include "server/store/LibraryRepository.h"
 #include "server/store/SessionRepository.h"
 #include "server/store/UserRepository.h"
 
 #include <QJsonObject>
 #include <QUrl>
-#include <QUrlQuery>
 
 namespace lumivale::server {
 
@@ -19,237 +19,281 @@ namespace {
 
 using Method = QHttpServerRequest::Method;
 
-QString formToken(const HttpRequest &request)
+struct Choice {
+    QString value;
+    QString label;
+};
+
+const QList<Choice> SessionTypes = { { QStringLiteral("interview"), QStringLiteral("Live interview") },
+    { QStringLiteral("mock"), QStringLiteral("Practice (mock interview)") } };
+const QList<Choice> Languages = { { QStringLiteral("English"), QStringLiteral("English") },
+    { QStringLiteral("Spanish"), QStringLiteral("Spanish") },
+    { QStringLiteral("French"), QStringLiteral("French") },
+    { QStringLiteral("German"), QStringLiteral("German") } };
+const QList<Choice> Models = { { QStringLiteral("gemini"), QStringLiteral("Gemini: fast, concise answers") },
+    { QStringLiteral("chatgpt"), QStringLiteral("ChatGPT: fuller, detailed answers") } };
+
+const QStringList TextFields = { QStringLiteral("session_type"), QStringLiteral("company_name"),
+    QStringLiteral("role"), QStringLiteral("job_link"), QStringLiteral("job_description"),
+    QStringLiteral("resume_id"), QStringLiteral("document_id"), QStringLiteral("language"),
+    QStringLiteral("model"), QStringLiteral("ai_instructions") };
+
+QString options(const QList<Choice> &choices, const QString &selected)
 {
-    if (request.header("Content-Type").toLower().startsWith("multipart/form-data")) {
-        const auto form = MultipartForm::parse(request.header("Content-Type"), request.body());
-        return form ? form->field("csrf") : QString();
+    QString html;
+    for (const Choice &c : choices) {
+        html += QStringLiteral("<option value=\"%1\"%2>%3</option>")
+                    .arg(escapeHtml(c.value), c.value == selected ? QStringLiteral(" selected") : QString(),
+                        escapeHtml(c.label));
     }
-    return formValue(request.formFields(), "csrf");
+    return html;
 }
 
-QString pre(const QString &text, const QString &whenEmpty)
+QString notesBadge(const SessionRecordRow &s)
 {
-    return text.trimmed().isEmpty() ? QStringLiteral("<p><em>%1</em></p>").arg(escapeHtml(whenEmpty))
-                                    : QStringLiteral("<pre>%1</pre>").arg(escapeHtml(text));
+    if (s.notesStatus == u"ready")
+        return QStringLiteral("<span class=\"badge\">Notes ready</span>");
+    if (s.notesStatus == u"failed")
+        return QStringLiteral("<span class=\"badge rose\">Notes failed</span>");
+    if (s.notesStatus.isEmpty())
+        return QStringLiteral("<span class=\"badge grey\">No notes</span>");
+    return QStringLiteral("<span class=\"badge amber\">Notes %1</span>").arg(escapeHtml(s.notesStatus));
 }
 
-// The file and fields of an upload form, or the message to show.
-Result<LibraryUpload> readUpload(const HttpRequest &request)
+QString modeLabel(const SessionRecordRow &s)
 {
-    const auto form = MultipartForm::parse(request.header("Content-Type"), request.body());
-    if (!form)
-        return Result<LibraryUpload>::failure(QStringLiteral("The upload could not be read."));
-    const auto file = form->file("file");
-    if (!file)
-        return Result<LibraryUpload>::failure(QStringLiteral("Choose a text file to upload."));
-    return LibraryUpload::read(form->field("title"), file->fileName, file->data, form->field("category"));
+    return s.mode == u"mock" ? QStringLiteral("Practice") : QStringLiteral("Interview");
 }
-
-const QString UploadForm
-    = QStringLiteral("<h2>Upload</h2><form method=\"post\" enctype=\"multipart/form-data\" action=\"%1\">%2"
-                     "<label>Title <input name=\"title\"></label>%3"
-                     "<label>Text file (.txt, .md) <input type=\"file\" name=\"file\" "
-                     "accept=\".txt,.md,text/plain\" required></label>"
-                     "<button type=\"submit\">Upload</button></form>");
 
 } // namespace
 
 void DashboardPages::registerRoutes(HttpServer &server)
 {
-    auto bind = [this](PageHandler handler) {
-        return [this, handler](
-                   const HttpRequest &request, const ReplyPtr &reply) { signedIn(request, reply, handler); };
-    };
-    server.route(Method::Get, "/dashboard", bind(&DashboardPages::overview));
-    server.route(Method::Get, "/dashboard/sessions", bind(&DashboardPages::sessionList));
-    server.route(Method::Get, "/dashboard/sessions/<id>", bind(&DashboardPages::sessionDetail));
-    server.route(Method::Get, "/dashboard/resumes", bind(&DashboardPages::resumes));
-    server.route(Method::Post, "/dashboard/resumes", bind(&DashboardPages::uploadResume), BodyLimit::Upload);
-    server.route(Method::Post, "/dashboard/resumes/<id>/activate", bind(&DashboardPages::activateResume));
-    server.route(Method::Get, "/dashboard/documents", bind(&DashboardPages::documents));
-    server.route(
-        Method::Post, "/dashboard/documents", bind(&DashboardPages::uploadDocument), BodyLimit::Upload);
-}
-
-void DashboardPages::signedIn(const HttpRequest &request, const ReplyPtr &reply, PageHandler handler)
-{
-    const auto login = m_browser.current(request);
-    if (!login) {
-        if (request.method() != Method::Get)
-            return reply->html(403,
-                htmlPage(QStringLiteral("Signed out"),
-                    QStringLiteral("<p class=\"error\">Please sign in again.</p>")));
-        return reply->redirect(QStringLiteral("/auth/desktop-auth?return_to=")
-            + QString::fromLatin1(QUrl::toPercentEncoding(request.path(), "/")));
-    }
-    if (request.method() != Method::Get && !BrowserSessions::sameToken(login->csrfToken, formToken(request)))
-        return reply->html(403,
-            htmlPage(QStringLiteral("Refused"),
-                QStringLiteral("<p class=\"error\">This form was not sent from your "
-                               "dashboard. Please try again from the page itself.</p>")));
-    (this->*handler)(request, reply, *login);
-}
-
-void DashboardPages::page(
-    const ReplyPtr &reply, const WebLogin &login, int status, const QString &title, const QString &body)
-{
-    const auto user = m_users.findById(login.userId);
-    const QString nav = QStringLiteral(
-        "<nav><a href=\"/dashboard\">Dashboard</a><a href=\"/dashboard/sessions\">Sessions</a>"
-        "<a href=\"/dashboard/resumes\">Resumes</a><a href=\"/dashboard/documents\">Documents</a>"
-        "<span>%1</span> <form class=\"inline\" method=\"post\" action=\"/auth/sign-out\">%2"
-        "<button type=\"submit\">Sign out</button></form></nav>")
-                            .arg(escapeHtml(user ? user->email : QString()), csrfField(login.csrfToken));
-    reply->html(status, htmlPage(title, nav + QStringLiteral("<h1>%1</h1>").arg(escapeHtml(title)) + body));
+    auto bind
+        = [this](void (DashboardPages::*handler)(const HttpRequest &, const ReplyPtr &, const WebLogin &)) {
+              return [this, handler](const HttpRequest &request, const ReplyPtr &reply,
+                         const WebLogin &login) { (this->*handler)(request, reply, login); };
+          };
+    m_frame.route(server, Method::Get, QStringLiteral("/dashboard"), bind(&DashboardPages::overview));
+    m_frame.route(
+        server, Method::Get, QStringLiteral("/dashboard/sessions"), bind(&DashboardPages::overview));
+    m_frame.route(server, Method::Post, QStringLiteral("/dashboard/sessions"), bind(&DashboardPages::create));
+    m_frame.route(
+        server, Method::Post, QStringLiteral("/dashboard/sessions/<id>/start"), bind(&DashboardPages::start));
 }
 
 void DashboardPages::overview(const HttpRequest &, const ReplyPtr &reply, const WebLogin &login)
 {
-    const auto sessions = m_sessions.listForUser(login.userId);
-    const auto resumes = m_library.resumes(login.userId);
-    const auto documents = m_library.documents(login.userId);
-    const QString body = QStringLiteral("<ul><li><a href=\"/dashboard/sessions\">%1 sessions</a></li>"
-                                        "<li><a href=\"/dashboard/resumes\">%2 resumes</a></li>"
-                                        "<li><a href=\"/dashboard/documents\">%3 documents</a></li></ul>")
-                             .arg(sessions ? sessions->size() : 0)
-                             .arg(resumes ? resumes->size() : 0)
-                             .arg(documents ? documents->size() : 0);
-    page(reply, login, 200, QStringLiteral("Dashboard"), body);
+    CreationForm blank;
+    blank.values.insert(QStringLiteral("save_transcript"), QStringLiteral("on"));
+    render(reply, login, 200, blank);
 }
 
-void DashboardPages::sessionList(const HttpRequest &, const ReplyPtr &reply, const WebLogin &login)
+void DashboardPages::render(
+    const ReplyPtr &reply, const WebLogin &login, int status, const CreationForm &form)
+{
+    const QString body = QStringLiteral("<div class=\"grid two\"><div class=\"stack\">%1</div>%2</div>")
+                             .arg(sessionLists(login), creationForm(login, form));
+    m_frame.page(reply, login, status, PortalSection::Dashboard, QStringLiteral("Your sessions"), body,
+        QStringLiteral("Start a session in the desktop app, or look back at one you have finished."));
+}
+
+QString DashboardPages::sessionLists(const WebLogin &login) const
 {
     const auto rows = m_sessions.listForUser(login.userId);
     if (!rows)
-        return page(reply, login, 500, QStringLiteral("Sessions"),
-            QStringLiteral("<p class=\"error\">The sessions could not be read.</p>"));
-    QString body = QStringLiteral("<table><tr><th>Title</th><th>Company</th><th>Role</th><th>Status</th>"
-                                  "<th>Created</th></tr>");
+        return alertHtml(QStringLiteral("The sessions could not be read. Please reload the page."));
+    QString pending;
+    QString completed;
     for (const SessionRecordRow &s : *rows) {
-        body += QStringLiteral("<tr><td><a href=\"/dashboard/sessions/%1\">%2</a></td><td>%3</td><td>%4</td>"
-                               "<td>%5</td><td>%6</td></tr>")
-                    .arg(escapeHtml(QString::fromLatin1(QUrl::toPercentEncoding(s.id))), escapeHtml(s.title),
-                        escapeHtml(s.companyName), escapeHtml(s.role), escapeHtml(s.status),
-                        escapeHtml(s.createdAt));
+        const QString id = pathSegment(s.id);
+        const QString title = QStringLiteral("<a class=\"row-title\" href=\"/dashboard/sessions/%1\">%2</a>")
+                                  .arg(id, escapeHtml(s.title));
+        if (s.isCompleted()) {
+            completed += QStringLiteral("<li class=\"row\"><div class=\"row-main\">%1<div class=\"row-meta\">"
+                                        "<span>%2</span><span>%3</span><span>%4</span></div></div>"
+                                        "<div class=\"row-actions\">%5</div></li>")
+                             .arg(title,
+                                 escapeHtml(dateText(s.completedAt.isEmpty() ? s.createdAt : s.completedAt)),
+                                 escapeHtml(durationText(s.durationSeconds)), escapeHtml(modeLabel(s)),
+                                 notesBadge(s));
+        } else {
+            pending
+                += QStringLiteral("<li class=\"row\"><div class=\"row-main\">%1<div class=\"row-meta\">"
+                                  "<span>%2 · %3</span><span>Created %4</span><span>%5</span></div></div>"
+                                  "<div class=\"row-actions\">%6</div></li>")
+                       .arg(title, escapeHtml(s.companyName), escapeHtml(s.role),
+                           escapeHtml(dateText(s.createdAt)), escapeHtml(modeLabel(s)),
+                           postButton(QStringLiteral("/dashboard/sessions/%1/start").arg(id), login.csrfToken,
+                               QStringLiteral("Start Session <span class=\"visually-hidden\">%1</span>")
+                                   .arg(escapeHtml(s.title)),
+                               QStringLiteral("small")));
+        }
     }
-    body += QStringLiteral("</table>");
-    if (rows->isEmpty())
-        body = QStringLiteral("<p>No sessions yet. Create one in Lumivale Desktop.</p>");
-    page(reply, login, 200, QStringLiteral("Sessions"), body);
+    auto list = [](const QString &items, const QString &empty) {
+        return items.isEmpty() ? QStringLiteral("<p class=\"empty\">%1</p>").arg(empty)
+                               : QStringLiteral("<ul class=\"rows\">%1</ul>").arg(items);
+    };
+    return QStringLiteral(
+        "<section class=\"card\" aria-labelledby=\"pending-title\"><h2 id=\"pending-title\">"
+        "Ready to start</h2>%1</section>"
+        "<section class=\"card\" aria-labelledby=\"completed-title\"><h2 id=\"completed-title\">"
+        "Completed</h2>%2</section>")
+        .arg(list(pending, QStringLiteral("No session is waiting. Create one with the form.")),
+            list(completed, QStringLiteral("Sessions you finish appear here with their notes.")));
 }
 
-void DashboardPages::sessionDetail(const HttpRequest &request, const ReplyPtr &reply, const WebLogin &login)
+QString DashboardPages::creationForm(const WebLogin &login, const CreationForm &form) const
 {
-    const auto s = m_sessions.findOwned(login.userId, request.pathParams().value(0));
-    if (!s)
-        return page(reply, login, 404, QStringLiteral("Session not found"),
-            QStringLiteral("<p>There is no such session in your account.</p>"));
-    QString body
-        = QStringLiteral("<p>%1 · %2 · %3 · %4 s</p><h2>Job description</h2>%5")
-              .arg(escapeHtml(s->companyName), escapeHtml(s->role), escapeHtml(s->status),
-                  QString::number(s->durationSeconds), pre(s->jobDescription, QStringLiteral("None.")));
-    body += QStringLiteral("<h2>Transcript</h2>")
-        + pre(s->transcript, QStringLiteral("No transcript was saved."));
-    body += QStringLiteral("<h2>Suggestions</h2>");
-    if (s->aiSuggestions.isEmpty())
-        body += QStringLiteral("<p><em>None.</em></p>");
-    for (const QJsonValue &value : s->aiSuggestions) {
-        const QJsonObject entry = value.toObject();
-        body += QStringLiteral("<h3>%1 <small>%2</small></h3>%3")
-                    .arg(escapeHtml(entry.value("question").toString()),
-                        escapeHtml(entry.value("source").toString()),
-                        pre(entry.value("answer").toString(), QStringLiteral("No answer.")));
+    const auto value = [&](const QString &name) { return escapeHtml(form.values.value(name)); };
+    const auto invalid = [&](const QString &name) {
+        return form.errors.contains(name)
+            ? QStringLiteral(" aria-invalid=\"true\" aria-describedby=\"%1-error\"").arg(name)
+            : QString();
+    };
+    const auto errorLine = [&](const QString &name) {
+        return form.errors.contains(name) ? QStringLiteral("<p class=\"field-error\" id=\"%1-error\">%2</p>")
+                                                .arg(name, escapeHtml(form.errors.value(name)))
+                                          : QString();
+    };
+    const auto checked = [&](const QString &name) {
+        return form.values.value(name).isEmpty() ? QString() : QStringLiteral(" checked");
+    };
+
+    QList<Choice> resumes = { { QString(), QStringLiteral("None") } };
+    const auto resumeRows = m_library.resumes(login.userId);
+    for (const ResumeRow &r : resumeRows ? *resumeRows : QList<ResumeRow>())
+        resumes.append({ r.id, r.isActive ? r.title + QStringLiteral(" (active)") : r.title });
+    QList<Choice> documents = { { QString(), QStringLiteral("None") } };
+    const auto documentRows = m_library.documents(login.userId);
+    for (const DocumentRow &d : documentRows ? *documentRows : QList<DocumentRow>())
+        documents.append({ d.id, d.title });
+
+    QString html = QStringLiteral("<section class=\"card\" aria-labelledby=\"create-title\">"
+                                  "<h2 id=\"create-title\">Create a session</h2>")
+        + alertHtml(form.error)
+        + QStringLiteral("<form method=\"post\" action=\"/dashboard/sessions\" novalidate>")
+        + csrfField(login.csrfToken);
+    html += QStringLiteral("<div class=\"field\"><label for=\"session_type\">Session type</label>"
+                           "<select id=\"session_type\" name=\"session_type\">%1</select></div>")
+                .arg(options(SessionTypes, form.values.value(QStringLiteral("session_type"))));
+    html += QStringLiteral("<div class=\"field\"><label for=\"company_name\">Company name</label>"
+                           "<input id=\"company_name\" name=\"company_name\" value=\"%1\" required "
+                           "placeholder=\"e.g. Google, Stripe, Microsoft\"%2>%3</div>")
+                .arg(value(QStringLiteral("company_name")), invalid(QStringLiteral("company_name")),
+                    errorLine(QStringLiteral("company_name")));
+    html += QStringLiteral("<div class=\"field\"><label for=\"role\">Target role / position</label>"
+                           "<input id=\"role\" name=\"role\" value=\"%1\" required "
+                           "placeholder=\"e.g. Frontend Developer\"%2>%3</div>")
+                .arg(value(QStringLiteral("role")), invalid(QStringLiteral("role")),
+                    errorLine(QStringLiteral("role")));
+    html += QStringLiteral(
+        "<div class=\"field\"><label for=\"job_description\">Job description / requirements"
+        "</label><textarea id=\"job_description\" name=\"job_description\" rows=\"5\" required "
+        "placeholder=\"Paste key responsibilities or requirements...\"%2>%1</textarea>%3</div>")
+                .arg(value(QStringLiteral("job_description")), invalid(QStringLiteral("job_description")),
+                    errorLine(QStringLiteral("job_description")));
+    html += QStringLiteral(
+        "<div class=\"field\"><label for=\"job_link\">Job link <span class=\"hint\">(optional)"
+        "</span></label><input type=\"url\" id=\"job_link\" name=\"job_link\" value=\"%1\" "
+        "placeholder=\"https://careers.example.com/jobs/senior-engineer\"></div>")
+                .arg(value(QStringLiteral("job_link")));
+    html += QStringLiteral(
+        "<div class=\"fields-two\"><div class=\"field\"><label for=\"resume_id\">Resume</label>"
+        "<select id=\"resume_id\" name=\"resume_id\">%1</select></div>"
+        "<div class=\"field\"><label for=\"document_id\">Document</label>"
+        "<select id=\"document_id\" name=\"document_id\">%2</select></div></div>")
+                .arg(options(resumes, form.values.value(QStringLiteral("resume_id"))),
+                    options(documents, form.values.value(QStringLiteral("document_id"))));
+    html += QStringLiteral("<div class=\"fields-two\"><div class=\"field\"><label for=\"language\">Language "
+                           "<span class=\"hint\">(audio recognition)</span></label>"
+                           "<select id=\"language\" name=\"language\">%1</select></div>"
+                           "<div class=\"field\"><label for=\"model\">AI model</label>"
+                           "<select id=\"model\" name=\"model\">%2</select></div></div>")
+                .arg(options(Languages, form.values.value(QStringLiteral("language"))),
+                    options(Models, form.values.value(QStringLiteral("model"))));
+    html += QStringLiteral(
+        "<div class=\"field\"><label for=\"ai_instructions\">Custom AI instructions "
+        "<span class=\"hint\">(optional)</span></label><textarea id=\"ai_instructions\" "
+        "name=\"ai_instructions\" rows=\"3\" placeholder=\"e.g. Focus on concise 3-bullet STAR "
+        "answers.\">%1</textarea></div>")
+                .arg(value(QStringLiteral("ai_instructions")));
+    html += QStringLiteral("<label class=\"check\"><input type=\"checkbox\" name=\"auto_generate\"%1>"
+                           "<span>Answer detected questions automatically</span></label>"
+                           "<label class=\"check\"><input type=\"checkbox\" name=\"save_transcript\"%2>"
+                           "<span>Save the transcript for review</span></label>"
+                           "<button type=\"submit\" class=\"wide\">Create session</button></form></section>")
+                .arg(checked(QStringLiteral("auto_generate")), checked(QStringLiteral("save_transcript")));
+    return html;
+}
+
+void DashboardPages::create(const HttpRequest &request, const ReplyPtr &reply, const WebLogin &login)
+{
+    const QUrlQuery fields = request.formFields();
+    CreationForm form;
+    QJsonObject body;
+    for (const QString &name : TextFields) {
+        const QString v = formValue(fields, name);
+        form.values.insert(name, v);
+        if (name == u"resume_id" || name == u"document_id")
+            body.insert(name, v.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(v));
+        else if (!v.isEmpty() || name != u"session_type")
+            body.insert(name, v.trimmed());
     }
-    body += QStringLiteral("<h2>Notes</h2>");
-    if (s->notesStatus == QLatin1String("ready"))
-        body += pre(s->notes, QStringLiteral("Empty."));
-    else if (s->notesStatus.isEmpty())
-        body += QStringLiteral("<p><em>No notes were requested.</em></p>");
-    else
-        body += QStringLiteral("<p><em>Notes %1.</em> %2</p>")
-                    .arg(escapeHtml(s->notesStatus), escapeHtml(s->notesError));
-    page(reply, login, 200, s->title, body);
-}
-
-void DashboardPages::resumes(const HttpRequest &, const ReplyPtr &reply, const WebLogin &login)
-{
-    resumesPage(reply, login, 200, {});
-}
-
-void DashboardPages::resumesPage(
-    const ReplyPtr &reply, const WebLogin &login, int status, const QString &error)
-{
-    const auto rows = m_library.resumes(login.userId);
-    QString body
-        = error.isEmpty() ? QString() : QStringLiteral("<p class=\"error\">%1</p>").arg(escapeHtml(error));
-    body += QStringLiteral("<table><tr><th>Title</th><th>File</th><th>Active</th></tr>");
-    for (const ResumeRow &r : rows ? *rows : QList<ResumeRow>()) {
-        const QString active = r.isActive
-            ? QStringLiteral("yes")
-            : QStringLiteral(
-                "<form class=\"inline\" method=\"post\" action=\"/dashboard/resumes/%1/activate\">%2"
-                "<button type=\"submit\">Make active</button></form>")
-                  .arg(escapeHtml(QString::fromLatin1(QUrl::toPercentEncoding(r.id))),
-                      csrfField(login.csrfToken));
-        body += QStringLiteral("<tr><td>%1</td><td>%2</td><td>%3</td></tr>")
-                    .arg(escapeHtml(r.title), escapeHtml(r.fileName), active);
+    for (const QString &name : { QStringLiteral("auto_generate"), QStringLiteral("save_transcript") }) {
+        const bool on = !formValue(fields, name).isEmpty();
+        form.values.insert(name, on ? QStringLiteral("on") : QString());
+        body.insert(name, on);
     }
-    body += QStringLiteral("</table>")
-        + UploadForm.arg("/dashboard/resumes", csrfField(login.csrfToken), QString());
-    page(reply, login, status, QStringLiteral("Resumes"), body);
-}
+    if (body.value("company_name").toString().isEmpty())
+        form.errors.insert(QStringLiteral("company_name"), QStringLiteral("Enter the company's name."));
+    if (body.value("role").toString().isEmpty())
+        form.errors.insert(
+            QStringLiteral("role"), QStringLiteral("Enter the role you are interviewing for."));
+    if (body.value("job_description").toString().size() < 5)
+        form.errors.insert(
+            QStringLiteral("job_description"), QStringLiteral("Describe the job in at least 5 characters."));
+    if (!form.errors.isEmpty())
+        return render(reply, login, 400, form);
 
-void DashboardPages::uploadResume(const HttpRequest &request, const ReplyPtr &reply, const WebLogin &login)
-{
-    const auto upload = readUpload(request);
-    if (!upload)
-        return resumesPage(reply, login, 400, upload.error());
-    if (!m_library.addResume(
-            login.userId, { {}, upload->title, upload->fileName, false, upload->text }, false))
-        return resumesPage(reply, login, 500, QStringLiteral("The resume could not be stored."));
-    reply->redirect(QStringLiteral("/dashboard/resumes"));
-}
-
-void DashboardPages::activateResume(const HttpRequest &request, const ReplyPtr &reply, const WebLogin &login)
-{
-    const auto done = m_library.activateResume(login.userId, request.pathParams().value(0));
-    if (!done || !*done)
-        return resumesPage(reply, login, 404, QStringLiteral("There is no such resume in your account."));
-    reply->redirect(QStringLiteral("/dashboard/resumes"));
-}
-
-void DashboardPages::documents(const HttpRequest &, const ReplyPtr &reply, const WebLogin &login)
-{
-    documentsPage(reply, login, 200, {});
-}
-
-void DashboardPages::documentsPage(
-    const ReplyPtr &reply, const WebLogin &login, int status, const QString &error)
-{
-    const auto rows = m_library.documents(login.userId);
-    QString body
-        = error.isEmpty() ? QString() : QStringLiteral("<p class=\"error\">%1</p>").arg(escapeHtml(error));
-    body += QStringLiteral("<table><tr><th>Title</th><th>File</th><th>Category</th></tr>");
-    for (const DocumentRow &d : rows ? *rows : QList<DocumentRow>()) {
-        body += QStringLiteral("<tr><td>%1</td><td>%2</td><td>%3</td></tr>")
-                    .arg(escapeHtml(d.title), escapeHtml(d.fileName), escapeHtml(d.category));
+    const auto draft = sessionDraftFromJson(body);
+    if (!draft) {
+        form.error = draft.error();
+        return render(reply, login, 400, form);
     }
-    body += QStringLiteral("</table>")
-        + UploadForm.arg("/dashboard/documents", csrfField(login.csrfToken),
-            QStringLiteral("<label>Category <input name=\"category\" placeholder=\"general\"></label>"));
-    page(reply, login, status, QStringLiteral("Documents"), body);
+    if ((draft->resumeId && !m_library.ownsResume(login.userId, *draft->resumeId))
+        || (draft->documentId && !m_library.ownsDocument(login.userId, *draft->documentId))) {
+        form.error = QStringLiteral("Pick one of your own resumes and documents.");
+        return render(reply, login, 400, form);
+    }
+    const auto id = m_sessions.create(login.userId, *draft);
+    if (!id) {
+        qWarning().noquote() << "[Lumivale Server]" << id.error();
+        form.error = QStringLiteral("The session could not be stored. Please try again.");
+        return render(reply, login, 500, form);
+    }
+    reply->redirect(QStringLiteral("/dashboard"));
 }
 
-void DashboardPages::uploadDocument(const HttpRequest &request, const ReplyPtr &reply, const WebLogin &login)
+void DashboardPages::start(const HttpRequest &request, const ReplyPtr &reply, const WebLogin &login)
 {
-    const auto upload = readUpload(request);
-    if (!upload)
-        return documentsPage(reply, login, 400, upload.error());
-    if (!m_library.addDocument(
-            login.userId, { {}, upload->title, upload->fileName, upload->category, upload->text }))
-        return documentsPage(reply, login, 500, QStringLiteral("The document could not be stored."));
-    reply->redirect(QStringLiteral("/dashboard/documents"));
+    const auto session = m_sessions.findOwned(login.userId, request.pathParams().value(0));
+    const auto user = m_users.findById(login.userId);
+    if (!session || !user)
+        return m_frame.page(reply, login, 404, PortalSection::Dashboard, QStringLiteral("Session not found"),
+            QStringLiteral("<p class=\"empty\">There is no such session in your account.</p>"));
+    if (session->isCompleted())
+        return m_frame.page(reply, login, 409, PortalSection::Dashboard, QStringLiteral("Session completed"),
+            QStringLiteral(
+                "<p class=\"empty\">This session has ended. <a href=\"/dashboard/sessions/%1\">Review "
+                "it</a> or create a new one.</p>")
+                .arg(pathSegment(session->id)));
+    // The token is made now, for this press only, and travels in the
+    // redirect to the desktop app: never in a page a browser keeps.
+    const QString link = QStringLiteral("lumivale://start-session?token=%1&session_id=%2")
+                             .arg(QString::fromLatin1(QUrl::toPercentEncoding(m_tokens.issueFor(*user))),
+                                 QString::fromLatin1(QUrl::toPercentEncoding(session->id)));
+    reply->redirect(link, { { "Referrer-Policy", "no-referrer" } });
 }
 
 } // namespace lumivale::server

@@ -3,24 +3,27 @@
 #include "server/http/HttpReply.h"
 #include "server/store/WebLoginRepository.h"
 
+#include <QHash>
+
 namespace lumivale::server {
 
-class BrowserSessions;
 class HttpRequest;
 class HttpServer;
 class LibraryRepository;
+class PortalFrame;
 class SessionRepository;
+class TokenCheck;
 class UserRepository;
 
-// The signed-in person's dashboard: sessions (transcript, suggestions,
-// notes), resumes and documents with their upload forms. Plain
-// server-rendered HTML; every stored value is escaped, every form carries the
-// sign-in's anti-forgery token.
+// The dashboard: sessions still to run (each with "Start Session", which
+// hands it to the desktop app), completed ones, and the form that creates
+// a session with the desktop form's fields.
 class DashboardPages {
 public:
-    DashboardPages(BrowserSessions &browser, UserRepository &users, SessionRepository &sessions,
-        LibraryRepository &library)
-        : m_browser(browser)
+    DashboardPages(const PortalFrame &frame, const TokenCheck &tokens, UserRepository &users,
+        SessionRepository &sessions, LibraryRepository &library)
+        : m_frame(frame)
+        , m_tokens(tokens)
         , m_users(users)
         , m_sessions(sessions)
         , m_library(library)
@@ -30,27 +33,23 @@ public:
     void registerRoutes(HttpServer &server);
 
 private:
-    using PageHandler = void (DashboardPages::*)(const HttpRequest &, const ReplyPtr &, const WebLogin &);
-
-    // Runs handler for a signed-in person (checking the form token of a
-    // POST), else sends the browser to the sign-in page.
-    void signedIn(const HttpRequest &request, const ReplyPtr &reply, PageHandler handler);
+    // What the creation form was sent with, and what was wrong with it.
+    struct CreationForm {
+        QHash<QString, QString> values;
+        QHash<QString, QString> errors; // by field name
+        QString error; // about the whole form
+    };
 
     void overview(const HttpRequest &request, const ReplyPtr &reply, const WebLogin &login);
-    void sessionList(const HttpRequest &request, const ReplyPtr &reply, const WebLogin &login);
-    void sessionDetail(const HttpRequest &request, const ReplyPtr &reply, const WebLogin &login);
-    void resumes(const HttpRequest &request, const ReplyPtr &reply, const WebLogin &login);
-    void uploadResume(const HttpRequest &request, const ReplyPtr &reply, const WebLogin &login);
-    void activateResume(const HttpRequest &request, const ReplyPtr &reply, const WebLogin &login);
-    void documents(const HttpRequest &request, const ReplyPtr &reply, const WebLogin &login);
-    void uploadDocument(const HttpRequest &request, const ReplyPtr &reply, const WebLogin &login);
+    void create(const HttpRequest &request, const ReplyPtr &reply, const WebLogin &login);
+    void start(const HttpRequest &request, const ReplyPtr &reply, const WebLogin &login);
 
-    void resumesPage(const ReplyPtr &reply, const WebLogin &login, int status, const QString &error);
-    void documentsPage(const ReplyPtr &reply, const WebLogin &login, int status, const QString &error);
-    void page(
-        const ReplyPtr &reply, const WebLogin &login, int status, const QString &title, const QString &body);
+    void render(const ReplyPtr &reply, const WebLogin &login, int status, const CreationForm &form);
+    QString sessionLists(const WebLogin &login) const;
+    QString creationForm(const WebLogin &login, const CreationForm &form) const;
 
-    BrowserSessions &m_browser;
+    const PortalFrame &m_frame;
+    const TokenCheck &m_tokens;
     UserRepository &m_users;
     SessionRepository &m_sessions;
     LibraryRepository &m_library;

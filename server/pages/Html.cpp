@@ -1,5 +1,9 @@
 #include "server/pages/Html.h"
 
+#include <QDateTime>
+#include <QLocale>
+#include <QUrl>
+
 namespace lumivale::server {
 
 QString escapeHtml(const QString &text)
@@ -9,24 +13,50 @@ QString escapeHtml(const QString &text)
     return out;
 }
 
-QString htmlPage(const QString &title, const QString &body)
+QString pathSegment(const QString &id)
 {
-    return QStringLiteral(
-        "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\">"
-        "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">"
-        "<title>%1 · Lumivale</title><style>"
-        "body{font-family:system-ui,sans-serif;max-width:52rem;margin:2rem auto;padding:0 1rem;color:#1c1c1e}"
-        "nav a{margin-right:1rem}table{border-collapse:collapse;width:100%}"
-        "td,th{border-bottom:1px solid #ddd;padding:.4rem;text-align:left;vertical-align:top}"
-        "pre{white-space:pre-wrap;background:#f5f5f7;padding:.8rem;border-radius:6px}"
-        ".error{color:#b00020}form.inline{display:inline}label{display:block;margin:.5rem 0}"
-        "</style></head><body>\n%2\n</body></html>\n")
-        .arg(escapeHtml(title), body);
+    return escapeHtml(QString::fromLatin1(QUrl::toPercentEncoding(id)));
+}
+
+QString htmlPage(const QString &title, const QString &body, const QString &bodyClass)
+{
+    return QStringLiteral("<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\">"
+                          "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">"
+                          "<meta name=\"color-scheme\" content=\"dark light\">"
+                          "<title>%1 · Lumivale</title>"
+                          "<link rel=\"icon\" href=\"/static/mark.svg\" type=\"image/svg+xml\">"
+                          "<link rel=\"stylesheet\" href=\"/static/portal.css\">"
+                          "</head><body%3>\n%2\n</body></html>\n")
+        .arg(escapeHtml(title), body,
+            bodyClass.isEmpty() ? QString() : QStringLiteral(" class=\"%1\"").arg(escapeHtml(bodyClass)));
+}
+
+QString dateText(const QString &isoStamp)
+{
+    const QDateTime time = QDateTime::fromString(isoStamp, Qt::ISODateWithMs);
+    if (!time.isValid())
+        return isoStamp;
+    return QLocale::c().toString(time.toUTC(), QStringLiteral("d MMM yyyy, HH:mm")) + QStringLiteral(" UTC");
 }
 
 QString csrfField(const QString &token)
 {
     return QStringLiteral("<input type=\"hidden\" name=\"csrf\" value=\"%1\">").arg(escapeHtml(token));
+}
+
+QString postButton(
+    const QString &action, const QString &csrfToken, const QString &label, const QString &classes)
+{
+    return QStringLiteral("<form class=\"inline\" method=\"post\" action=\"%1\">%2"
+                          "<button type=\"submit\" class=\"%3\">%4</button></form>")
+        .arg(action, csrfField(csrfToken), classes, label);
+}
+
+QString markImage(int size, const QString &classes)
+{
+    return QStringLiteral("<img src=\"/static/mark.svg\" alt=\"\" width=\"%1\" height=\"%1\"%2>")
+        .arg(size)
+        .arg(classes.isEmpty() ? QString() : QStringLiteral(" class=\"%1\"").arg(classes));
 }
 
 } // namespace lumivale::server

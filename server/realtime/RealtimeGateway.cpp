@@ -1,6 +1,6 @@
 #include "server/realtime/RealtimeGateway.h"
 
-#include "server/auth/TokenService.h"
+#include "server/auth/TokenCheck.h"
 #include "server/http/LogField.h"
 #include "server/realtime/ClientConnection.h"
 #include "server/realtime/SocketClosing.h"
@@ -21,7 +21,7 @@ QString queryValue(const QUrlQuery &query, const QString &key)
 
 } // namespace
 
-RealtimeGateway::RealtimeGateway(TokenService &tokens, SessionRepository &sessions, LanguageModel &model,
+RealtimeGateway::RealtimeGateway(const TokenCheck &tokens, SessionRepository &sessions, LanguageModel &model,
     SpeechToText &speech, int maxSocketsPerUser, qint64 maxSendQueueBytes, QObject *parent)
     : QObject(parent)
     , m_tokens(tokens)
@@ -109,6 +109,17 @@ void RealtimeGateway::admit(const QString &userId, QWebSocket *socket)
         if (found->isEmpty())
             m_socketsByUser.erase(found);
     });
+}
+
+void RealtimeGateway::closeAllOf(const QString &userId)
+{
+    // Copied: a socket closing here may leave the account's list meanwhile.
+    const QList<QPointer<QWebSocket>> sockets = m_socketsByUser.value(userId);
+    for (const QPointer<QWebSocket> &socket : sockets) {
+        if (socket && socket->state() == QAbstractSocket::ConnectedState)
+            closeSocket(socket, QWebSocketProtocol::CloseCode(quint16(protocol::CloseCode::InvalidToken)),
+                QStringLiteral("Signed out everywhere"));
+    }
 }
 
 void RealtimeGateway::refuse(QWebSocket *socket, protocol::CloseCode code, const QString &reason)

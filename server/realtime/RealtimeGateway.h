@@ -12,7 +12,7 @@ class QWebSocket;
 
 namespace lumivale::server {
 
-class TokenService;
+class TokenCheck;
 class SessionRepository;
 class LanguageModel;
 class SpeechToText;
@@ -26,7 +26,7 @@ public:
     static constexpr int kDefaultMaxSocketsPerUser = 4;
     static constexpr qint64 kDefaultMaxSendQueueBytes = 1 << 20;
 
-    RealtimeGateway(TokenService &tokens, SessionRepository &sessions, LanguageModel &model,
+    RealtimeGateway(const TokenCheck &tokens, SessionRepository &sessions, LanguageModel &model,
         SpeechToText &speech, int maxSocketsPerUser = kDefaultMaxSocketsPerUser,
         qint64 maxSendQueueBytes = kDefaultMaxSendQueueBytes, QObject *parent = nullptr);
     ~RealtimeGateway() override;
@@ -35,6 +35,8 @@ public:
     // QAbstractHttpServer::nextPendingWebSocketConnection() or a QWebSocketServer).
     void accept(QWebSocket *socket);
     int connectionCount() const;
+    // Closes every socket of the account as holding a revoked token (4001).
+    void closeAllOf(const QString &userId);
 
     static constexpr quint64 kMaxIncomingMessageBytes = 16 << 20;
 
@@ -44,7 +46,7 @@ private:
     void admit(const QString &userId, QWebSocket *socket);
     static void closeAndForget(QWebSocket *socket, QWebSocketProtocol::CloseCode code, const QString &reason);
 
-    TokenService &m_tokens;
+    const TokenCheck &m_tokens;
     SessionRepository &m_sessions;
     LanguageModel &m_model;
     SpeechToText &m_speech;

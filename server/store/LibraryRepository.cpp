@@ -97,6 +97,37 @@ bool LibraryRepository::ownsDocument(const QString &userId, const QString &docum
     return owns(QStringLiteral("documents"), userId, documentId);
 }
 
+Result<bool> LibraryRepository::removeResume(const QString &userId, const QString &resumeId)
+{
+    return removeOwned(QStringLiteral("resumes"), userId, resumeId);
+}
+
+Result<bool> LibraryRepository::removeDocument(const QString &userId, const QString &documentId)
+{
+    return removeOwned(QStringLiteral("documents"), userId, documentId);
+}
+
+Result<bool> LibraryRepository::setDocumentCategory(
+    const QString &userId, const QString &documentId, const QString &category)
+{
+    QSqlQuery q = preparedQuery(m_db,
+        QStringLiteral("UPDATE documents SET category = ? WHERE id = ? AND user_id = ?"),
+        { category, documentId, userId });
+    if (Status ran = execute(q); !ran)
+        return Result<bool>::failure(ran.error());
+    return q.numRowsAffected() > 0;
+}
+
+Result<bool> LibraryRepository::removeOwned(const QString &table, const QString &userId, const QString &id)
+{
+    // table is one of this class's own constants, never a caller's text.
+    QSqlQuery q = preparedQuery(
+        m_db, QStringLiteral("DELETE FROM %1 WHERE id = ? AND user_id = ?").arg(table), { id, userId });
+    if (Status ran = execute(q); !ran)
+        return Result<bool>::failure(ran.error());
+    return q.numRowsAffected() > 0;
+}
+
 bool LibraryRepository::owns(const QString &table, const QString &userId, const QString &id) const
 {
     // table is one of this class's own constants, never a caller's text.

@@ -181,6 +181,12 @@ const QList<SchemaStep> &serverSchema()
                     "CREATE INDEX sign_in_events_by_address ON sign_in_events (address, happened_at)"),
                 QStringLiteral("DROP TABLE login_failures"),
             } },
+        { 5,
+            {
+                // Raised by "sign out everywhere": tokens carry the generation
+                // they were issued under and older ones are refused.
+                QStringLiteral("ALTER TABLE users ADD COLUMN token_generation BIGINT NOT NULL DEFAULT 0"),
+            } },
     };
     return steps;
 }

@@ -14,6 +14,7 @@ struct UserRow {
     QString id;
     QString email;
     QString passwordHash; // Argon2id string; never the password
+    qint64 tokenGeneration = 0; // tokens issued under an older one are revoked
 };
 
 class UserRepository {
@@ -32,6 +33,13 @@ public:
     Result<UserRow> create(const QString &email, const QString &passwordHash);
     std::optional<UserRow> findByEmail(const QString &email) const;
     std::optional<UserRow> findById(const QString &id) const;
+
+    Status setPasswordHash(const QString &id, const QString &passwordHash);
+    // Revokes every token issued so far by moving the account's generation on.
+    Status revokeTokens(const QString &id);
+    // The account and everything it owns: sessions, resumes, documents,
+    // sign-ins, replay records and its sign-in history.
+    Status remove(const UserRow &user);
 
 private:
     Database &m_db;

@@ -54,4 +54,10 @@ void WebLoginRepository::remove(const QString &cookie)
     executeLogged(q);
 }
 
+void WebLoginRepository::removeAllOf(const QString &userId)
+{
+    QSqlQuery q = preparedQuery(m_db, QStringLiteral("DELETE FROM web_logins WHERE user_id = ?"), { userId });
+    executeLogged(q);
+}
+
 } // namespace lumivale::server

@@ -30,6 +30,7 @@ public:
     Result<WebLogin> create(const QString &userId);
     std::optional<WebLogin> find(const QString &cookie) const;
     void remove(const QString &cookie);
+    void removeAllOf(const QString &userId);
 
 private:
     Database &m_db;

@@ -3,6 +3,7 @@
 // scripted providers (or a hand-written OpenAI-compatible peer where the test
 // must see what reaches the model).
 
+#include "server/auth/TokenCheck.h"
 #include "server/auth/TokenService.h"
 #include "server/providers/LanguageModel.h"
 #include "server/providers/OpenAiChatModel.h"
@@ -82,6 +83,8 @@ private:
     Database m_db;
     std::unique_ptr<SessionRepository> m_sessions;
     TokenService m_tokens { kSigningKey };
+    UserRepository m_users { m_db };
+    TokenCheck m_check { m_tokens, m_users };
     QString m_alice, m_bob;
     QString m_aliceSession, m_aliceCompleted, m_bobSession;
     QByteArray m_speech; // "Can you walk me through ..." spoken, 16 kHz s16le mono
@@ -99,7 +102,7 @@ private:
         m_gateway.reset();
         m_model = std::move(model);
         m_stt = std::move(stt);
-        m_gateway = std::make_unique<RealtimeGateway>(m_tokens, *m_sessions, *m_model, *m_stt);
+        m_gateway = std::make_unique<RealtimeGateway>(m_check, *m_sessions, *m_model, *m_stt);
         m_server
             = std::make_unique<QWebSocketServer>(QStringLiteral("test"), QWebSocketServer::NonSecureMode);
         QVERIFY(m_server->listen(QHostAddress::LocalHost));
