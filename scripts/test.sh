@@ -9,6 +9,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
 scripts/install-deps.sh scripts/deps.txt scripts/test-deps.txt
+# The portal's browser test: playwright-core and axe-core as package-lock.json pins them.
+npm ci --prefix tests/portal --no-audit --no-fund
 scripts/check-format.sh
 # Compiler results are shared between clones of the tree: paths are hashed
 # relative to the checkout, so a fresh clone rebuilds only what changed.
