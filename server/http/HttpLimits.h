@@ -9,8 +9,9 @@ namespace lumivale::server {
 struct HttpLimits {
     qsizetype maxHeadBytes = 16 * 1024;
     qint64 maxBodyBytes = 1 << 20;
-    // A 10 MiB file and the form fields around it.
-    qint64 maxUploadBodyBytes = (10 << 20) + (64 << 10);
+    // Room above the 10 MiB a file may have, so that a file somewhat too
+    // large is told so on the upload page rather than cut off here.
+    qint64 maxUploadBodyBytes = 16 << 20;
     int headerTimeoutMs = 10'000;
     int bodyTimeoutMs = 30'000;
     int idleTimeoutMs = 60'000;

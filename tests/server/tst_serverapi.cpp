@@ -905,6 +905,95 @@ private slots:
         QCOMPARE(tls.stop(), 0);
     }
 
+    // "Sign out everywhere" ends every token issued so far, wherever it is
+    // used, and every browser sign-in; a sign-in afterwards works.
+    void signingOutEverywhereRevokesEveryToken()
+    {
+        Browser browser;
+        const QString old = tokenFrom(submitSignIn(browser, "create_account", "carol@example.org", Password));
+        QVERIFY(!old.isEmpty());
+        const auto socketUrl = [this](const QString &token) {
+            QUrl url = m_model.url("/ws");
+            url.setScheme("ws");
+            url.setQuery("token=" + QString::fromLatin1(QUrl::toPercentEncoding(token)));
+            return url;
+        };
+        QWebSocket live;
+        QSignalSpy connected(&live, &QWebSocket::connected);
+        QSignalSpy disconnected(&live, &QWebSocket::disconnected);
+        live.open(socketUrl(old));
+        QVERIFY(connected.wait(5000));
+
+        const HttpResponse out = page(browser, "POST", "/dashboard/account/sign-out-everywhere",
+            form({ { "csrf", dashboardToken(browser) } }));
+        QCOMPARE(out.status, 303);
+        QTRY_VERIFY_WITH_TIMEOUT(!disconnected.isEmpty(), 10000);
+        QCOMPARE(int(live.closeCode()), 4001);
+
+        // The other server shares the database: it refuses the token too.
+        for (ServerProcess *server : { &m_model, &m_bare }) {
+            QCOMPARE(
+                api(*server, "GET",
+                    "/api/session/verify-token?token=" + QString::fromLatin1(QUrl::toPercentEncoding(old)),
+                    {})
+                    .json()
+                    .value("valid"),
+                QJsonValue(false));
+            QCOMPARE(api(*server, "GET", "/api/sessions", old).status, 401);
+        }
+        QWebSocket refused;
+        QSignalSpy refusedClosed(&refused, &QWebSocket::disconnected);
+        refused.open(socketUrl(old));
+        QVERIFY(refusedClosed.wait(10000));
+        QCOMPARE(int(refused.closeCode()), 4001);
+        QCOMPARE(page(browser, "GET", "/dashboard").status, 303); // this browser is signed out too
+
+        Browser again;
+        const QString fresh = tokenFrom(submitSignIn(again, "sign_in", "carol@example.org", Password));
+        QCOMPARE(api("GET", "/api/sessions", fresh).status, 200);
+        QCOMPARE(
+            api("GET",
+                "/api/session/verify-token?token=" + QString::fromLatin1(QUrl::toPercentEncoding(fresh)), {})
+                .json()
+                .value("valid"),
+            QJsonValue(true));
+        QWebSocket renewed;
+        QSignalSpy renewedUp(&renewed, &QWebSocket::connected);
+        renewed.open(socketUrl(fresh));
+        QVERIFY(renewedUp.wait(5000));
+    }
+
+    // A file whose text cannot be read, or one too large, leaves nothing behind.
+    void unreadableUploadsStoreNothing_data()
+    {
+        QTest::addColumn<QString>("fileName");
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<int>("status");
+        QTest::newRow("damaged PDF") << "cv.pdf" << QByteArray("%PDF-1.7\n1 0 obj <<") << 400;
+        QTest::newRow("not a Word document") << "cv.docx" << QByteArray("PK\x03\x04 not really") << 400;
+        QTest::newRow("unknown kind") << "cv.odt" << QByteArray("text") << 400;
+        QTest::newRow("12 MiB") << "cv.txt" << QByteArray(12 << 20, 'a') << 400;
+        QTest::newRow("beyond what an upload may carry") << "cv.txt" << QByteArray(17 << 20, 'a') << 413;
+    }
+
+    void unreadableUploadsStoreNothing()
+    {
+        QFETCH(QString, fileName);
+        QFETCH(QByteArray, content);
+        QFETCH(int, status);
+        const auto resumeCount
+            = [&] { return api("GET", "/api/resumes", m_tokenA).json().value("resumes").toArray().size(); };
+        const qsizetype before = resumeCount();
+        const QByteArray boundary = "----unreadable";
+        const HttpResponse refused = page(m_browserA, "POST", "/dashboard/resumes",
+            multipart(boundary, { { "csrf", dashboardToken(m_browserA) } }, fileName, content),
+            "multipart/form-data; boundary=" + boundary);
+        QCOMPARE(refused.status, status);
+        if (status == 400)
+            QVERIFY(refused.body.contains("id=\"file-error\" role=\"alert\""));
+        QCOMPARE(resumeCount(), before);
+    }
+
     // Last: stops the servers, one of them while it is still answering.
     void logsHoldNoSecretsAndShutdownIsGraceful()
     {
