@@ -111,7 +111,8 @@ void AccountPages::render(
                   errorLine(QStringLiteral("password")), escapeHtml(user ? user->email : QString()),
                   invalid(QStringLiteral("delete"), QStringLiteral("password")),
                   errorLine(QStringLiteral("delete")), errorLine(QStringLiteral("everywhere")));
-    m_frame.page(reply, login, status, PortalSection::Account, QStringLiteral("Account"), body);
+    m_frame.page(reply, login, status, PortalSection::Account, QStringLiteral("Account"), body,
+        QStringLiteral("Your password, where you are signed in, and your data."));
 }
 
 void AccountPages::busy(const ReplyPtr &reply, const WebLogin &login, const QString &form)

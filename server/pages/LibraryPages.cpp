@@ -180,7 +180,8 @@ void LibraryPages::documentsPage(
     for (const DocumentRow &d : rows ? *rows : QList<DocumentRow>()) {
         const QString id = pathSegment(d.id);
         const QString category = QStringLiteral(
-            "<form class=\"row-actions\" method=\"post\" action=\"%1/%2/category\">%3"
+            "<form class=\"category-form\" method=\"post\" action=\"%1/%2/category\">%3"
+            "<span class=\"hint\" aria-hidden=\"true\">Category</span>"
             "<label class=\"visually-hidden\" for=\"category-%2\">Category of %4</label>"
             "<input id=\"category-%2\" name=\"category\" value=\"%5\" size=\"12\">"
             "<button type=\"submit\" class=\"secondary small\">Save category</button></form>")
@@ -188,9 +189,9 @@ void LibraryPages::documentsPage(
                                          escapeHtml(d.category));
         items += QStringLiteral(
             "<li class=\"row\" id=\"document-%1\"><div class=\"row-main\"><span class=\"row-title\">%2"
-            "</span><div class=\"row-meta\"><span>%3</span><span class=\"badge grey\">%4</span></div>"
-            "</div>%5<div class=\"row-actions\">%6</div>%7</li>")
-                     .arg(id, escapeHtml(d.title), escapeHtml(d.fileName), escapeHtml(d.category), category,
+            "</span><div class=\"row-meta\"><span>%3</span></div>"
+            "</div>%4<div class=\"row-actions\">%5</div>%6</li>")
+                     .arg(id, escapeHtml(d.title), escapeHtml(d.fileName), category,
                          postButton(DocumentsPath + QStringLiteral("/%1/delete").arg(id), login.csrfToken,
                              QStringLiteral("Delete <span class=\"visually-hidden\">%1</span>")
                                  .arg(escapeHtml(d.title)),

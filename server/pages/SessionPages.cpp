@@ -145,7 +145,7 @@ void SessionPages::review(const HttpRequest &request, const ReplyPtr &reply, con
                   escapeHtml(durationText(s->durationSeconds)),
                   s->isCompleted() ? QStringLiteral("Completed") : QStringLiteral("Not started"));
     const QString actions
-        = QStringLiteral("<div class=\"actions\"><a class=\"button secondary small\" "
+        = QStringLiteral("<div class=\"actions page-actions\"><a class=\"button secondary small\" "
                          "href=\"/dashboard/sessions/%1/export\" "
                          "download>Export as Markdown</a>%2</div>")
               .arg(id,
