@@ -28,18 +28,13 @@ struct PasswordChange {
 
 void AccountPages::registerRoutes(HttpServer &server)
 {
-    auto bind
-        = [this](void (AccountPages::*handler)(const HttpRequest &, const ReplyPtr &, const WebLogin &)) {
-              return [this, handler](const HttpRequest &request, const ReplyPtr &reply,
-                         const WebLogin &login) { (this->*handler)(request, reply, login); };
-          };
-    m_frame.route(server, Method::Get, AccountPath, bind(&AccountPages::show));
+    m_frame.route(server, Method::Get, AccountPath, this, &AccountPages::show);
     m_frame.route(
-        server, Method::Post, AccountPath + QStringLiteral("/password"), bind(&AccountPages::changePassword));
-    m_frame.route(server, Method::Post, AccountPath + QStringLiteral("/sign-out-everywhere"),
-        bind(&AccountPages::signOutEverywhere));
+        server, Method::Post, AccountPath + QStringLiteral("/password"), this, &AccountPages::changePassword);
+    m_frame.route(server, Method::Post, AccountPath + QStringLiteral("/sign-out-everywhere"), this,
+        &AccountPages::signOutEverywhere);
     m_frame.route(
-        server, Method::Post, AccountPath + QStringLiteral("/delete"), bind(&AccountPages::deleteAccount));
+        server, Method::Post, AccountPath + QStringLiteral("/delete"), this, &AccountPages::deleteAccount);
 }
 
 void AccountPages::show(const HttpRequest &request, const ReplyPtr &reply, const WebLogin &login)

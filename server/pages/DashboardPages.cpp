@@ -69,17 +69,12 @@ QString modeLabel(const SessionRecordRow &s)
 
 void DashboardPages::registerRoutes(HttpServer &server)
 {
-    auto bind
-        = [this](void (DashboardPages::*handler)(const HttpRequest &, const ReplyPtr &, const WebLogin &)) {
-              return [this, handler](const HttpRequest &request, const ReplyPtr &reply,
-                         const WebLogin &login) { (this->*handler)(request, reply, login); };
-          };
-    m_frame.route(server, Method::Get, QStringLiteral("/dashboard"), bind(&DashboardPages::overview));
+    m_frame.route(server, Method::Get, QStringLiteral("/dashboard"), this, &DashboardPages::overview);
     m_frame.route(
-        server, Method::Get, QStringLiteral("/dashboard/sessions"), bind(&DashboardPages::overview));
-    m_frame.route(server, Method::Post, QStringLiteral("/dashboard/sessions"), bind(&DashboardPages::create));
+        server, Method::Get, QStringLiteral("/dashboard/sessions"), this, &DashboardPages::overview);
+    m_frame.route(server, Method::Post, QStringLiteral("/dashboard/sessions"), this, &DashboardPages::create);
     m_frame.route(
-        server, Method::Post, QStringLiteral("/dashboard/sessions/<id>/start"), bind(&DashboardPages::start));
+        server, Method::Post, QStringLiteral("/dashboard/sessions/<id>/start"), this, &DashboardPages::start);
 }
 
 void DashboardPages::overview(const HttpRequest &, const ReplyPtr &reply, const WebLogin &login)
@@ -177,22 +172,23 @@ QString DashboardPages::creationForm(const WebLogin &login, const CreationForm &
     html += QStringLiteral("<div class=\"field\"><label for=\"session_type\">Session type</label>"
                            "<select id=\"session_type\" name=\"session_type\">%1</select></div>")
                 .arg(options(SessionTypes, form.values.value(QStringLiteral("session_type"))));
-    html += QStringLiteral("<div class=\"field\"><label for=\"company_name\">Company name</label>"
-                           "<input id=\"company_name\" name=\"company_name\" value=\"%1\" required "
-                           "placeholder=\"e.g. Google, Stripe, Microsoft\"%2>%3</div>")
-                .arg(value(QStringLiteral("company_name")), invalid(QStringLiteral("company_name")),
-                    errorLine(QStringLiteral("company_name")));
-    html += QStringLiteral("<div class=\"field\"><label for=\"role\">Target role / position</label>"
-                           "<input id=\"role\" name=\"role\" value=\"%1\" required "
-                           "placeholder=\"e.g. Frontend Developer\"%2>%3</div>")
-                .arg(value(QStringLiteral("role")), invalid(QStringLiteral("role")),
-                    errorLine(QStringLiteral("role")));
-    html += QStringLiteral(
-        "<div class=\"field\"><label for=\"job_description\">Job description / requirements"
-        "</label><textarea id=\"job_description\" name=\"job_description\" rows=\"5\" required "
-        "placeholder=\"Paste key responsibilities or requirements...\"%2>%1</textarea>%3</div>")
-                .arg(value(QStringLiteral("job_description")), invalid(QStringLiteral("job_description")),
-                    errorLine(QStringLiteral("job_description")));
+    // A required one-line field (an <input>) or several lines (a <textarea>),
+    // with its error beside it.
+    const auto required = [&](const QString &name, const QString &label, const QString &placeholder,
+                              bool lines) {
+        const QString control = lines
+            ? QStringLiteral(
+                "<textarea id=\"%1\" name=\"%1\" rows=\"5\" required placeholder=\"%2\"%3>%4</textarea>")
+            : QStringLiteral("<input id=\"%1\" name=\"%1\" required placeholder=\"%2\"%3 value=\"%4\">");
+        return QStringLiteral("<div class=\"field\"><label for=\"%1\">%2</label>%3%4</div>")
+            .arg(name, label, control.arg(name, placeholder, invalid(name), value(name)), errorLine(name));
+    };
+    html += required(QStringLiteral("company_name"), QStringLiteral("Company name"),
+        QStringLiteral("e.g. Google, Stripe, Microsoft"), false);
+    html += required(QStringLiteral("role"), QStringLiteral("Target role / position"),
+        QStringLiteral("e.g. Frontend Developer"), false);
+    html += required(QStringLiteral("job_description"), QStringLiteral("Job description / requirements"),
+        QStringLiteral("Paste key responsibilities or requirements..."), true);
     html += QStringLiteral(
         "<div class=\"field\"><label for=\"job_link\">Job link <span class=\"hint\">(optional)"
         "</span></label><input type=\"url\" id=\"job_link\" name=\"job_link\" value=\"%1\" "

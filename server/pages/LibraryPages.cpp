@@ -69,24 +69,19 @@ QString uploadedTarget(const QString &path, const QString &id)
 
 void LibraryPages::registerRoutes(HttpServer &server)
 {
-    auto bind
-        = [this](void (LibraryPages::*handler)(const HttpRequest &, const ReplyPtr &, const WebLogin &)) {
-              return [this, handler](const HttpRequest &request, const ReplyPtr &reply,
-                         const WebLogin &login) { (this->*handler)(request, reply, login); };
-          };
-    m_frame.route(server, Method::Get, ResumesPath, bind(&LibraryPages::resumes));
-    m_frame.route(server, Method::Post, ResumesPath, bind(&LibraryPages::uploadResume), BodyLimit::Upload);
-    m_frame.route(server, Method::Post, ResumesPath + QStringLiteral("/<id>/activate"),
-        bind(&LibraryPages::activateResume));
-    m_frame.route(server, Method::Post, ResumesPath + QStringLiteral("/<id>/delete"),
-        bind(&LibraryPages::removeResume));
-    m_frame.route(server, Method::Get, DocumentsPath, bind(&LibraryPages::documents));
+    m_frame.route(server, Method::Get, ResumesPath, this, &LibraryPages::resumes);
+    m_frame.route(server, Method::Post, ResumesPath, this, &LibraryPages::uploadResume, BodyLimit::Upload);
+    m_frame.route(server, Method::Post, ResumesPath + QStringLiteral("/<id>/activate"), this,
+        &LibraryPages::activateResume);
+    m_frame.route(server, Method::Post, ResumesPath + QStringLiteral("/<id>/delete"), this,
+        &LibraryPages::removeResume);
+    m_frame.route(server, Method::Get, DocumentsPath, this, &LibraryPages::documents);
     m_frame.route(
-        server, Method::Post, DocumentsPath, bind(&LibraryPages::uploadDocument), BodyLimit::Upload);
-    m_frame.route(server, Method::Post, DocumentsPath + QStringLiteral("/<id>/category"),
-        bind(&LibraryPages::categorise));
-    m_frame.route(server, Method::Post, DocumentsPath + QStringLiteral("/<id>/delete"),
-        bind(&LibraryPages::removeDocument));
+        server, Method::Post, DocumentsPath, this, &LibraryPages::uploadDocument, BodyLimit::Upload);
+    m_frame.route(server, Method::Post, DocumentsPath + QStringLiteral("/<id>/category"), this,
+        &LibraryPages::categorise);
+    m_frame.route(server, Method::Post, DocumentsPath + QStringLiteral("/<id>/delete"), this,
+        &LibraryPages::removeDocument);
 }
 
 void LibraryPages::resumes(const HttpRequest &request, const ReplyPtr &reply, const WebLogin &login)
@@ -151,20 +146,14 @@ void LibraryPages::uploadResume(const HttpRequest &request, const ReplyPtr &repl
 
 void LibraryPages::activateResume(const HttpRequest &request, const ReplyPtr &reply, const WebLogin &login)
 {
-    const auto done = m_library.activateResume(login.userId, request.pathParams().value(0));
-    if (!done || !*done)
-        return resumesPage(
-            reply, login, 404, { QStringLiteral("There is no such resume in your account."), {} });
-    reply->redirect(ResumesPath);
+    changed(
+        reply, login, m_library.activateResume(login.userId, request.pathParams().value(0)), Shelf::Resumes);
 }
 
 void LibraryPages::removeResume(const HttpRequest &request, const ReplyPtr &reply, const WebLogin &login)
 {
-    const auto done = m_library.removeResume(login.userId, request.pathParams().value(0));
-    if (!done || !*done)
-        return resumesPage(
-            reply, login, 404, { QStringLiteral("There is no such resume in your account."), {} });
-    reply->redirect(ResumesPath);
+    changed(
+        reply, login, m_library.removeResume(login.userId, request.pathParams().value(0)), Shelf::Resumes);
 }
 
 void LibraryPages::documents(const HttpRequest &request, const ReplyPtr &reply, const WebLogin &login)
@@ -239,21 +228,29 @@ void LibraryPages::categorise(const HttpRequest &request, const ReplyPtr &reply,
     QString category = formValue(request.formFields(), "category").trimmed();
     if (category.isEmpty())
         category = QStringLiteral("general");
-    const auto done
-        = m_library.setDocumentCategory(login.userId, request.pathParams().value(0), category.left(64));
-    if (!done || !*done)
-        return documentsPage(
-            reply, login, 404, { QStringLiteral("There is no such document in your account."), {} });
-    reply->redirect(DocumentsPath);
+    changed(reply, login,
+        m_library.setDocumentCategory(login.userId, request.pathParams().value(0), category.left(64)),
+        Shelf::Documents);
 }
 
 void LibraryPages::removeDocument(const HttpRequest &request, const ReplyPtr &reply, const WebLogin &login)
 {
-    const auto done = m_library.removeDocument(login.userId, request.pathParams().value(0));
-    if (!done || !*done)
-        return documentsPage(
-            reply, login, 404, { QStringLiteral("There is no such document in your account."), {} });
-    reply->redirect(DocumentsPath);
+    changed(reply, login, m_library.removeDocument(login.userId, request.pathParams().value(0)),
+        Shelf::Documents);
+}
+
+void LibraryPages::changed(
+    const ReplyPtr &reply, const WebLogin &login, const Result<bool> &done, Shelf shelf)
+{
+    const bool resumes = shelf == Shelf::Resumes;
+    if (done && *done)
+        return reply->redirect(resumes ? ResumesPath : DocumentsPath);
+    const PageState missing { resumes ? QStringLiteral("There is no such resume in your account.")
+                                      : QStringLiteral("There is no such document in your account."),
+        {} };
+    if (resumes)
+        return resumesPage(reply, login, 404, missing);
+    documentsPage(reply, login, 404, missing);
 }
 
 } // namespace lumivale::server

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/Result.h"
 #include "server/http/HttpReply.h"
 #include "server/store/WebLoginRepository.h"
 
@@ -39,6 +40,10 @@ private:
     void uploadDocument(const HttpRequest &request, const ReplyPtr &reply, const WebLogin &login);
     void categorise(const HttpRequest &request, const ReplyPtr &reply, const WebLogin &login);
     void removeDocument(const HttpRequest &request, const ReplyPtr &reply, const WebLogin &login);
+
+    enum class Shelf { Resumes, Documents };
+    // After a change to one record: back to its page, or "no such record" there.
+    void changed(const ReplyPtr &reply, const WebLogin &login, const Result<bool> &done, Shelf shelf);
 
     void resumesPage(const ReplyPtr &reply, const WebLogin &login, int status, const PageState &state);
     void documentsPage(const ReplyPtr &reply, const WebLogin &login, int status, const PageState &state);

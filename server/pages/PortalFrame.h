@@ -30,6 +30,19 @@ public:
     // (a GET) or refused (anything else).
     void route(HttpServer &server, QHttpServerRequest::Method method, const QString &pattern, Handler handler,
         BodyLimit bodyLimit = BodyLimit::Standard) const;
+    // The same for a member of a page class.
+    template <typename Pages>
+    void route(HttpServer &server, QHttpServerRequest::Method method, const QString &pattern, Pages *pages,
+        void (Pages::*handler)(const HttpRequest &, const ReplyPtr &, const WebLogin &),
+        BodyLimit bodyLimit = BodyLimit::Standard) const
+    {
+        route(
+            server, method, pattern,
+            [pages, handler](const HttpRequest &request, const ReplyPtr &reply, const WebLogin &login) {
+                (pages->*handler)(request, reply, login);
+            },
+            bodyLimit);
+    }
 
     // A page in the frame. body is HTML already escaped; lead is plain text
     // shown under the title.

@@ -82,19 +82,14 @@ QString preOr(const QString &text, const QString &whenEmpty)
 
 void SessionPages::registerRoutes(HttpServer &server)
 {
-    auto bind
-        = [this](void (SessionPages::*handler)(const HttpRequest &, const ReplyPtr &, const WebLogin &)) {
-              return [this, handler](const HttpRequest &request, const ReplyPtr &reply,
-                         const WebLogin &login) { (this->*handler)(request, reply, login); };
-          };
     m_frame.route(
-        server, Method::Get, QStringLiteral("/dashboard/sessions/<id>"), bind(&SessionPages::review));
-    m_frame.route(server, Method::Get, QStringLiteral("/dashboard/sessions/<id>/export"),
-        bind(&SessionPages::exportMarkdown));
-    m_frame.route(server, Method::Post, QStringLiteral("/dashboard/sessions/<id>/notes"),
-        bind(&SessionPages::generateNotes));
+        server, Method::Get, QStringLiteral("/dashboard/sessions/<id>"), this, &SessionPages::review);
+    m_frame.route(server, Method::Get, QStringLiteral("/dashboard/sessions/<id>/export"), this,
+        &SessionPages::exportMarkdown);
+    m_frame.route(server, Method::Post, QStringLiteral("/dashboard/sessions/<id>/notes"), this,
+        &SessionPages::generateNotes);
     m_frame.route(
-        server, Method::Post, QStringLiteral("/dashboard/sessions/<id>/delete"), bind(&SessionPages::remove));
+        server, Method::Post, QStringLiteral("/dashboard/sessions/<id>/delete"), this, &SessionPages::remove);
 }
 
 void SessionPages::notFound(const ReplyPtr &reply, const WebLogin &login)

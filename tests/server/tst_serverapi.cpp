@@ -703,6 +703,64 @@ private slots:
         QVERIFY(after.header("Location").startsWith("/auth/desktop-auth?return_to="));
     }
 
+    // "Sign out everywhere" ends every token issued so far, wherever it is
+    // used, and every browser sign-in; a sign-in afterwards works.
+    void signingOutEverywhereRevokesEveryToken()
+    {
+        Browser browser;
+        const QString old = tokenFrom(submitSignIn(browser, "create_account", "revoked@example.org", Password));
+        QVERIFY(!old.isEmpty());
+        const auto socketUrl = [this](const QString &token) {
+            QUrl url = m_model.url("/ws");
+            url.setScheme("ws");
+            url.setQuery("token=" + QString::fromLatin1(QUrl::toPercentEncoding(token)));
+            return url;
+        };
+        QWebSocket live;
+        QSignalSpy connected(&live, &QWebSocket::connected);
+        QSignalSpy disconnected(&live, &QWebSocket::disconnected);
+        live.open(socketUrl(old));
+        QVERIFY(connected.wait(5000));
+
+        const HttpResponse out = page(browser, "POST", "/dashboard/account/sign-out-everywhere",
+            form({ { "csrf", dashboardToken(browser) } }));
+        QCOMPARE(out.status, 303);
+        QTRY_VERIFY_WITH_TIMEOUT(!disconnected.isEmpty(), 10000);
+        QCOMPARE(int(live.closeCode()), 4001);
+
+        // The other server shares the database: it refuses the token too.
+        for (ServerProcess *server : { &m_model, &m_bare }) {
+            QCOMPARE(
+                api(*server, "GET",
+                    "/api/session/verify-token?token=" + QString::fromLatin1(QUrl::toPercentEncoding(old)),
+                    {})
+                    .json()
+                    .value("valid"),
+                QJsonValue(false));
+            QCOMPARE(api(*server, "GET", "/api/sessions", old).status, 401);
+        }
+        QWebSocket refused;
+        QSignalSpy refusedClosed(&refused, &QWebSocket::disconnected);
+        refused.open(socketUrl(old));
+        QVERIFY(refusedClosed.wait(10000));
+        QCOMPARE(int(refused.closeCode()), 4001);
+        QCOMPARE(page(browser, "GET", "/dashboard").status, 303); // this browser is signed out too
+
+        Browser again;
+        const QString fresh = tokenFrom(submitSignIn(again, "sign_in", "revoked@example.org", Password));
+        QCOMPARE(api("GET", "/api/sessions", fresh).status, 200);
+        QCOMPARE(
+            api("GET",
+                "/api/session/verify-token?token=" + QString::fromLatin1(QUrl::toPercentEncoding(fresh)), {})
+                .json()
+                .value("valid"),
+            QJsonValue(true));
+        QWebSocket renewed;
+        QSignalSpy renewedUp(&renewed, &QWebSocket::connected);
+        renewed.open(socketUrl(fresh));
+        QVERIFY(renewedUp.wait(5000));
+    }
+
     void signInLinkCarriesState_data()
     {
         QTest::addColumn<QString>("query");
@@ -903,64 +961,6 @@ private slots:
         QVERIFY2(
             formPage.header("Set-Cookie").contains("; Secure"), formPage.header("Set-Cookie").constData());
         QCOMPARE(tls.stop(), 0);
-    }
-
-    // "Sign out everywhere" ends every token issued so far, wherever it is
-    // used, and every browser sign-in; a sign-in afterwards works.
-    void signingOutEverywhereRevokesEveryToken()
-    {
-        Browser browser;
-        const QString old = tokenFrom(submitSignIn(browser, "create_account", "carol@example.org", Password));
-        QVERIFY(!old.isEmpty());
-        const auto socketUrl = [this](const QString &token) {
-            QUrl url = m_model.url("/ws");
-            url.setScheme("ws");
-            url.setQuery("token=" + QString::fromLatin1(QUrl::toPercentEncoding(token)));
-            return url;
-        };
-        QWebSocket live;
-        QSignalSpy connected(&live, &QWebSocket::connected);
-        QSignalSpy disconnected(&live, &QWebSocket::disconnected);
-        live.open(socketUrl(old));
-        QVERIFY(connected.wait(5000));
-
-        const HttpResponse out = page(browser, "POST", "/dashboard/account/sign-out-everywhere",
-            form({ { "csrf", dashboardToken(browser) } }));
-        QCOMPARE(out.status, 303);
-        QTRY_VERIFY_WITH_TIMEOUT(!disconnected.isEmpty(), 10000);
-        QCOMPARE(int(live.closeCode()), 4001);
-
-        // The other server shares the database: it refuses the token too.
-        for (ServerProcess *server : { &m_model, &m_bare }) {
-            QCOMPARE(
-                api(*server, "GET",
-                    "/api/session/verify-token?token=" + QString::fromLatin1(QUrl::toPercentEncoding(old)),
-                    {})
-                    .json()
-                    .value("valid"),
-                QJsonValue(false));
-            QCOMPARE(api(*server, "GET", "/api/sessions", old).status, 401);
-        }
-        QWebSocket refused;
-        QSignalSpy refusedClosed(&refused, &QWebSocket::disconnected);
-        refused.open(socketUrl(old));
-        QVERIFY(refusedClosed.wait(10000));
-        QCOMPARE(int(refused.closeCode()), 4001);
-        QCOMPARE(page(browser, "GET", "/dashboard").status, 303); // this browser is signed out too
-
-        Browser again;
-        const QString fresh = tokenFrom(submitSignIn(again, "sign_in", "carol@example.org", Password));
-        QCOMPARE(api("GET", "/api/sessions", fresh).status, 200);
-        QCOMPARE(
-            api("GET",
-                "/api/session/verify-token?token=" + QString::fromLatin1(QUrl::toPercentEncoding(fresh)), {})
-                .json()
-                .value("valid"),
-            QJsonValue(true));
-        QWebSocket renewed;
-        QSignalSpy renewedUp(&renewed, &QWebSocket::connected);
-        renewed.open(socketUrl(fresh));
-        QVERIFY(renewedUp.wait(5000));
     }
 
     // A file whose text cannot be read, or one too large, leaves nothing behind.
