@@ -194,20 +194,21 @@ QString DashboardPages::creationForm(const WebLogin &login, const CreationForm &
         "</span></label><input type=\"url\" id=\"job_link\" name=\"job_link\" value=\"%1\" "
         "placeholder=\"https://careers.example.com/jobs/senior-engineer\"></div>")
                 .arg(value(QStringLiteral("job_link")));
-    html += QStringLiteral(
-        "<div class=\"fields-two\"><div class=\"field\"><label for=\"resume_id\">Resume</label>"
-        "<select id=\"resume_id\" name=\"resume_id\">%1</select></div>"
-        "<div class=\"field\"><label for=\"document_id\">Document</label>"
-        "<select id=\"document_id\" name=\"document_id\">%2</select></div></div>")
-                .arg(options(resumes, form.values.value(QStringLiteral("resume_id"))),
-                    options(documents, form.values.value(QStringLiteral("document_id"))));
-    html += QStringLiteral("<div class=\"fields-two\"><div class=\"field\"><label for=\"language\">Language "
-                           "<span class=\"hint\">(audio recognition)</span></label>"
-                           "<select id=\"language\" name=\"language\">%1</select></div>"
-                           "<div class=\"field\"><label for=\"model\">AI model</label>"
-                           "<select id=\"model\" name=\"model\">%2</select></div></div>")
-                .arg(options(Languages, form.values.value(QStringLiteral("language"))),
-                    options(Models, form.values.value(QStringLiteral("model"))));
+    // Two menus side by side; a label is HTML.
+    const auto menus
+        = [&](const QString &first, const QString &firstLabel, const QList<Choice> &firstChoices,
+              const QString &second, const QString &secondLabel, const QList<Choice> &secondChoices) {
+              const QString menu = QStringLiteral("<div class=\"field\"><label for=\"%1\">%2</label>"
+                                                  "<select id=\"%1\" name=\"%1\">%3</select></div>");
+              return QStringLiteral("<div class=\"fields-two\">%1%2</div>")
+                  .arg(menu.arg(first, firstLabel, options(firstChoices, form.values.value(first))),
+                      menu.arg(second, secondLabel, options(secondChoices, form.values.value(second))));
+          };
+    html += menus(QStringLiteral("resume_id"), QStringLiteral("Resume"), resumes,
+        QStringLiteral("document_id"), QStringLiteral("Document"), documents);
+    html += menus(QStringLiteral("language"),
+        QStringLiteral("Language <span class=\"hint\">(audio recognition)</span>"), Languages,
+        QStringLiteral("model"), QStringLiteral("AI model"), Models);
     html += QStringLiteral(
         "<div class=\"field\"><label for=\"ai_instructions\">Custom AI instructions "
         "<span class=\"hint\">(optional)</span></label><textarea id=\"ai_instructions\" "

@@ -708,7 +708,8 @@ private slots:
     void signingOutEverywhereRevokesEveryToken()
     {
         Browser browser;
-        const QString old = tokenFrom(submitSignIn(browser, "create_account", "revoked@example.org", Password));
+        const QString old
+            = tokenFrom(submitSignIn(browser, "create_account", "revoked@example.org", Password));
         QVERIFY(!old.isEmpty());
         const auto socketUrl = [this](const QString &token) {
             QUrl url = m_model.url("/ws");
