@@ -118,7 +118,7 @@ int ShellStartup::run()
     window.show();
     OverlayController overlay(*overlayPlatform.window, *overlayPlatform.panel, screenState, clickThrough);
     CommandDispatcher dispatcher(overlay, systemCommands);
-    WindowFacility windowFacility(&window, *overlayPlatform.keyboard);
+    WindowFacility windowFacility(&window, *overlayPlatform.keyboard, overlayPlatform.shape.get());
     ShellDesktopFacilities desktopFacilities(windowFacility, urlOpener);
 
     // The setup hook, before the loop handles any other event.
