@@ -25,6 +25,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -50,13 +51,11 @@ double processCpuSeconds()
 qint64 pssKilobytes()
 {
     QFile rollup(QStringLiteral("/proc/self/smaps_rollup"));
-    if (!rollup.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : rollup.readAll().split('\n')) {
-        if (line.startsWith("Pss:"))
-            return line.mid(4).trimmed().split(' ').first().toLongLong();
-    }
-    return -1;
+    const QByteArray text = rollup.open(QIODevice::ReadOnly) ? rollup.readAll() : QByteArray();
+    const QRegularExpressionMatch pss
+        = QRegularExpression(QStringLiteral("^Pss:\\s+(\\d+) kB$"), QRegularExpression::MultilineOption)
+              .match(QString::fromLatin1(text));
+    return pss.hasMatch() ? pss.captured(1).toLongLong() : -1;
 }
 
 double percentile(QList<double> values, double share)

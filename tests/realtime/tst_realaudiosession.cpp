@@ -638,15 +638,12 @@ private slots:
         QTest::addColumn<QString>("given");
         QTest::addColumn<QString>("captured");
         QTest::addColumn<QString>("sent");
-        QTest::newRow("a data URL loses its prefix") << ""
-                                                     << "data:image/jpeg;base64,QUJD"
-                                                     << "QUJD";
-        QTest::newRow("plain Base64 is sent unchanged") << ""
-                                                        << "QUJD"
-                                                        << "QUJD";
-        QTest::newRow("a given image wins over capture") << "data:x,R0lG"
-                                                         << "QUJD"
-                                                         << "R0lG";
+        QTest::newRow("a data URL loses its prefix")
+            << QString() << QStringLiteral("data:image/jpeg;base64,QUJD") << QStringLiteral("QUJD");
+        QTest::newRow("plain Base64 is sent unchanged")
+            << QString() << QStringLiteral("QUJD") << QStringLiteral("QUJD");
+        QTest::newRow("a given image wins over capture")
+            << QStringLiteral("data:x,R0lG") << QStringLiteral("QUJD") << QStringLiteral("R0lG");
     }
     void readsTheScreen()
     {
