@@ -32,6 +32,7 @@
 #include "overlay/PanelBackend.h"
 #include "overlay/PlatformWindow.h"
 #include "overlay/ScreenStateManager.h"
+#include "overlay/WindowShape.h"
 
 #include <memory>
 
@@ -43,6 +44,7 @@ struct OverlayPlatform {
     std::unique_ptr<PlatformWindow> window;
     std::unique_ptr<PanelBackend> panel;
     std::unique_ptr<KeyboardFocus> keyboard;
+    std::unique_ptr<WindowShape> shape;
 };
 
 // The window, panel and keyboard backends of this build for a QWindow. The

@@ -32,14 +32,19 @@ CommandReply ScreenCapture::capture() const
     const QString file = privateDir.filePath(QStringLiteral("screen.jpg"));
 
     QProcess tool;
-    tool.setProcessChannelMode(QProcess::ForwardedChannels);
+    // Its error output is kept: it is the one place that says why a capture failed.
+    tool.setProcessChannelMode(QProcess::ForwardedOutputChannel);
     tool.setInputChannelMode(QProcess::ForwardedInputChannel);
     tool.start(resolvedProgram(), m_tool.argumentsBeforeFile + QStringList { file });
     if (!tool.waitForStarted(-1) || !tool.waitForFinished(-1))
         return CommandReply::failure(
             QStringLiteral("screencapture invocation failed: %1").arg(tool.errorString()));
-    if (tool.exitStatus() != QProcess::NormalExit || tool.exitCode() != 0)
-        return CommandReply::failure(QStringLiteral("screencapture failed to capture screen"));
+    if (tool.exitStatus() != QProcess::NormalExit || tool.exitCode() != 0) {
+        const QString why = QString::fromLocal8Bit(tool.readAllStandardError()).trimmed();
+        return CommandReply::failure(why.isEmpty()
+                ? QStringLiteral("screencapture failed to capture screen")
+                : QStringLiteral("screencapture failed to capture screen: %1").arg(why));
+    }
 
     QFile image(file);
     if (!image.open(QIODevice::ReadOnly))

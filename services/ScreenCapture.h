@@ -21,7 +21,8 @@ struct CaptureTool {
 // unpredictable name, and the directory goes away with it on every path, so
 // no other local user can plant a link there or read the screenshot.
 // Error texts: "screencapture invocation failed: {error}",
-// "screencapture failed to capture screen", "Failed to read screenshot file: {error}".
+// "screencapture failed to capture screen" (followed by ": " and the tool's
+// error output when it wrote any), "Failed to read screenshot file: {error}".
 class ScreenCapture {
 public:
     explicit ScreenCapture(CaptureTool tool);

@@ -118,7 +118,7 @@ int ShellStartup::run()
     window.show();
     OverlayController overlay(*overlayPlatform.window, *overlayPlatform.panel, screenState, clickThrough);
     CommandDispatcher dispatcher(overlay, systemCommands);
-    WindowFacility windowFacility(&window, *overlayPlatform.keyboard);
+    WindowFacility windowFacility(&window, *overlayPlatform.keyboard, overlayPlatform.shape.get());
     ShellDesktopFacilities desktopFacilities(windowFacility, urlOpener);
 
     // The setup hook, before the loop handles any other event.
@@ -134,7 +134,12 @@ int ShellStartup::run()
         return 1;
     }
     deepLinks.deliver(links);
-    return m_app.exec();
+    const int status = m_app.exec();
+    // The interface goes first: what it asks of the window while it is torn
+    // down (click-through off, the whole window drawn) still reaches the
+    // platform objects, which are gone once this function returns.
+    window.setSource(QUrl());
+    return status;
 }
 
 } // namespace lumivale

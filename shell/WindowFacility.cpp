@@ -2,6 +2,8 @@
 
 #include "overlay/KeyboardFocus.h"
 #include "overlay/QtPlatformWindow.h"
+#include "overlay/WindowShape.h"
+#include "shell/ArgumentReader.h"
 
 #include <QHash>
 #include <QJsonValue>
@@ -57,6 +59,7 @@ const QSet<QString> &permittedCommands()
         QStringLiteral("start_dragging"),
         QStringLiteral("center"),
         QStringLiteral("internal_toggle_maximize"),
+        QStringLiteral("set_drawn_area"),
     };
     return permitted;
 }
@@ -200,10 +203,28 @@ const QHash<QString, Handler> &servedCommands()
 
 } // namespace
 
-WindowFacility::WindowFacility(QWindow *window, KeyboardFocus &keyboard)
+WindowFacility::WindowFacility(QWindow *window, KeyboardFocus &keyboard, WindowShape *shape)
     : m_window(window)
     , m_keyboard(keyboard)
+    , m_shape(shape)
 {
+}
+
+CommandReply WindowFacility::setDrawnArea(const QJsonObject &args)
+{
+    const ArgumentObject arguments { args, {} };
+    const Result<QList<ClickableRect>> given
+        = ArgumentReader(QStringLiteral("window.set_drawn_area"), arguments)
+              .rectList(QStringLiteral("rects"));
+    if (!given)
+        return CommandReply::failure(given.error());
+    QList<QRectF> rects;
+    for (const ClickableRect &rect : *given)
+        rects.append(QRectF(rect.x, rect.y, rect.width, rect.height));
+    const Status shaped = m_shape->setDrawnArea(rects);
+    if (!shaped)
+        return CommandReply::failure(QStringLiteral("window.set_drawn_area: %1").arg(shaped.error()));
+    return done();
 }
 
 CommandReply WindowFacility::call(const QString &command, const QJsonObject &args)
@@ -211,6 +232,8 @@ CommandReply WindowFacility::call(const QString &command, const QJsonObject &arg
     if (!permittedCommands().contains(command))
         return CommandReply::failure(
             QStringLiteral("window.%1 not allowed by the permission list").arg(command));
+    if (command == QLatin1String("set_drawn_area") && m_shape)
+        return setDrawnArea(args);
     const auto handler = servedCommands().constFind(command);
     if (handler == servedCommands().constEnd())
         return CommandReply::failure(

@@ -14,6 +14,7 @@ class QWindow;
 namespace lumivale {
 
 class KeyboardFocus;
+class WindowShape;
 
 // The window operations the interface may call directly, behind one gate.
 // The permission list of the window "main" grants the position and size
@@ -29,14 +30,16 @@ class KeyboardFocus;
 //   show, unminimize, set_focus,
 //   title, scale_factor, inner_size, outer_size, inner_position,
 //   outer_position, is_visible, is_minimized, is_maximized, is_fullscreen,
-//   is_focused, is_decorated, is_always_on_top.
+//   is_focused, is_decorated, is_always_on_top,
+//   set_drawn_area {rects: [[x, y, width, height], ...]} (what the window
+//   draws; an empty list is all of it), when the window has a shape.
 // Sizes answer {"width", "height"}, positions {"x", "y"}.
 //
 // Apart from the gate, the keyboard on demand: the window takes the keyboard
 // only while the interface wants it for a text field, then gives it back.
 class WindowFacility {
 public:
-    WindowFacility(QWindow *window, KeyboardFocus &keyboard);
+    WindowFacility(QWindow *window, KeyboardFocus &keyboard, WindowShape *shape = nullptr);
 
     CommandReply call(const QString &command, const QJsonObject &args = {});
 
@@ -48,8 +51,11 @@ public:
     void watchFocus(QObject *receiver, std::function<void(bool focused)> changed);
 
 private:
+    CommandReply setDrawnArea(const QJsonObject &args);
+
     QWindow *m_window;
     KeyboardFocus &m_keyboard;
+    WindowShape *m_shape;
     bool m_keyboardTaken = false;
 };
 

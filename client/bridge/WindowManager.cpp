@@ -39,15 +39,19 @@ WindowManager *WindowManager::create(QQmlEngine *, QJSEngine *)
     return QmlSingletonInstance<WindowManager>::get();
 }
 
-std::optional<QJsonValue> WindowManager::invokeCommand(const QString &name, const QJsonObject &args)
+CommandReply WindowManager::invokeLogged(const QString &name, const QJsonObject &args)
 {
-    const CommandReply reply = m_commands.invoke(name, args);
-    if (!reply) {
+    CommandReply reply = m_commands.invoke(name, args);
+    if (!reply)
         qWarning().noquote() << QStringLiteral("[WindowManager] invoke('%1') error / dev fallback:").arg(name)
                              << reply.error();
-        return std::nullopt;
-    }
-    return *reply;
+    return reply;
+}
+
+std::optional<QJsonValue> WindowManager::invokeCommand(const QString &name, const QJsonObject &args)
+{
+    const CommandReply reply = invokeLogged(name, args);
+    return reply ? std::optional<QJsonValue>(*reply) : std::nullopt;
 }
 
 QVariantMap WindowManager::fallbackMonitor()
@@ -142,12 +146,28 @@ void WindowManager::startDragging()
         qWarning().noquote() << "[WindowManager] startDragging fallback / error:" << dragging.error();
 }
 
+void WindowManager::setDrawnArea(const QVariantList &rects)
+{
+    const CommandReply shaped = m_desktop.callWindow(QStringLiteral("set_drawn_area"),
+        { { QStringLiteral("rects"), QJsonArray::fromVariantList(rects) } });
+    if (!shaped)
+        qWarning().noquote() << "[WindowManager] setDrawnArea failed:" << shaped.error();
+}
+
+Result<QString> WindowManager::screenshot()
+{
+    const CommandReply reply = invokeLogged(QStringLiteral("capture_screen"));
+    if (!reply)
+        return Result<QString>::failure(reply.error());
+    if (!reply->isString())
+        return Result<QString>::failure(QStringLiteral("the capture gave no image"));
+    return reply->toString();
+}
+
 QVariant WindowManager::captureScreen()
 {
-    const std::optional<QJsonValue> screenshot = invokeCommand(QStringLiteral("capture_screen"));
-    if (!screenshot || !screenshot->isString())
-        return {};
-    return screenshot->toString();
+    const Result<QString> image = screenshot();
+    return image ? QVariant(*image) : QVariant();
 }
 
 QVariantMap WindowManager::checkSystemPermissions()

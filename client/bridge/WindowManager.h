@@ -41,6 +41,8 @@ public:
 
     // The command's result, or nothing (logged) when it failed.
     std::optional<QJsonValue> invokeCommand(const QString &name, const QJsonObject &args = {});
+    // The same, keeping the failure's text.
+    CommandReply invokeLogged(const QString &name, const QJsonObject &args = {});
 
     Q_INVOKABLE QVariantList getAvailableMonitors();
     Q_INVOKABLE QString cycleScreen();
@@ -55,8 +57,14 @@ public:
     Q_INVOKABLE void resizeWindow(double width, double height);
     Q_INVOKABLE void openPrivacySettings(const QString &settingType = QStringLiteral("microphone"));
     Q_INVOKABLE void startDragging();
+    // What the window draws, as {x, y, width, height} rectangles in points; an
+    // empty list is the whole window. Where no compositor blends a transparent
+    // window, the shell cuts the window to it.
+    Q_INVOKABLE void setDrawnArea(const QVariantList &rects);
     // The screenshot as Base64 JPEG text; undefined on failure.
     Q_INVOKABLE QVariant captureScreen();
+    // The same, or why there is none (the platform's own words where it gave any).
+    Result<QString> screenshot();
     // {microphone, screen_capture}
     Q_INVOKABLE QVariantMap checkSystemPermissions();
 

@@ -17,11 +17,7 @@ LiveSessionFactory::LiveSessionFactory(Services services, QObject *parent)
 
 LiveSessionFactory::LiveSessionFactory(ClientSingletons &client, QObject *parent)
     : LiveSessionFactory(Services { client.localStorage(),
-                             [&windows = client.windowManager()]() -> std::optional<QString> {
-                                 const QVariant screenshot = windows.captureScreen();
-                                 return screenshot.isValid() ? std::optional<QString>(screenshot.toString())
-                                                             : std::nullopt;
-                             },
+                             [&windows = client.windowManager()] { return windows.screenshot(); },
                              &audio::platformAudioBackends, client.addresses().wsUrl.toString() },
         parent)
 {

@@ -31,8 +31,7 @@ class LiveSessionFactory : public QObject {
 public:
     struct Services {
         LocalStorage &storage;
-        // The screen as Base64 text (possibly a data URL), or nothing.
-        std::function<std::optional<QString>()> captureScreen;
+        ScreenGrab captureScreen;
         // Asked once per session, so each session opens its own devices.
         std::function<audio::AudioBackends()> audio;
         QString wsUrl;

@@ -277,14 +277,19 @@ bool RealAudioSession::solveCodingScreen(const QString &language, const QString 
         if (!m_services.captureScreen) {
             qCritical().noquote() << "[RealAudio] Error in solveCodingScreen:"
                                   << "no screen capture is available";
+            setScreenCaptureError(QStringLiteral("no screen capture is available"));
             m_answer.setShownAnswer(screenFailedText);
             m_answer.setShownGenerating(false);
             return false;
         }
-        screenshot = m_services.captureScreen().value_or(QString());
+        const Result<QString> captured = m_services.captureScreen();
+        screenshot = captured ? *captured : QString();
+        setScreenCaptureError(captured ? QString() : captured.error());
     }
     if (screenshot.isEmpty()) {
         qWarning().noquote() << "[RealAudio] captureScreen returned null or empty.";
+        if (m_screenCaptureError.isEmpty())
+            setScreenCaptureError(QStringLiteral("the capture gave no image"));
         return false;
     }
     const qsizetype comma = screenshot.indexOf(u',');
@@ -456,6 +461,14 @@ void RealAudioSession::setPauseStatus(const QString &status)
         return;
     m_pauseStatus = status;
     emit pauseStatusChanged();
+}
+
+void RealAudioSession::setScreenCaptureError(const QString &error)
+{
+    if (m_screenCaptureError == error)
+        return;
+    m_screenCaptureError = error;
+    emit screenCaptureErrorChanged();
 }
 
 } // namespace lumivale::realtime

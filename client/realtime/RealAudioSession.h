@@ -6,6 +6,7 @@
 #include "client/realtime/QAHistoryModel.h"
 #include "client/realtime/RealtimeConnection.h"
 #include "client/realtime/TranscriptModel.h"
+#include "core/Result.h"
 #include "protocol/RealtimeMessages.h"
 
 #include <QObject>
@@ -21,6 +22,9 @@ class LocalStorage;
 }
 
 namespace lumivale::realtime {
+
+// The screen as Base64 text (possibly a data URL), or why there is none.
+using ScreenGrab = std::function<Result<QString>()>;
 
 // The live-session engine: one realtime socket, the call's audio, and the
 // transcript, question and answer state that the live HUD renders. The
@@ -58,6 +62,8 @@ class RealAudioSession : public QObject {
             connectionStateChanged)
     Q_PROPERTY(int reconnectAttempt READ reconnectAttempt NOTIFY connectionStateChanged)
     Q_PROPERTY(QString connectionRefusal READ connectionRefusal NOTIFY connectionStateChanged)
+    // Why the last screen read got no image, in the platform's words; empty after one that did.
+    Q_PROPERTY(QString screenCaptureError READ screenCaptureError NOTIFY screenCaptureErrorChanged)
     Q_PROPERTY(int connectionRefusalCode READ connectionRefusalCode NOTIFY connectionStateChanged)
 
 public:
@@ -71,8 +77,7 @@ public:
     };
     struct Services {
         LocalStorage &storage;
-        // The screen as Base64 text (possibly a data URL), or nothing.
-        std::function<std::optional<QString>()> captureScreen;
+        ScreenGrab captureScreen;
         audio::AudioBackends audio;
     };
 
@@ -118,6 +123,7 @@ public:
         return m_audio.micError().isNull() ? QVariant() : QVariant(m_audio.micError());
     }
     const QString &selectedLanguage() const { return m_settings.selectedLanguage; }
+    const QString &screenCaptureError() const { return m_screenCaptureError; }
 
     // Each of these opens a new connection with the new query.
     void setToken(const QString &token);
@@ -178,6 +184,7 @@ signals:
     void micErrorChanged();
     void selectedLanguageChanged();
     void connectionStateChanged();
+    void screenCaptureErrorChanged();
     void meetingAudioChoiceRequested();
     // A modal notice for the user (a meeting-audio choice without audio).
     void alertRequested(const QString &text);
@@ -209,6 +216,7 @@ private:
     void setSourceType(const QString &sourceType);
     void setCurrentQAIndex(int index);
     void setPauseStatus(const QString &status);
+    void setScreenCaptureError(const QString &error);
 
     Settings m_settings;
     Services m_services;
@@ -224,6 +232,7 @@ private:
     QString m_sourceType;
     int m_currentQAIndex = -1;
     QString m_pauseStatus = QStringLiteral("idle");
+    QString m_screenCaptureError;
 
     QList<PendingQuestion> m_pendingQuestions;
     QTimer m_questionRetry;

@@ -6,15 +6,16 @@
 #include "client/realtime/RealAudioSession.h"
 #include "tests/e2e/DesktopAgainstServer.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/TestMicrophone.h"
 
 #include <QBuffer>
 #include <QImage>
-#include <QProcess>
 #include <QTest>
 
 using namespace lumivale;
 using namespace lumivale::test;
 using lumivale::realtime::RealAudioSession;
+using lumivale::realtime::ScreenGrab;
 
 namespace {
 
@@ -51,7 +52,7 @@ private:
     // session, the service address and the platform's audio devices.
     std::unique_ptr<RealAudioSession> openLive(
         const QString &token, const QString &sessionId,
-        std::function<std::optional<QString>()> captureScreen = [] { return std::optional<QString>(); })
+        ScreenGrab captureScreen = [] { return Result<QString>::failure(QStringLiteral("no screen")); })
     {
         ClientSingletons &client = m_e2e.client();
         auto live = std::make_unique<RealAudioSession>(
@@ -121,7 +122,7 @@ private slots:
             = QStringLiteral("data:image/jpeg;base64,") + QString::fromLatin1(jpeg.toBase64());
 
         LogCapture log;
-        auto live = openLive(m_token, m_openSession, [dataUrl] { return std::optional<QString>(dataUrl); });
+        auto live = openLive(m_token, m_openSession, [dataUrl] { return Result<QString>(dataUrl); });
         QTRY_VERIFY_WITH_TIMEOUT(log.mentions(Connected), Answered);
         QVERIFY(live->solveCodingScreen(QStringLiteral("Python")));
         QTRY_COMPARE_WITH_TIMEOUT(live->fullAnswer(),
@@ -186,18 +187,8 @@ private slots:
         QFETCH(bool, meetingAudio);
         QFETCH(QString, speaker);
         QFETCH(QString, line);
-        const QString fifo = qEnvironmentVariable("LUMIVALE_TEST_MIC_FIFO");
-        if (fifo.isEmpty())
+        if (!TestMicrophone::available())
             QSKIP("needs the microphone of scripts/with-test-env.sh");
-        QTemporaryDir dir;
-        const QString wav = dir.filePath(QStringLiteral("speech.wav"));
-        const QString raw = dir.filePath(QStringLiteral("speech.raw"));
-        QCOMPARE(QProcess::execute(QStringLiteral("espeak-ng"), { "-w", wav, line }), 0);
-        // The microphone's format, with quiet around the words so that they end as one utterance.
-        QCOMPARE(QProcess::execute(QStringLiteral("sox"),
-                     { wav, "-t", "raw", "-r", "16000", "-c", "1", "-b", "16", "-e", "signed-integer", raw,
-                         "pad", "0.5", "2" }),
-            0);
 
         LogCapture log;
         auto live = openLive(m_token, m_openSession);
@@ -208,9 +199,8 @@ private slots:
             QVERIFY(live->isSharedAudioActive());
         }
 
-        QProcess talker;
-        talker.start(QStringLiteral("sh"), { "-c", "cat \"$0\" > \"$1\"", raw, fifo });
-        QVERIFY(talker.waitForStarted());
+        TestMicrophone microphone;
+        QVERIFY(microphone.say(line));
         const auto heard = [&] {
             for (const auto &entry : live->transcriptList()->entries()) {
                 if (entry.isFinal && entry.speaker == speaker && entry.text == line)
@@ -223,7 +213,7 @@ private slots:
             QTRY_COMPARE_WITH_TIMEOUT(live->fullAnswer(), GroundedAnswer, Answered);
             QCOMPARE(live->qaHistory()->entries().last().question, HeardQuestion);
         }
-        QTRY_COMPARE_WITH_TIMEOUT(talker.state(), QProcess::NotRunning, Answered);
+        QTRY_VERIFY_WITH_TIMEOUT(microphone.finished(), Answered);
     }
 };
 

@@ -1,10 +1,13 @@
 #include "overlay/Overlay.h"
+#include "overlay/platform/x11/X11Window.h"
 #include "tests/support/X11Probe.h"
 
 #include <QElapsedTimer>
 #include <QJsonArray>
 #include <QPainter>
+#include <QProcess>
 #include <QRasterWindow>
+#include <QStandardPaths>
 #include <QTest>
 
 using namespace lumivale;
@@ -47,6 +50,7 @@ private slots:
     void placementCommandsMoveTheRealWindow();
     void hudFollowsThePointerToTheOtherDisplayAndBack();
     void selectiveClickThroughLetsClicksReachTheWindowBeneath();
+    void withoutACompositorTheWindowIsCutToWhatItDraws();
     void cleanupTestCase();
 
 private:
@@ -204,6 +208,55 @@ void X11OverlayTest::selectiveClickThroughLetsClicksReachTheWindowBeneath()
     QTest::qWait(clickThroughSettleMs);
     x11::click();
     QTRY_COMPARE(m_hud.presses, 3);
+}
+
+// Where the window is cut away, the server shows and clicks the window beneath.
+void X11OverlayTest::withoutACompositorTheWindowIsCutToWhatItDraws()
+{
+    const auto compositorRuns = [this] { return X11Window::of(&m_hud)->compositorRuns(); };
+    QVERIFY2(!compositorRuns(), "the shared test display runs no compositor");
+    const QRect hud = x11::geometryOf(m_hud);
+    const QPoint inStrip = hud.topLeft() + QPoint(hud.width() / 2, 30);
+    const QPoint belowStrip = hud.topLeft() + QPoint(hud.width() / 2, hud.height() / 2);
+    const auto clickAt = [](QPoint at) {
+        x11::movePointer(at);
+        QTest::qWait(clickThroughSettleMs);
+        x11::click();
+    };
+    // The HUD draws only a 60 px strip at its top.
+    const QList<QRectF> strip { QRectF(0, 0, hud.width(), 60) };
+
+    QVERIFY(m_platform.shape->setDrawnArea(strip).ok());
+    int hudPresses = m_hud.presses;
+    int beneathPresses = m_beneath.presses;
+    clickAt(belowStrip);
+    QTRY_COMPARE(m_beneath.presses, beneathPresses + 1);
+    clickAt(inStrip);
+    QTRY_COMPARE(m_hud.presses, hudPresses + 1);
+
+    // The whole window again.
+    QVERIFY(m_platform.shape->setDrawnArea({}).ok());
+    clickAt(belowStrip);
+    QTRY_COMPARE(m_hud.presses, hudPresses + 2);
+
+    // A compositor blends the transparent window: nothing is cut then.
+    if (QStandardPaths::findExecutable(QStringLiteral("xcompmgr")).isEmpty())
+        QSKIP("xcompmgr is not installed");
+    QProcess compositor;
+    compositor.start(QStringLiteral("xcompmgr"), {});
+    QVERIFY(compositor.waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(compositorRuns(), 5000);
+    QVERIFY(m_platform.shape->setDrawnArea(strip).ok());
+    clickAt(belowStrip);
+    QTRY_COMPARE(m_hud.presses, hudPresses + 3);
+    compositor.terminate();
+    QVERIFY(compositor.waitForFinished());
+    QTRY_VERIFY_WITH_TIMEOUT(!compositorRuns(), 5000);
+    QVERIFY(m_platform.shape->setDrawnArea(strip).ok());
+    beneathPresses = m_beneath.presses;
+    clickAt(belowStrip);
+    QTRY_COMPARE(m_beneath.presses, beneathPresses + 1);
+    QVERIFY(m_platform.shape->setDrawnArea({}).ok());
 }
 
 QTEST_MAIN(X11OverlayTest)

@@ -63,7 +63,7 @@ struct SessionFixture {
     LocalStorage storage { dir.filePath(QStringLiteral("local-storage.json")) };
     ScriptedSocketPeer peer;
     FakeAudio audio;
-    std::optional<QString> screen;
+    lumivale::Result<QString> screen = lumivale::Result<QString>::failure(QString());
     std::unique_ptr<RealAudioSession> session;
 
     RealAudioSession &start(RealAudioSession::Settings settings = {})
@@ -636,18 +636,19 @@ private slots:
     void readsTheScreen_data()
     {
         QTest::addColumn<QString>("given");
-        QTest::addColumn<std::optional<QString>>("captured");
+        QTest::addColumn<QString>("captured");
         QTest::addColumn<QString>("sent");
         QTest::newRow("a data URL loses its prefix")
-            << "" << std::optional<QString>("data:image/jpeg;base64,QUJD") << "QUJD";
-        QTest::newRow("plain Base64 is sent unchanged") << "" << std::optional<QString>("QUJD") << "QUJD";
+            << QString() << QStringLiteral("data:image/jpeg;base64,QUJD") << QStringLiteral("QUJD");
+        QTest::newRow("plain Base64 is sent unchanged")
+            << QString() << QStringLiteral("QUJD") << QStringLiteral("QUJD");
         QTest::newRow("a given image wins over capture")
-            << "data:x,R0lG" << std::optional<QString>("QUJD") << "R0lG";
+            << QStringLiteral("data:x,R0lG") << QStringLiteral("QUJD") << QStringLiteral("R0lG");
     }
     void readsTheScreen()
     {
         QFETCH(QString, given);
-        QFETCH(std::optional<QString>, captured);
+        QFETCH(QString, captured);
         SessionFixture fixture;
         QVERIFY(fixture.connect());
         fixture.screen = captured;
@@ -676,10 +677,19 @@ private slots:
         QVERIFY(!session.solveCodingScreen());
         QCOMPARE(session.currentQuestion(), "");
         QCOMPARE(session.fullAnswer(), "");
+        QCOMPARE(session.screenCaptureError(), "the capture gave no image");
+
+        // The platform's reason is kept for the HUD to name, until a capture succeeds.
+        fixture.screen
+            = lumivale::Result<QString>::failure("screencapture failed to capture screen: no X server");
+        QTest::ignoreMessage(QtWarningMsg, "[RealAudio] captureScreen returned null or empty.");
+        QVERIFY(!session.solveCodingScreen());
+        QCOMPARE(session.screenCaptureError(), "screencapture failed to capture screen: no X server");
 
         fixture.screen = QStringLiteral("QUJD");
         QVERIFY(!session.take_screenshot_of_code());
         QCOMPARE(session.fullAnswer(), "Cannot analyze screen: Backend WebSocket is disconnected.");
+        QCOMPARE(session.screenCaptureError(), "");
         QVERIFY(!session.isGenerating());
     }
 

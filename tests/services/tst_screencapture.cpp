@@ -57,6 +57,9 @@ private slots:
         QTest::newRow("exit 1") << QByteArray("exit 1") << "screencapture failed to capture screen" << true;
         QTest::newRow("exit 1 after writing") << QByteArray("echo partial > \"$2\"; exit 1")
                                               << "screencapture failed to capture screen" << true;
+        QTest::newRow("exit 1 with a reason")
+            << QByteArray("echo 'cannot connect to the X server' >&2; exit 1")
+            << "screencapture failed to capture screen: cannot connect to the X server" << true;
         QTest::newRow("killed") << QByteArray("kill -9 $$") << "screencapture failed to capture screen"
                                 << true;
         QTest::newRow("exit 0 without file")

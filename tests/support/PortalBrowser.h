@@ -61,11 +61,10 @@ inline QByteArray form(const QList<QPair<QString, QString>> &fields)
     return query.query(QUrl::FullyEncoded).toLatin1();
 }
 
-// The token that the desktop sign-in page hands to the program: the page is
-// opened, its form posted with the page's cookies and anti-forgery value
-// ("create_account" or "sign_in"), and the token read from the lumivale://
-// link of the answer as the program reads a deep link. Empty on failure.
-inline QString desktopSignIn(HttpClient &http, const ServerProcess &server, const QString &mode,
+// The lumivale:// link that the desktop sign-in page hands to the program:
+// the page is opened and its form posted with the page's cookies and
+// anti-forgery value ("create_account" or "sign_in").
+inline QUrl desktopSignInLink(HttpClient &http, const ServerProcess &server, const QString &mode,
     const QString &email, const QString &password)
 {
     Browser browser;
@@ -77,7 +76,15 @@ inline QString desktopSignIn(HttpClient &http, const ServerProcess &server, cons
             { "return_to", hiddenValue(formPage.body, "return_to") }, { "mode", mode }, { "email", email },
             { "password", password } }),
         { { "Cookie", browser.cookieHeader() }, { "Content-Type", "application/x-www-form-urlencoded" } });
-    return QUrlQuery(deepLinkIn(done.body)).queryItemValue(QStringLiteral("token"), QUrl::FullyDecoded);
+    return deepLinkIn(done.body);
+}
+
+// The token of that link, read as the program reads a deep link. Empty on failure.
+inline QString desktopSignIn(HttpClient &http, const ServerProcess &server, const QString &mode,
+    const QString &email, const QString &password)
+{
+    return QUrlQuery(desktopSignInLink(http, server, mode, email, password))
+        .queryItemValue(QStringLiteral("token"), QUrl::FullyDecoded);
 }
 
 } // namespace lumivale::test

@@ -5,6 +5,7 @@
 #include "client/bridge/MicrophoneProbe.h"
 #include "client/bridge/WindowManager.h"
 #include "overlay/platform/fake/FakeKeyboardFocus.h"
+#include "overlay/platform/fake/FakeWindowShape.h"
 #include "shell/ShellDesktopFacilities.h"
 #include "shell/UrlOpener.h"
 #include "shell/WindowFacility.h"
@@ -59,7 +60,8 @@ struct ScreenServices {
     lumivale::ScriptedCommands commands;
     QWindow window;
     lumivale::FakeKeyboardFocus keyboard;
-    lumivale::WindowFacility facility { &window, keyboard };
+    lumivale::FakeWindowShape shape;
+    lumivale::WindowFacility facility { &window, keyboard, &shape };
     lumivale::UrlOpener urlOpener;
     lumivale::ShellDesktopFacilities desktop { facility, urlOpener };
     ScriptedMicrophone microphone;

@@ -92,6 +92,13 @@ QString HudRules::connectionTone(int state)
                                             : QStringLiteral("amber");
 }
 
+QString HudRules::captureFailedToast(const QString &reason)
+{
+    const QString trimmed = reason.trimmed();
+    return trimmed.isEmpty() ? QStringLiteral("⚠️ Screen capture failed.")
+                             : QStringLiteral("⚠️ Screen capture failed: %1").arg(trimmed);
+}
+
 QString HudRules::sessionTranscript(realtime::TranscriptModel *transcript, realtime::QAHistoryModel *history,
     const QString &question, const QString &answer)
 {

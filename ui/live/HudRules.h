@@ -34,6 +34,8 @@ public:
     Q_INVOKABLE static QString connectionText(int state, int attempt, int refusalCode, const QString &reason);
     // "green" connected, "rose" refused, "amber" on the way.
     Q_INVOKABLE static QString connectionTone(int state);
+    // The toast of a screen read that got no image: the platform's reason when it gave one.
+    Q_INVOKABLE static QString captureFailedToast(const QString &reason);
 
     // What End saves: the transcript text by the first rule that applies, and the suggestions.
     Q_INVOKABLE static QString sessionTranscript(lumivale::realtime::TranscriptModel *transcript,

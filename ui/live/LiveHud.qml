@@ -67,7 +67,17 @@ Item {
         WindowManager.resizeWindow(Theme.hudWidth, Theme.hudHeight)
         applyWindowSize()
     }
-    Component.onDestruction: if (clickThrough) WindowManager.setSelectiveClickThrough(false, [])
+    Component.onDestruction: {
+        if (clickThrough)
+            WindowManager.setSelectiveClickThrough(false, [])
+        // The screens after the HUD draw the whole window.
+        WindowManager.setDrawnArea([])
+    }
+    // Only what is drawn is left of the window where nothing blends it with the screen beneath.
+    DrawnArea {
+        items: [controlBar, askDialog, answerLoader, transcriptPanel, optionsMenu, toastPill, clickThroughButton, pickerDialog]
+        onRectsChanged: WindowManager.setDrawnArea(rects)
+    }
     onCollapsedChanged: {
         applyWindowSize()
         if (collapsed)
@@ -96,7 +106,7 @@ Item {
         answerShown = true
         toastSlot.show("📸 Capturing screen & analyzing coding problem...")
         if (!session.solveCodingScreen(viewSettings.language))
-            toastSlot.show("⚠️ Screen capture failed. Check macOS screen recording permissions.")
+            toastSlot.show(HudRules.captureFailedToast(session.screenCaptureError))
     }
 
     function askQuestion(text) {
@@ -225,6 +235,7 @@ Item {
                     id: answerLoader
                     objectName: "answerLoader"
                     readonly property bool wanted: hud.answerShown && !hud.collapsed
+                    visible: wanted
                     readonly property AnswerPanel panel: item as AnswerPanel
                     width: parent.width
                     height: panel && panel.panelState.expanded ? panel.panelState.expandedHeight
@@ -241,6 +252,7 @@ Item {
             }
 
             TranscriptPanel {
+                id: transcriptPanel
                 objectName: "transcriptPanel"
                 anchors.right: parent.right
                 width: 360
@@ -278,6 +290,7 @@ Item {
     }
 
     Toast {
+        id: toastPill
         objectName: "toast"
         anchors.horizontalCenter: parent.horizontalCenter
         y: 56
@@ -296,6 +309,7 @@ Item {
     }
 
     MeetingAudioPickerDialog {
+        id: pickerDialog
         anchors.fill: parent
         z: 8
         picker: picker

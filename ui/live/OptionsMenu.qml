@@ -30,6 +30,10 @@ Rectangle {
     border.color: Theme.hudDivider
     Accessible.role: Accessible.PopupMenu
     Accessible.name: "Options & Settings"
+    // Drawn as one picture, so the HUD's opacity shows what lies beneath the
+    // menu rather than the menu's own background through each of its rows.
+    // Only while open; the picture is redrawn only when the menu changes.
+    layer.enabled: visible
 
     // A press here is the menu's own, never one "outside" it.
     MouseArea {

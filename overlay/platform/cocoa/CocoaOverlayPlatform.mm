@@ -8,7 +8,7 @@ namespace lumivale {
 OverlayPlatform createOverlayPlatform(QWindow *window)
 {
     return { std::make_unique<CocoaPlatformWindow>(window), std::make_unique<CocoaPanelBackend>(window),
-        std::make_unique<CocoaKeyboardFocus>() };
+        std::make_unique<CocoaKeyboardFocus>(), std::make_unique<CompositedWindowShape>() };
 }
 
 } // namespace lumivale

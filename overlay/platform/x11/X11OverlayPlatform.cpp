@@ -3,6 +3,7 @@
 #include "overlay/platform/x11/X11KeyboardFocus.h"
 #include "overlay/platform/x11/X11PanelBackend.h"
 #include "overlay/platform/x11/X11PlatformWindow.h"
+#include "overlay/platform/x11/X11WindowShape.h"
 
 namespace lumivale {
 
@@ -16,7 +17,7 @@ OverlayPlatform createOverlayPlatform(QWindow *window)
     if (!window->isVisible())
         (void)convertToFloatingPanel(*panel);
     return { std::make_unique<X11PlatformWindow>(window), std::move(panel),
-        std::make_unique<X11KeyboardFocus>(window) };
+        std::make_unique<X11KeyboardFocus>(window), std::make_unique<X11WindowShape>(window) };
 }
 
 } // namespace lumivale

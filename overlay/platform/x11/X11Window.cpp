@@ -153,6 +153,15 @@ void X11Window::dropTakeFocusProtocol()
     xcb_flush(m_connection);
 }
 
+bool X11Window::compositorRuns() const
+{
+    XcbReply<xcb_get_selection_owner_reply_t> owner(
+        xcb_get_selection_owner_reply(
+            m_connection, xcb_get_selection_owner(m_connection, atom("_NET_WM_CM_S0")), nullptr),
+        &std::free);
+    return owner && owner->owner != XCB_NONE;
+}
+
 bool X11Window::hasInputFocus() const
 {
     return inputFocus() == m_window;

@@ -28,6 +28,9 @@ public:
     // input in its WM_HINTS still asks to be offered the focus.
     void dropTakeFocusProtocol();
 
+    // Whether a compositing manager runs: it owns the selection _NET_WM_CM_S0.
+    bool compositorRuns() const;
+
     // Whether the keyboard goes to this window now.
     bool hasInputFocus() const;
     // The window the keyboard goes to: the manager's active window, or the

@@ -1,6 +1,7 @@
 import QtQuick
 import QtTest
 import Lumivale.Live
+import Lumivale.Controls
 
 // The live HUD against a scripted service: opening and collapsing sizes,
 // the keyboard table, the ask dialog, the options menu and click-through,
@@ -209,6 +210,120 @@ Item {
             const off = script.commands("set_selective_click_through")[1]
             compare(off.enabled, false)
             compare(off.rects.length, 0)
+        }
+
+        function test_aFailedScreenReadNamesThePlatformsReason() {
+            const hud = openHud()
+            hud.answerShown = false
+            mouseClick(buttonWithTooltip(hud, "Capture Screen / Snip"))
+            compare(hud.toast.text, "⚠️ Screen capture failed: screencapture failed to capture screen: "
+                                    + "lumivale-screencap: cannot connect to the X server")
+            verify(hud.answerShown)
+        }
+
+        // A part of the HUD by its rectangle in the window.
+        function windowRect(hud, name) {
+            const item = named(hud, name)
+            const r = item.mapToItem(null, 0, 0, item.width, item.height)
+            return [r.x, r.y, r.width, r.height]
+        }
+        function holds(area, rect) {
+            return area.some(drawn => drawn.every((v, i) => Math.abs(v - rect[i]) < 0.01))
+        }
+        function holdsParts(hud, names) {
+            const area = script.drawnArea()
+            return names.every(name => holds(area, windowRect(hud, name)))
+        }
+
+        function test_theWindowIsCutToWhatTheHudDraws() {
+            const hud = openHud()
+            const panels = ["answerLoader", "transcriptPanel"]
+            tryVerify(() => holdsParts(hud, ["controlBar"].concat(panels)), 2000, "bar and both panels")
+            hud.askShown = true
+            hud.optionsOpen = true
+            hud.toast.show("Answer cleared")
+            tryVerify(() => holdsParts(hud, ["controlBar", "askDialog", "optionsMenu", "toast"].concat(panels)),
+                      2000, "with the dialog, menu and toast")
+
+            hud.askShown = false
+            hud.optionsOpen = false
+            const shownPanels = panels.map(name => windowRect(hud, name))
+            hud.collapsed = true
+            tryVerify(() => holdsParts(hud, ["controlBar"]) && !shownPanels.some(rect => holds(script.drawnArea(), rect)),
+                      2000, "collapsed: the bar without the panels")
+            hud.settings.zoomIn()
+            tryVerify(() => holdsParts(hud, ["controlBar"]), 2000, "zoomed")
+
+            hud.destroy()
+            tryVerify(() => script.drawnArea().length === 0, 2000, "the whole window again")
+        }
+
+        function test_meetingAudioAsksForTheOutputFirst() {
+            const hud = openHud()
+            const button = named(hud, "sharedAudioButton")
+            compare(button.tooltip, "Shared Audio: Stopped (Click to share audio)")
+            mouseClick(button)
+            tryVerify(() => findItem(hud, i => i.text === "Choose Meeting Audio" && shown(i)), 5000, "the output picker")
+            verify(!hud.session.isSharedAudioActive, "nothing is captured before the choice")
+            keyClick(Qt.Key_Return)
+            tryVerify(() => hud.session.isSharedAudioActive)
+            compare(button.tooltip, "Shared Audio: Listening live (Click to stop)")
+            compare(button.tint, Theme.rose)
+            // Stopping asks nothing.
+            mouseClick(button)
+            verify(!hud.session.isSharedAudioActive)
+            verify(!findItem(hud, i => i.text === "Choose Meeting Audio" && shown(i)))
+        }
+
+        function test_aMicrophoneErrorOffersToEnableIt() {
+            script.failMicrophone("the device is busy")
+            const hud = openHud()
+            script.failMicrophone("")
+            const mic = named(hud, "micButton")
+            tryVerify(() => mic.tooltip.startsWith("Microphone error: "), 5000)
+            verify(mic.tooltip.indexOf("the device is busy") >= 0, mic.tooltip)
+            compare(mic.tint, Theme.amber)
+            script.clearCommands()
+            mouseClick(mic)
+            compare(script.commands("open_privacy_settings").length, 1)
+            compare(script.commands("open_privacy_settings")[0].settingType, "microphone")
+            tryCompare(mic, "tooltip", "Microphone: Active (Click to mute)")
+            compare(mic.tint, Theme.hudText)
+        }
+
+        // Every control, the options menu's and the ask dialog's included,
+        // has a name for assistive technology and is reached with Tab.
+        function test_everyControlHasANameAndTakesTheKeyboard() {
+            const hud = openHud()
+            hud.askShown = true
+            hud.optionsOpen = true
+            const controls = []
+            const collect = item => {
+                if (!item.visible)
+                    return
+                // The session timer looks like a button but only shows the time.
+                if (item.focusPolicy !== undefined && item.clicked !== undefined && item.Accessible.role !== Accessible.StaticText)
+                    controls.push(item)
+                for (let i = 0; i < item.children.length; ++i)
+                    collect(item.children[i])
+            }
+            collect(hud)
+            for (const name of ["endButton", "askButton", "signOutButton", "privateSwitch"])
+                verify(controls.some(control => control.objectName === name), name)
+            for (const control of controls) {
+                verify(control.Accessible.name !== "", "no name: " + control + " " + control.objectName)
+                verify((control.focusPolicy & Qt.TabFocus) !== 0, "no Tab: " + control.Accessible.name)
+            }
+            // A disabled control is passed over, as everywhere.
+            const usable = controls.filter(control => control.enabled)
+            const reached = new Set()
+            usable[0].forceActiveFocus()
+            for (let i = 0; i < usable.length * 2 && !usable.every(control => reached.has(control)); ++i) {
+                reached.add(hud.Window.activeFocusItem)
+                keyClick(Qt.Key_Tab)
+            }
+            const missed = usable.filter(control => !reached.has(control)).map(control => control.Accessible.name)
+            compare(missed, [])
         }
 
         function test_toastsEmptyTheSlotAfterThreeSeconds() {

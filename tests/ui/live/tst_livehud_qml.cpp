@@ -28,6 +28,10 @@ Q_IMPORT_QML_PLUGIN(Lumivale_LivePlugin)
 
 using namespace lumivale;
 
+// What the platform says when the HUD's screen read finds no screen.
+const QString captureFailure = QStringLiteral(
+    "screencapture failed to capture screen: lumivale-screencap: cannot connect to the X server");
+
 // What the HUD's tests script and read: the service's messages, what the
 // client sent, the shell commands the HUD asked for, the keyboard requests.
 class LiveScript : public QObject {
@@ -35,10 +39,12 @@ class LiveScript : public QObject {
     Q_PROPERTY(bool connected READ connected CONSTANT)
     Q_PROPERTY(QString screenshotDir READ screenshotDir CONSTANT)
 public:
-    LiveScript(ScriptedSocketPeer &peer, RecordingHttpServer &portal, ScreenServices &services)
+    LiveScript(
+        ScriptedSocketPeer &peer, RecordingHttpServer &portal, ScreenServices &services, FakeAudio &audio)
         : m_peer(peer)
         , m_portal(portal)
         , m_services(services)
+        , m_audio(audio)
     {
     }
     bool connected() const { return m_peer.hasClient(); }
@@ -79,6 +85,19 @@ public:
         return count;
     }
     Q_INVOKABLE void clearCommands() { m_services.commands.calls.clear(); }
+    // The error the microphone fails to open with from now on; empty: it opens.
+    Q_INVOKABLE void failMicrophone(const QString &error)
+    {
+        m_audio.microphoneFailure = error.isEmpty() ? QString() : error;
+    }
+    // The window's drawn area as the shell was last given it: [x, y, width, height] each.
+    Q_INVOKABLE QVariantList drawnArea() const
+    {
+        QVariantList rects;
+        for (const QRectF &rect : m_services.shape.drawnArea)
+            rects.append(QVariant(QVariantList { rect.x(), rect.y(), rect.width(), rect.height() }));
+        return rects;
+    }
     Q_INVOKABLE QStringList keyboardCalls() const { return m_services.keyboard.calls; }
     Q_INVOKABLE QString clipboard() const { return QGuiApplication::clipboard()->text(); }
 
@@ -86,6 +105,7 @@ private:
     ScriptedSocketPeer &m_peer;
     RecordingHttpServer &m_portal;
     ScreenServices &m_services;
+    FakeAudio &m_audio;
 };
 
 class LiveHudSetup : public QmlTestServices {
@@ -104,10 +124,11 @@ public slots:
                 SessionOutbox(m_home.filePath(QStringLiteral("outbox"))),
                 [] { return std::optional<QString>(QStringLiteral("stored")); });
             QmlSingletonInstance<ApiClient>::set(m_api.get());
-            m_script = std::make_unique<LiveScript>(*m_peer, *m_portal, services());
+            m_script = std::make_unique<LiveScript>(*m_peer, *m_portal, services(), m_audio);
             m_storage = std::make_unique<LocalStorage>(m_home.filePath(QStringLiteral("storage.json")));
-            m_factory = std::make_unique<realtime::LiveSessionFactory>(
-                realtime::LiveSessionFactory::Services { *m_storage, [] { return std::optional<QString>(); },
+            m_factory
+                = std::make_unique<realtime::LiveSessionFactory>(realtime::LiveSessionFactory::Services {
+                    *m_storage, [] { return Result<QString>::failure(captureFailure); },
                     [this] { return m_audio.backends(); }, m_peer->wsUrl() });
         }
         engine->rootContext()->setContextProperty(QStringLiteral("script"), m_script.get());

@@ -1,0 +1,248 @@
+// The live HUD of the program during a call, measured in this process
+// against a local lumivale-server that streams a 4,000-token answer (the
+// answer fixture, word by word): the question is spoken into the test
+// microphone, the answer streams into the panel, then the HUD idles.
+// Prints:
+//   - the interval between swapped frames that changed the answer while it
+//     streamed (the panel refreshes at most every 35 ms);
+//   - PSS of the process once the answer is on screen;
+//   - the idle HUD (no speech, no tokens, the timer running) over a quiet
+//     period: frames swapped and the share of one core used.
+// Run it under the test environment: scripts/with-test-env.sh build/bin/bench_live_hud [idle seconds=60]
+
+#include "app/DesktopApplication.h"
+#include "client/storage/AuthTokenStorage.h"
+#include "client/storage/KeychainSecretStore.h"
+#include "core/AppConfig.h"
+#include "tests/support/PortalBrowser.h"
+#include "tests/support/QuickTree.h"
+#include "tests/support/StoredTokenCleanup.h"
+#include "tests/support/TestMicrophone.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QGuiApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+
+using namespace lumivale;
+using namespace lumivale::test;
+using namespace lumivale::test::quick_tree;
+
+namespace {
+
+const QString Question = QStringLiteral("How would you add a rate limiter?");
+
+double processCpuSeconds()
+{
+    timespec now {};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+}
+
+qint64 pssKilobytes()
+{
+    QFile rollup(QStringLiteral("/proc/self/smaps_rollup"));
+    const QByteArray text = rollup.open(QIODevice::ReadOnly) ? rollup.readAll() : QByteArray();
+    const QRegularExpressionMatch pss
+        = QRegularExpression(QStringLiteral("^Pss:\\s+(\\d+) kB$"), QRegularExpression::MultilineOption)
+              .match(QString::fromLatin1(text));
+    return pss.hasMatch() ? pss.captured(1).toLongLong() : -1;
+}
+
+double percentile(QList<double> values, double share)
+{
+    if (values.isEmpty())
+        return -1;
+    std::sort(values.begin(), values.end());
+    return values.at(std::min(values.size() - 1, qsizetype(share * double(values.size()))));
+}
+
+bool waitFor(const std::function<bool()> &condition, int ms)
+{
+    return QTest::qWaitFor(condition, ms);
+}
+
+// The frames the window swaps, each with the length of the answer it shows.
+class StreamProbe : public QObject {
+public:
+    struct Swap {
+        qint64 ns;
+        qsizetype answerLength; // the answer's length in the frame
+    };
+
+    StreamProbe(QQuickWindow *window, QObject *session)
+        : m_session(session)
+    {
+        m_clock.start();
+        connect(
+            window, &QQuickWindow::beforeSynchronizing, this, [this] { m_synchronised = shownLength(); },
+            Qt::DirectConnection);
+        connect(
+            window, &QQuickWindow::frameSwapped, this,
+            [this] {
+                swaps.append({ m_clock.nsecsElapsed(), m_synchronised });
+            },
+            Qt::DirectConnection);
+    }
+
+    qsizetype shownLength() const { return m_session->property("fullAnswer").toString().size(); }
+
+    QList<Swap> swaps;
+
+private:
+    QObject *m_session;
+    QElapsedTimer m_clock;
+    qsizetype m_synchronised = 0;
+};
+
+struct Figures {
+    QList<double> frameIntervalMs;
+    qint64 pssKb = -1;
+    int idleFrames = -1;
+    double idleCoreShare = -1;
+    int idleSeconds = 60;
+    QString failure;
+};
+
+void driveTheHud(Figures &figures, qsizetype answerLength)
+{
+    const auto fail = [&figures](const char *why) { figures.failure = QString::fromLatin1(why); };
+    if (!waitFor([] { return shown([](QQuickItem *item) { return isA(item, "SessionCard"); }); }, 30000))
+        return fail("no session list");
+    // A screen that has just appeared may still be sizing the window.
+    QTest::qWait(1000);
+    click(shown([](QQuickItem *item) { return isA(item, "SessionCard"); }));
+    const auto launch = [] {
+        return shown([](QQuickItem *item) {
+            return item->property("tooltip").toString()
+                == QLatin1String("Check the microphone and open the HUD");
+        });
+    };
+    if (!waitFor([&] { return launch() != nullptr; }, 30000))
+        return fail("no connect screen");
+    QTest::qWait(1000);
+    click(launch());
+    const auto connected = [] {
+        QQuickItem *text = named(QStringLiteral("connectionText"));
+        return text && text->property("text").toString() == QLatin1String("Connected");
+    };
+    if (!waitFor(connected, 30000))
+        return fail("the live HUD did not connect");
+    QQuickItem *hud = shown([](QQuickItem *item) { return isA(item, "LiveHud"); });
+    QObject *session = hud->property("session").value<QObject *>();
+    StreamProbe probe(window(), session);
+
+    TestMicrophone microphone;
+    if (!microphone.say(Question))
+        return fail("no speech (espeak-ng, sox, the test microphone)");
+    if (!waitFor(
+            [&] {
+                return probe.shownLength() == answerLength && !session->property("isGenerating").toBool();
+            },
+            180000))
+        return fail("the answer did not arrive whole");
+    QTest::qWait(500);
+    figures.pssKb = pssKilobytes();
+
+    for (qsizetype i = 1; i < probe.swaps.size(); ++i) {
+        if (probe.swaps[i].answerLength != probe.swaps[i - 1].answerLength)
+            figures.frameIntervalMs.append(double(probe.swaps[i].ns - probe.swaps[i - 1].ns) / 1e6);
+    }
+
+    // Idle: the pointer away from the HUD, nothing said, the timer running.
+    xdotool({ "mousemove", "5", "1075" });
+    QTest::qWait(5000);
+    const qsizetype framesBefore = probe.swaps.size();
+    const double cpuBefore = processCpuSeconds();
+    QElapsedTimer wall;
+    wall.start();
+    QTest::qWait(figures.idleSeconds * 1000);
+    figures.idleCoreShare = (processCpuSeconds() - cpuBefore) / (double(wall.nsecsElapsed()) / 1e9);
+    figures.idleFrames = int(probe.swaps.size() - framesBefore);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QGuiApplication app(argc, argv);
+    Figures figures;
+    if (argc > 1)
+        figures.idleSeconds = QString::fromLocal8Bit(argv[1]).toInt();
+    if (!TestMicrophone::available() || qEnvironmentVariableIsEmpty("DISPLAY")) {
+        std::fprintf(stderr, "bench_live_hud: run it under scripts/with-test-env.sh\n");
+        return 2;
+    }
+
+    QFile answerFile(QStringLiteral(LUMIVALE_ANSWER_FIXTURES "/migration-and-rate-limiter.md"));
+    if (!answerFile.open(QIODevice::ReadOnly))
+        return 2;
+    const QString answer = QString::fromUtf8(answerFile.readAll());
+    QTemporaryDir home;
+    qputenv("XDG_DATA_HOME", home.filePath(QStringLiteral("data")).toLocal8Bit());
+    qputenv("XDG_CONFIG_HOME", home.filePath(QStringLiteral("config")).toLocal8Bit());
+    const QJsonObject fixture {
+        { "language_model",
+            QJsonObject { { "piece_interval_ms", 2 },
+                { "rules",
+                    QJsonArray { QJsonObject { { "match", "rate limiter" }, { "answer", answer } } } } } },
+        { "speech_to_text", QJsonObject { { "transcripts", QJsonArray { Question } } } },
+    };
+    QFile fixtureFile(home.filePath(QStringLiteral("providers.json")));
+    if (!fixtureFile.open(QIODevice::WriteOnly))
+        return 2;
+    fixtureFile.write(QJsonDocument(fixture).toJson());
+    fixtureFile.close();
+
+    ServerProcess server;
+    if (!server.start({ {}, fixtureFile.fileName(), {}, {} })) {
+        std::fprintf(stderr, "%s\n", qPrintable(server.why()));
+        return 1;
+    }
+    HttpClient http;
+    const QString token = desktopSignIn(http, server, QStringLiteral("create_account"),
+        QStringLiteral("bench@example.org"), QStringLiteral("correct horse battery"));
+    http.send("POST", server.url(QStringLiteral("/api/sessions")),
+        QJsonDocument(QJsonObject { { "session_type", "interview" }, { "company_name", "Bench" },
+                          { "role", "Backend Developer" }, { "job_description", "Rate limits" } })
+            .toJson(),
+        { { "Authorization", "Bearer " + token.toUtf8() }, { "Content-Type", "application/json" } });
+    KeychainSecretStore keyring(AppConfig::identifier, AuthTokenStorage::tokenKey);
+    bool stored = false;
+    keyring.write(token, [&stored](const Status &) { stored = true; });
+    waitFor([&] { return stored; }, 10000);
+
+    const QString base = server.url({}).toString();
+    qputenv("LUMIVALE_API_BASE_URL", base.toUtf8());
+    qputenv("LUMIVALE_WEB_BASE_URL", base.toUtf8());
+    qputenv("LUMIVALE_WS_URL",
+        QString(base).replace(QLatin1String("http"), QLatin1String("ws")).toUtf8() + "/ws");
+    runDesktopApplication(app, [&](CommandInvoker &) {
+        QTimer::singleShot(0, &app, [&] {
+            driveTheHud(figures, answer.size());
+            QCoreApplication::quit();
+        });
+    });
+    testing::forgetTokenInKeyring();
+
+    if (!figures.failure.isEmpty()) {
+        std::fprintf(stderr, "bench_live_hud: %s\n", qPrintable(figures.failure));
+        return 1;
+    }
+    std::printf("Interval between frames that changed the answer: median %.1f ms\n",
+        percentile(figures.frameIntervalMs, 0.5));
+    std::printf("PSS after the answer: %lld kB (%.1f MB)\n", static_cast<long long>(figures.pssKb),
+        double(figures.pssKb) / 1024.0);
+    std::printf("Idle for %d s: %d frames, %.3f %% of one core\n", figures.idleSeconds, figures.idleFrames,
+        100.0 * figures.idleCoreShare);
+    return 0;
+}

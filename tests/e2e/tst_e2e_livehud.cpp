@@ -1,0 +1,370 @@
+// The desktop program's live HUD in this process, on the two-monitor test
+// display, against the real lumivale-server replaying scripted providers: a
+// sign-in link, a session opened from the list, speech into the test
+// microphone heard, detected and answered, a typed question answered,
+// click-through, and End saving the session to the portal, also when the portal is
+// down at that moment. What the HUD shows is read back from its QML tree;
+// clicks and typing are the X server's own (xdotool).
+
+#include "app/DesktopApplication.h"
+#include "client/storage/AuthTokenStorage.h"
+#include "tests/e2e/DesktopAgainstServer.h"
+#include "tests/formatting/BlockDescription.h"
+#include "tests/support/QuickTree.h"
+#include "tests/support/TestMicrophone.h"
+
+#include <QJSValue>
+#include <QJsonArray>
+#include <QRegularExpression>
+#include <QTest>
+#include <QTimer>
+
+using namespace lumivale;
+using namespace lumivale::test;
+using namespace lumivale::test::quick_tree;
+using lumivale::formatting::Block;
+using lumivale::formatting::BlockKind;
+using lumivale::formatting::Span;
+using lumivale::formatting::SpanKind;
+using lumivale::formatting::Tone;
+
+namespace {
+
+constexpr int Shown = 30000;
+constexpr int Answered = DesktopAgainstServer::answerMs;
+// The outbox waits 10 s before its first retry, 20 s before the next.
+constexpr int Retried = 45000;
+
+const QString HeardQuestion = QStringLiteral("Tell me about a flaky build you fixed?");
+const QString TypedQuestion = QStringLiteral("How would you cache the results?");
+
+void xsetroot(const QString &colour)
+{
+    QProcess::execute(QStringLiteral("xsetroot"), { "-solid", colour });
+}
+
+QVariantList listOf(const QVariant &value)
+{
+    return value.canConvert<QJSValue>() ? value.value<QJSValue>().toVariant().toList() : value.toList();
+}
+
+// A block of the answer as its delegate holds it.
+Block blockIn(const QQuickItem *delegate)
+{
+    Block block;
+    block.kind = BlockKind(delegate->property("kind").toInt());
+    block.tone = Tone(delegate->property("tone").toInt());
+    block.label = delegate->property("label").toString();
+    block.language = delegate->property("language").toString();
+    block.code = delegate->property("code").toString();
+    for (const QVariant &span : listOf(delegate->property("spans"))) {
+        const QVariantMap map = span.toMap();
+        block.spans.append(Span { SpanKind(map.value(QStringLiteral("kind")).toInt()),
+            map.value(QStringLiteral("text")).toString() });
+    }
+    return block;
+}
+
+} // namespace
+
+class E2eLiveHudTest : public QObject {
+    Q_OBJECT
+
+    DesktopAgainstServer m_e2e;
+    HttpClient m_http;
+    QString m_token;
+    QString m_answeredSession, m_savedLaterSession;
+
+    // --- the window and its items ------------------------------------------
+
+    // A screen that has just appeared may still be sizing the window.
+    static bool clickWhenShown(const std::function<QQuickItem *()> &find)
+    {
+        if (!QTest::qWaitFor([&] { return find() != nullptr; }, Shown))
+            return false;
+        QTest::qWait(1000);
+        return click(find());
+    }
+
+    // The window as the X server shows it, into LUMIVALE_SCREENSHOT_DIR when
+    // that is set: with no compositor on the test display, what the window
+    // does not draw shows the desktop beneath.
+    static void saveScreen(const QString &name)
+    {
+        const QString folder = qEnvironmentVariable("LUMIVALE_SCREENSHOT_DIR");
+        if (folder.isEmpty())
+            return;
+        QTest::qWait(500);
+        const QRect area = window()->frameGeometry();
+        QProcess::execute(QStringLiteral("import"),
+            { "-window", "root", "-crop",
+                QStringLiteral("%1x%2+%3+%4")
+                    .arg(area.width())
+                    .arg(area.height())
+                    .arg(area.x())
+                    .arg(area.y()),
+                folder + u'/' + name + QStringLiteral(".png") });
+    }
+
+    // --- what the live HUD shows -------------------------------------------
+
+    static QStringList transcriptLines()
+    {
+        QStringList lines;
+        for (QQuickItem *line : shownItems([](QQuickItem *item) { return isA(item, "TranscriptLine"); }))
+            lines.append(line->property("speaker").toString() + QStringLiteral(": ")
+                + line->property("text").toString());
+        return lines;
+    }
+    static QString shownQuestion()
+    {
+        QQuickItem *question = named(QStringLiteral("questionText"));
+        return question ? question->property("text").toString() : QString();
+    }
+    // The formatted answer, one described block per delegate.
+    static QStringList shownAnswer()
+    {
+        QStringList blocks;
+        QQuickItem *panel = named(QStringLiteral("answerLoader"));
+        if (!panel)
+            return blocks;
+        for (QQuickItem *delegate :
+            shownItems([](QQuickItem *item) { return isA(item, "AnswerBlockDelegate"); }, panel))
+            blocks.append(block_description::describe(blockIn(delegate)));
+        return blocks;
+    }
+    static bool answerFinished() { return !named(QStringLiteral("caret")) && !shownAnswer().isEmpty(); }
+
+    QQuickItem *sessionCard(const QString &company)
+    {
+        return shown([&](QQuickItem *item) {
+            return isA(item, "SessionCard") && item->property("companyName").toString() == company;
+        });
+    }
+    static QQuickItem *launchButton()
+    {
+        return shown([](QQuickItem *item) {
+            return item->property("tooltip").toString()
+                == QLatin1String("Check the microphone and open the HUD");
+        });
+    }
+
+    // --- the portal ----------------------------------------------------------
+
+    QString createSession(const QString &company)
+    {
+        const HttpResponse created = m_e2e.serverApi("POST", "/api/sessions", m_token,
+            { { "session_type", "interview" }, { "company_name", company }, { "role", "Build Engineer" },
+                { "job_description", "Keep the pipeline green." } });
+        return created.json().value("session_id").toString();
+    }
+    qsizetype serverLogLines(const QString &pattern)
+    {
+        return QString::fromUtf8(m_e2e.server().output())
+            .split(u'\n')
+            .filter(QRegularExpression(pattern))
+            .size();
+    }
+
+    // --- the steps, in order ---------------------------------------------------
+
+    // The portal's sign-in page answers with a lumivale:// link; the desktop
+    // hands it to the running program, which asks before it signs in.
+    void signInThroughALink()
+    {
+        QVERIFY(QTest::qWaitFor([] { return named(QStringLiteral("pairButton")) != nullptr; }, Shown));
+        const QUrl link = desktopSignInLink(m_http, m_e2e.server(), QStringLiteral("sign_in"),
+            QStringLiteral("grace@example.org"), DesktopAgainstServer::password);
+        QCOMPARE(link.scheme(), QStringLiteral("lumivale"));
+        QProcess handOver;
+        handOver.start(QStringLiteral(LUMIVALE_DESKTOP_BINARY), { link.toString(QUrl::FullyEncoded) });
+        QVERIFY(handOver.waitForFinished(20000));
+        QVERIFY(clickWhenShown([] { return named(QStringLiteral("confirmSignIn")); }));
+        QVERIFY(QTest::qWaitFor([&] { return sessionCard(QStringLiteral("Globex")) != nullptr; }, Shown));
+    }
+
+    void openTheSession(const QString &company)
+    {
+        QVERIFY(clickWhenShown([&] { return sessionCard(company); }));
+        QVERIFY(clickWhenShown(&launchButton));
+        QVERIFY(QTest::qWaitFor(
+            [] {
+                QQuickItem *connection = named(QStringLiteral("connectionText"));
+                return connection && connection->property("text").toString() == QLatin1String("Connected");
+            },
+            Shown));
+    }
+
+    void speechIsHeardAndItsQuestionAnswered()
+    {
+        TestMicrophone microphone;
+        QVERIFY(microphone.say(HeardQuestion));
+        QTRY_COMPARE_WITH_TIMEOUT(transcriptLines(), QStringList { "Interviewer: " + HeardQuestion }, Shown);
+        QTRY_COMPARE_WITH_TIMEOUT(shownQuestion(), HeardQuestion, Answered);
+        QTRY_VERIFY_WITH_TIMEOUT(answerFinished(), Answered);
+        QCOMPARE(shownAnswer(),
+            QStringList(
+                { "heading amber: Say this", "star amber Situation: One build in five failed at random.",
+                    "star green Action: I pinned the c{cache} keys and split the suites.",
+                    "star purple Result: Green builds for 200 engineers.", "code bash: ci --retries=0" }));
+        QTRY_VERIFY_WITH_TIMEOUT(microphone.finished(), Answered);
+        saveScreen(QStringLiteral("live-without-compositor"));
+    }
+
+    // Typed into the ask dialog, which takes the keyboard for itself 50 ms after it shows.
+    void askTyped(const QString &question)
+    {
+        QVERIFY(click(named(QStringLiteral("chatButton"))));
+        QVERIFY(QTest::qWaitFor(
+            [] {
+                QQuickItem *input = named(QStringLiteral("askInput"));
+                return input && input->hasActiveFocus() && window()->isActive();
+            },
+            Shown));
+        xdotool({ "type", "--delay", "30", question });
+        xdotool({ "key", "Return" });
+    }
+
+    void aTypedQuestionIsAnswered()
+    {
+        askTyped(TypedQuestion);
+        if (QTest::currentTestFailed())
+            return;
+        QTRY_COMPARE_WITH_TIMEOUT(shownQuestion(), TypedQuestion, Answered);
+        QTRY_VERIFY_WITH_TIMEOUT(answerFinished(), Answered);
+        QCOMPARE(shownAnswer(),
+            QStringList({ "numbered 1: Key by the request.", "bullet: Expire after b{ten minutes}." }));
+    }
+
+    // Click-through lets the pointer through everywhere but its own button,
+    // which turns it off again.
+    void clickThroughLeavesOnlyItsButton()
+    {
+        QVERIFY(click(named(QStringLiteral("optionsButton"))));
+        QVERIFY(clickWhenShown([] { return named(QStringLiteral("privateSwitch")); }));
+        QVERIFY(
+            QTest::qWaitFor([] { return named(QStringLiteral("clickThroughButton")) != nullptr; }, Shown));
+        saveScreen(QStringLiteral("live-click-through"));
+        QVERIFY(click(named(QStringLiteral("optionsButton"))));
+        QTest::qWait(500);
+        QVERIFY2(named(QStringLiteral("optionsMenu")), "the bar let the click through");
+        QVERIFY(click(named(QStringLiteral("clickThroughButton"))));
+        QVERIFY(
+            QTest::qWaitFor([] { return named(QStringLiteral("clickThroughButton")) == nullptr; }, Shown));
+        QVERIFY(click(named(QStringLiteral("optionsButton"))));
+        QVERIFY(QTest::qWaitFor([] { return named(QStringLiteral("optionsMenu")) == nullptr; }, Shown));
+    }
+
+    void endSavesTheSession()
+    {
+        QVERIFY(click(named(QStringLiteral("endButton"))));
+        QVERIFY(QTest::qWaitFor([&] { return sessionCard(QStringLiteral("Initech")) != nullptr; }, Shown));
+        QTRY_COMPARE_WITH_TIMEOUT(
+            m_e2e.serverSession(m_token, m_answeredSession).value("notes_status").toString(),
+            QString("ready"), Answered);
+        const QJsonObject saved = m_e2e.serverSession(m_token, m_answeredSession);
+        QCOMPARE(saved.value("status").toString(), "completed");
+        QVERIFY(saved.value("duration_seconds").toInt() >= 1);
+        QVERIFY2(QRegularExpression(QStringLiteral("^\\[\\d\\d:\\d\\d\\] Interviewer: ")
+                     + QRegularExpression::escape(HeardQuestion) + u'$')
+                     .match(saved.value("transcript").toString())
+                     .hasMatch(),
+            qPrintable(saved.value("transcript").toString()));
+        QStringList suggested;
+        for (const QJsonValue &suggestion : saved.value("ai_suggestions").toArray())
+            suggested.append(suggestion[QLatin1String("question")].toString());
+        QCOMPARE(suggested, QStringList({ HeardQuestion, TypedQuestion }));
+        QCOMPARE(saved.value("notes").toString(), "Summary: the candidate explained the flaky build.");
+    }
+
+    // The portal is down at End: the save waits in the outbox, and arrives
+    // once when the portal is back, while the program runs on.
+    void endWhileThePortalIsDownSavesOnceItIsBack()
+    {
+        openTheSession(QStringLiteral("Initech"));
+        if (QTest::currentTestFailed())
+            return;
+        askTyped(TypedQuestion);
+        if (QTest::currentTestFailed())
+            return;
+        QTRY_VERIFY_WITH_TIMEOUT(answerFinished(), Answered);
+
+        QCOMPARE(m_e2e.server().stop(), 0);
+        QVERIFY(click(named(QStringLiteral("endButton"))));
+        QTRY_COMPARE_WITH_TIMEOUT(m_e2e.outbox().entryList(QDir::Files).size(), 2, Shown);
+
+        QVERIFY2(m_e2e.startServer(), qPrintable(m_e2e.server().why()));
+        const QString patch = "PATCH /api/sessions/" + m_savedLaterSession + " 2\\d\\d";
+        const QString notes = "POST /api/sessions/" + m_savedLaterSession + "/ai 2\\d\\d";
+        QTRY_VERIFY_WITH_TIMEOUT(m_e2e.outbox().isEmpty(QDir::Files), Retried);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            m_e2e.serverSession(m_token, m_savedLaterSession).value("notes_status").toString(),
+            QString("ready"), Answered);
+        const QJsonObject saved = m_e2e.serverSession(m_token, m_savedLaterSession);
+        QCOMPARE(saved.value("status").toString(), "completed");
+        QCOMPARE(saved.value("transcript").toString(),
+            "Interviewer: " + TypedQuestion
+                + "\nCandidate: 1. Key by the request.\n- Expire after **ten minutes**.");
+        QCOMPARE(saved.value("ai_suggestions").toArray().size(), 1);
+        // Longer than the next retry would wait: nothing is sent twice.
+        QTest::qWait(25000);
+        QCOMPARE(serverLogLines(patch), 1);
+        QCOMPARE(serverLogLines(notes), 1);
+    }
+
+    void runSteps()
+    {
+        const QList<void (E2eLiveHudTest::*)()> steps { &E2eLiveHudTest::signInThroughALink,
+            &E2eLiveHudTest::openGlobex, &E2eLiveHudTest::speechIsHeardAndItsQuestionAnswered,
+            &E2eLiveHudTest::aTypedQuestionIsAnswered, &E2eLiveHudTest::clickThroughLeavesOnlyItsButton,
+            &E2eLiveHudTest::endSavesTheSession, &E2eLiveHudTest::endWhileThePortalIsDownSavesOnceItIsBack };
+        for (const auto step : steps) {
+            (this->*step)();
+            if (QTest::currentTestFailed())
+                break;
+        }
+        QCoreApplication::quit();
+    }
+    void openGlobex() { openTheSession(QStringLiteral("Globex")); }
+
+private slots:
+    void initTestCase()
+    {
+        if (!TestMicrophone::available())
+            QSKIP("needs the microphone and display of scripts/with-test-env.sh");
+        QVERIFY(testing::forgetTokenInKeyring());
+        QVERIFY2(m_e2e.startServer(), qPrintable(m_e2e.server().why()));
+        m_token = m_e2e.signUp(QStringLiteral("grace@example.org"));
+        QVERIFY(!m_token.isEmpty());
+        // Made before the program starts, so the first list shows both.
+        m_savedLaterSession = createSession(QStringLiteral("Initech"));
+        m_answeredSession = createSession(QStringLiteral("Globex"));
+        QVERIFY(!m_answeredSession.isEmpty() && !m_savedLaterSession.isEmpty());
+        const QString base = m_e2e.server().url({}).toString();
+        qputenv("LUMIVALE_API_BASE_URL", base.toUtf8());
+        qputenv("LUMIVALE_WEB_BASE_URL", base.toUtf8());
+        qputenv("LUMIVALE_WS_URL",
+            QString(base).replace(QLatin1String("http"), QLatin1String("ws")).toUtf8() + "/ws");
+        qputenv("QT_QUICK_BACKEND", "software");
+        // A desktop colour for the transparent window to show.
+        xsetroot(QStringLiteral("#4c566a"));
+    }
+
+    void aLiveSessionFromSpeechToThePortal()
+    {
+        auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance());
+        QVERIFY(app);
+        const int status = runDesktopApplication(
+            *app, [this](CommandInvoker &) { QTimer::singleShot(0, this, &E2eLiveHudTest::runSteps); });
+        QCOMPARE(status, 0);
+    }
+
+    void cleanupTestCase()
+    {
+        xsetroot(QStringLiteral("black"));
+        testing::forgetTokenInKeyring();
+    }
+};
+
+QTEST_MAIN(E2eLiveHudTest)
+#include "tst_e2e_livehud.moc"
