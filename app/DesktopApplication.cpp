@@ -8,6 +8,8 @@
 #include "shell/ShellStartup.h"
 #include "ui/app/ClientHudServices.h"
 #include "ui/app/HudApp.h"
+#include "ui/practice/PracticeDevices.h"
+#include "ui/practice/TextToSpeechVoice.h"
 
 #include <QGuiApplication>
 #include <QQmlEngine>
@@ -28,6 +30,7 @@ Q_IMPORT_QML_PLUGIN(Lumivale_PositionPlugin)
 Q_IMPORT_QML_PLUGIN(Lumivale_AppPlugin)
 Q_IMPORT_QML_PLUGIN(Lumivale_AnswerPlugin)
 Q_IMPORT_QML_PLUGIN(Lumivale_LivePlugin)
+Q_IMPORT_QML_PLUGIN(Lumivale_PracticePlugin)
 
 namespace lumivale {
 
@@ -87,6 +90,7 @@ int runDesktopApplication(QGuiApplication &app, const std::function<void(Command
 {
     std::unique_ptr<ClientSingletons> client;
     std::unique_ptr<realtime::LiveSessionFactory> liveSessions;
+    std::unique_ptr<practice::PracticeDevices> practiceDevices;
     std::unique_ptr<ClientHudServices> hudServices;
     std::unique_ptr<HudApp> hudApp;
     const int status = ShellStartup(app, [&](QQmlEngine &engine, const ShellFacilities &shell) {
@@ -96,6 +100,11 @@ int runDesktopApplication(QGuiApplication &app, const std::function<void(Command
         client = std::make_unique<ClientSingletons>(
             app.arguments(), shell.commands, shell.desktop, shell.settings);
         liveSessions = std::make_unique<realtime::LiveSessionFactory>(*client);
+        practiceDevices = std::make_unique<practice::PracticeDevices>(practice::PracticeDevices::Factories {
+            [] { return std::make_unique<practice::TextToSpeechVoice>(); },
+            audio::platformAudioBackends().makeRecognizer,
+        });
+        QmlSingletonInstance<practice::PracticeDevices>::set(practiceDevices.get());
         hudServices = std::make_unique<ClientHudServices>(
             client->tokenStorage(), client->apiClient(), client->windowManager());
         hudApp = std::make_unique<HudApp>(*hudServices);
@@ -107,6 +116,7 @@ int runDesktopApplication(QGuiApplication &app, const std::function<void(Command
             onInterfaceReady(shell.commands);
     }).run();
     QmlSingletonInstance<HudApp>::set(nullptr);
+    QmlSingletonInstance<practice::PracticeDevices>::set(nullptr);
     return status;
 }
 

@@ -395,10 +395,7 @@ void ApiClient::evaluateResponse(const QString &jobTitle, const QString &questio
             const Result<QJsonObject> body = bodyOf(answer);
             if (!body)
                 return emit evaluationFailed(body.error());
-            const std::optional<QVariantMap> evaluation = PortalRecords::practiceEvaluation(*body);
-            if (!evaluation)
-                return emit evaluationFailed(QStringLiteral("The evaluation has no score"));
-            emit responseEvaluated(*evaluation);
+            emit responseEvaluated(PortalRecords::practiceEvaluation(*body));
         });
 }
 
