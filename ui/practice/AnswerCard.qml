@@ -63,6 +63,14 @@ CardFrame {
         text: root.practice.answerText
         placeholderText: "Click 'Speak Answer' to talk into your mic, or type your practice response following the STAR framework..."
         accessibleName: "Your answer"
+        // The HUD is dark whatever the system's scheme.
+        color: Theme.hudText
+        background: Rectangle {
+            radius: Theme.radius
+            color: Theme.codeBackground
+            border.width: 1
+            border.color: parent.activeFocus ? Theme.green : Theme.darkBorder
+        }
         onTextChanged: root.practice.answerText = text
     }
 

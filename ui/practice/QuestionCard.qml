@@ -107,9 +107,13 @@ CardFrame {
 
     Text {
         objectName: "questionText"
+        readonly property string quote: "<font color=\"" + Theme.purple + "\">%1</font>"
         width: parent.width
+        // Styled only for the purple quotation marks: the question itself is escaped.
+        textFormat: Text.StyledText
         text: root.practice.currentQuestion !== ""
-              ? "\u201C" + root.practice.currentQuestion + "\u201D" : "Loading question..."
+              ? quote.arg("\u201C") + root.practice.currentQuestion.replace(/&/g, "&amp;").replace(/</g, "&lt;") + quote.arg("\u201D")
+              : "Loading question..."
         wrapMode: Text.Wrap
         color: Theme.white
         font.family: Theme.fontFamily
