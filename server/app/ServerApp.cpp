@@ -56,7 +56,7 @@ struct ServerApp::Parts {
         , portal(auth, sessions, library, notes, idempotency)
         , authPages(users, tokens, browser, throttle, hashes, config.trustedProxies)
         , dashboard(browser, users, sessions, library)
-        , service(tokens, auth, *model, db)
+        , service(tokens, auth, *model, *speech, db)
         , gateway(std::make_unique<RealtimeGateway>(tokens, sessions, *model, *speech,
               config.maxRealtimeSocketsPerUser, config.maxRealtimeSendQueueBytes))
         , http(config.httpLimits)
