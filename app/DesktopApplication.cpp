@@ -2,6 +2,7 @@
 
 #include "client/ClientSingletons.h"
 #include "client/QmlSingletonInstance.h"
+#include "client/audio/MicrophoneCapture.h"
 #include "client/realtime/LiveSessionFactory.h"
 #include "shell/DeepLinkInbox.h"
 #include "shell/ShellFacilities.h"
@@ -9,6 +10,7 @@
 #include "ui/app/ClientHudServices.h"
 #include "ui/app/HudApp.h"
 #include "ui/practice/PracticeDevices.h"
+#include "ui/practice/ServiceRecognizer.h"
 #include "ui/practice/TextToSpeechVoice.h"
 
 #include <QGuiApplication>
@@ -84,6 +86,15 @@ void traceScreens(const HudApp &hud)
         });
 }
 
+// The platform's recogniser, else the assistant service's transcription of the microphone.
+std::function<std::unique_ptr<audio::SpeechRecognizer>()> practiceRecognizer(ApiClient &api)
+{
+    if (auto platform = audio::platformAudioBackends().makeRecognizer)
+        return platform;
+    return
+        [&api] { return practice::makeServiceRecognizer(std::make_unique<audio::MicrophoneCapture>(), api); };
+}
+
 } // namespace
 
 int runDesktopApplication(QGuiApplication &app, const std::function<void(CommandInvoker &)> &onInterfaceReady)
@@ -102,7 +113,7 @@ int runDesktopApplication(QGuiApplication &app, const std::function<void(Command
         liveSessions = std::make_unique<realtime::LiveSessionFactory>(*client);
         practiceDevices = std::make_unique<practice::PracticeDevices>(practice::PracticeDevices::Factories {
             [] { return std::make_unique<practice::TextToSpeechVoice>(); },
-            audio::platformAudioBackends().makeRecognizer,
+            practiceRecognizer(client->apiClient()),
         });
         QmlSingletonInstance<practice::PracticeDevices>::set(practiceDevices.get());
         hudServices = std::make_unique<ClientHudServices>(
