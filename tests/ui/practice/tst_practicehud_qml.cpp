@@ -5,7 +5,7 @@
 #include "client/api/ApiClient.h"
 #include "tests/realtime/FakeAudio.h"
 #include "tests/support/QmlTestServices.h"
-#include "tests/support/RecordingHttpServer.h"
+#include "tests/support/RecordedApiClient.h"
 #include "tests/ui/practice/PracticeFixture.h"
 #include "ui/practice/PracticeDevices.h"
 
@@ -66,11 +66,7 @@ public:
     }
     Q_INVOKABLE QVariantList commands(const QString &name) const
     {
-        QVariantList found;
-        for (const auto &[called, args] : m_services.commands.calls)
-            if (called == name)
-                found.append(args.toVariantMap());
-        return found;
+        return m_services.commands.argumentsOf(name);
     }
     Q_INVOKABLE void hear(const QString &text)
     {
@@ -100,14 +96,9 @@ public slots:
     {
         QmlTestServices::qmlEngineAvailable(engine);
         if (!m_devices) {
-            m_service = std::make_unique<RecordingHttpServer>();
-            m_network = std::make_unique<QNetworkAccessManager>();
-            m_api = std::make_unique<ApiClient>(
-                ServiceAddresses { m_service->url(), QUrl(), m_service->url(), QUrl() }, m_network.get(),
-                SessionOutbox(m_home.filePath(QStringLiteral("outbox"))),
-                [] { return std::optional<QString>(QStringLiteral("stored")); });
-            QmlSingletonInstance<ApiClient>::set(m_api.get());
-            m_script = std::make_unique<PracticeScript>(*m_service, services());
+            m_client = std::make_unique<RecordedApiClient>();
+            QmlSingletonInstance<ApiClient>::set(&m_client->api);
+            m_script = std::make_unique<PracticeScript>(m_client->server, services());
             m_devices = std::make_unique<practice::PracticeDevices>(
                 practice::PracticeDevices::Factories { [this] {
                                                           auto voice = std::make_unique<FakeVoice>();
@@ -128,17 +119,13 @@ public slots:
         QmlSingletonInstance<practice::PracticeDevices>::set(nullptr);
         QmlSingletonInstance<ApiClient>::set(nullptr);
         m_devices.reset();
-        m_api.reset();
         m_script.reset();
-        m_service.reset();
+        m_client.reset();
         QmlTestServices::cleanupTestCase();
     }
 
 private:
-    QTemporaryDir m_home;
-    std::unique_ptr<RecordingHttpServer> m_service;
-    std::unique_ptr<QNetworkAccessManager> m_network;
-    std::unique_ptr<ApiClient> m_api;
+    std::unique_ptr<RecordedApiClient> m_client;
     std::unique_ptr<PracticeScript> m_script;
     std::unique_ptr<practice::PracticeDevices> m_devices;
 };
