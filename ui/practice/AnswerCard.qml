@@ -24,6 +24,7 @@ CardFrame {
             font.weight: Font.Bold
         }
         Row {
+            id: listeningRow
             objectName: "listeningState"
             anchors.right: parent.right
             anchors.verticalCenter: parent.verticalCenter
@@ -48,8 +49,9 @@ CardFrame {
                 font.weight: Font.DemiBold
             }
             SequentialAnimation on opacity {
-                running: parent.visible
+                running: listeningRow.visible
                 loops: Animation.Infinite
+                onStopped: listeningRow.opacity = 1
                 NumberAnimation { to: 0.4; duration: 700 }
                 NumberAnimation { to: 1; duration: 700 }
             }
@@ -57,6 +59,7 @@ CardFrame {
     }
 
     FormTextArea {
+        id: answerArea
         objectName: "answerArea"
         width: parent.width
         rows: 7
@@ -69,7 +72,7 @@ CardFrame {
             radius: Theme.radius
             color: Theme.codeBackground
             border.width: 1
-            border.color: parent.activeFocus ? Theme.green : Theme.darkBorder
+            border.color: answerArea.activeFocus ? Theme.green : Theme.darkBorder
         }
         onTextChanged: root.practice.answerText = text
     }
@@ -120,12 +123,20 @@ CardFrame {
             anchors.verticalCenter: parent.verticalCenter
             spacing: 6
             HudButton {
+                id: speakButton
                 objectName: "speakButton"
                 iconName: root.practice.listening ? "mic-off" : "mic"
                 text: root.practice.listening ? "Stop Mic" : "Speak Answer"
                 tint: root.practice.listening ? Theme.rose : Theme.greenBright
                 highlighted: true
                 onClicked: root.practice.toggleListening()
+                SequentialAnimation on opacity {
+                    running: root.practice.listening
+                    loops: Animation.Infinite
+                    onStopped: speakButton.opacity = 1
+                    NumberAnimation { to: 0.6; duration: 700 }
+                    NumberAnimation { to: 1; duration: 700 }
+                }
             }
             HudButton {
                 objectName: "clearButton"

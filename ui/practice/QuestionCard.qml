@@ -33,12 +33,13 @@ CardFrame {
                 Repeater {
                     model: root.practice.questions.length
                     delegate: Rectangle {
+                        id: dot
                         required property int index
-                        width: index === root.practice.index ? 16 : 6
+                        width: dot.index === root.practice.index ? 16 : 6 // qmllint disable unqualified
                         height: 6
                         radius: 3
-                        color: index === root.practice.index ? Theme.purple
-                             : index < root.practice.index ? Theme.green : Theme.slateLine
+                        color: dot.index === root.practice.index ? Theme.purple // qmllint disable unqualified
+                             : dot.index < root.practice.index ? Theme.green : Theme.slateLine
                     }
                 }
             }
@@ -64,22 +65,21 @@ CardFrame {
                 onClicked: root.practice.nextQuestion()
             }
             HudButton {
-                id: regenerateButton
                 objectName: "regenerateButton"
-                iconName: "refresh-cw"
+                iconName: root.practice.generating ? "" : "refresh-cw"
                 tooltip: "Regenerate new questions"
                 enabled: !root.practice.generating
                 onClicked: root.practice.regenerate()
-                RotationAnimator {
-                    target: regenerateButton.contentItem
-                    from: 0
-                    to: 360
-                    duration: 900
-                    loops: Animation.Infinite
-                    running: root.practice.generating
+                Spinner {
+                    anchors.centerIn: parent
+                    visible: root.practice.generating
+                    width: Theme.iconSizeSmall
+                    height: Theme.iconSizeSmall
+                    color: Theme.hudText
                 }
             }
             HudButton {
+                id: readAloudButton
                 objectName: "readAloudButton"
                 iconName: "volume-2"
                 text: root.practice.speaking ? "Speaking..." : "Play Voice"
@@ -90,7 +90,7 @@ CardFrame {
                 SequentialAnimation on opacity {
                     running: root.practice.speaking
                     loops: Animation.Infinite
-                    onStopped: parent.opacity = 1
+                    onStopped: readAloudButton.opacity = 1
                     NumberAnimation { to: 0.5; duration: 600 }
                     NumberAnimation { to: 1; duration: 600 }
                 }

@@ -150,9 +150,10 @@ CardFrame {
         Repeater {
             model: root.practice.generalTips
             delegate: Text {
+                id: tip
                 required property string modelData
-                width: root.width - 32
-                text: "• " + modelData
+                width: root.width - 32 // qmllint disable unqualified
+                text: "• " + tip.modelData
                 wrapMode: Text.Wrap
                 color: Theme.hudText
                 font.family: Theme.fontFamily
@@ -176,12 +177,13 @@ CardFrame {
             Repeater {
                 model: root.practice.breakdown
                 delegate: Column {
+                    id: part
                     required property var modelData
-                    width: details.width
+                    width: details.width // qmllint disable unqualified
                     spacing: 4
                     Text {
-                        text: modelData.title
-                        color: root.toneColor(modelData.tone)
+                        text: part.modelData.title
+                        color: root.toneColor(part.modelData.tone) // qmllint disable unqualified
                         font.family: Theme.fontFamily
                         font.pixelSize: Theme.fontSmall
                         font.weight: Font.Bold
@@ -189,7 +191,7 @@ CardFrame {
                     }
                     Text {
                         width: parent.width
-                        text: modelData.text
+                        text: part.modelData.text
                         wrapMode: Text.Wrap
                         color: Theme.hudText
                         font.family: Theme.fontFamily
