@@ -2,12 +2,16 @@
 
 #include "client/ClientSingletons.h"
 #include "client/QmlSingletonInstance.h"
+#include "client/audio/MicrophoneCapture.h"
 #include "client/realtime/LiveSessionFactory.h"
 #include "shell/DeepLinkInbox.h"
 #include "shell/ShellFacilities.h"
 #include "shell/ShellStartup.h"
 #include "ui/app/ClientHudServices.h"
 #include "ui/app/HudApp.h"
+#include "ui/practice/PracticeDevices.h"
+#include "ui/practice/ServiceRecognizer.h"
+#include "ui/practice/TextToSpeechVoice.h"
 
 #include <QGuiApplication>
 #include <QQmlEngine>
@@ -28,6 +32,7 @@ Q_IMPORT_QML_PLUGIN(Lumivale_PositionPlugin)
 Q_IMPORT_QML_PLUGIN(Lumivale_AppPlugin)
 Q_IMPORT_QML_PLUGIN(Lumivale_AnswerPlugin)
 Q_IMPORT_QML_PLUGIN(Lumivale_LivePlugin)
+Q_IMPORT_QML_PLUGIN(Lumivale_PracticePlugin)
 
 namespace lumivale {
 
@@ -81,12 +86,22 @@ void traceScreens(const HudApp &hud)
         });
 }
 
+// The platform's recogniser, else the assistant service's transcription of the microphone.
+std::function<std::unique_ptr<audio::SpeechRecognizer>()> practiceRecognizer(ApiClient &api)
+{
+    if (auto platform = audio::platformAudioBackends().makeRecognizer)
+        return platform;
+    return
+        [&api] { return practice::makeServiceRecognizer(std::make_unique<audio::MicrophoneCapture>(), api); };
+}
+
 } // namespace
 
 int runDesktopApplication(QGuiApplication &app, const std::function<void(CommandInvoker &)> &onInterfaceReady)
 {
     std::unique_ptr<ClientSingletons> client;
     std::unique_ptr<realtime::LiveSessionFactory> liveSessions;
+    std::unique_ptr<practice::PracticeDevices> practiceDevices;
     std::unique_ptr<ClientHudServices> hudServices;
     std::unique_ptr<HudApp> hudApp;
     const int status = ShellStartup(app, [&](QQmlEngine &engine, const ShellFacilities &shell) {
@@ -96,6 +111,11 @@ int runDesktopApplication(QGuiApplication &app, const std::function<void(Command
         client = std::make_unique<ClientSingletons>(
             app.arguments(), shell.commands, shell.desktop, shell.settings);
         liveSessions = std::make_unique<realtime::LiveSessionFactory>(*client);
+        practiceDevices = std::make_unique<practice::PracticeDevices>(practice::PracticeDevices::Factories {
+            [] { return std::make_unique<practice::TextToSpeechVoice>(); },
+            practiceRecognizer(client->apiClient()),
+        });
+        QmlSingletonInstance<practice::PracticeDevices>::set(practiceDevices.get());
         hudServices = std::make_unique<ClientHudServices>(
             client->tokenStorage(), client->apiClient(), client->windowManager());
         hudApp = std::make_unique<HudApp>(*hudServices);
@@ -107,6 +127,7 @@ int runDesktopApplication(QGuiApplication &app, const std::function<void(Command
             onInterfaceReady(shell.commands);
     }).run();
     QmlSingletonInstance<HudApp>::set(nullptr);
+    QmlSingletonInstance<practice::PracticeDevices>::set(nullptr);
     return status;
 }
 

@@ -395,10 +395,7 @@ void ApiClient::evaluateResponse(const QString &jobTitle, const QString &questio
             const Result<QJsonObject> body = bodyOf(answer);
             if (!body)
                 return emit evaluationFailed(body.error());
-            const std::optional<QVariantMap> evaluation = PortalRecords::practiceEvaluation(*body);
-            if (!evaluation)
-                return emit evaluationFailed(QStringLiteral("The evaluation has no score"));
-            emit responseEvaluated(*evaluation);
+            emit responseEvaluated(PortalRecords::practiceEvaluation(*body));
         });
 }
 
@@ -421,6 +418,21 @@ void ApiClient::fetchIdealAnswer(const QString &jobTitle, const QString &questio
                 return emit idealAnswerFailed(false);
             emit idealAnswerReceived(idealAnswer.toString());
         });
+}
+
+void ApiClient::transcribePracticeAudio(const QByteArray &pcm, const QString &token, TranscriptionDone done)
+{
+    // The body is audio, not JSON: the type header below replaces the JSON one.
+    HttpRequest request = HttpRequest::make(
+        "POST", apiUrl(QStringLiteral("/api/practice/transcribe")), tokenOrStored(token), pcm);
+    request.extraHeaders.append(
+        qMakePair(QByteArray("Content-Type"), QByteArray("audio/L16; rate=16000; channels=1")));
+    send(request, [done = std::move(done)](const HttpAnswer &answer) {
+        const Result<QJsonObject> body
+            = answer.succeeded() ? bodyOf(answer) : Result<QJsonObject>::failure({});
+        const QJsonValue text = body ? body->value(QStringLiteral("text")) : QJsonValue();
+        done(text.isString() ? std::optional<QString>(text.toString()) : std::nullopt, answer);
+    });
 }
 
 } // namespace lumivale

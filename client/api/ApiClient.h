@@ -81,6 +81,12 @@ public:
         const QString &candidateResponse, const QString &token);
     Q_INVOKABLE void fetchIdealAnswer(
         const QString &jobTitle, const QString &questionText, const QString &token);
+    // A spoken practice answer (16 kHz 16-bit mono samples) as text; token empty = the stored one.
+    // done gets the text, or none and the answer that came instead (not reached: the service is
+    // down; status 503: it has no speech provider).
+    using TranscriptionDone
+        = std::function<void(const std::optional<QString> &text, const HttpAnswer &answer)>;
+    void transcribePracticeAudio(const QByteArray &pcm, const QString &token, TranscriptionDone done);
 
     Q_INVOKABLE void retryPendingSaves();
     // The account of this token signs out (or another signs in over it).

@@ -117,17 +117,17 @@ std::optional<QString> createdSessionId(const QJsonObject &body)
     return idText(body.value(QStringLiteral("id")));
 }
 
-std::optional<QVariantMap> practiceEvaluation(const QJsonObject &body)
+QVariantMap practiceEvaluation(const QJsonObject &body)
 {
-    const QJsonValue score = body.value(QStringLiteral("score"));
-    if (!score.isDouble())
-        return std::nullopt;
-    return QVariantMap {
-        { QStringLiteral("score"), score.toDouble() },
+    QVariantMap evaluation {
         { QStringLiteral("star_breakdown"),
             body.value(QStringLiteral("star_breakdown")).toObject().toVariantMap() },
         { QStringLiteral("feedback"), body.value(QStringLiteral("feedback")).toString() },
     };
+    const QJsonValue score = body.value(QStringLiteral("score"));
+    if (score.isDouble())
+        evaluation.insert(QStringLiteral("score"), score.toDouble());
+    return evaluation;
 }
 
 int completionDurationSeconds(qint64 elapsedMs)

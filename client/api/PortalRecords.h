@@ -34,8 +34,9 @@ QString preselectedDocumentId(const QJsonArray &documents);
 // The id of a newly created session: "session_id", else "id".
 std::optional<QString> createdSessionId(const QJsonObject &body);
 
-// A practice answer's score; none when the answer carries no numeric score.
-std::optional<QVariantMap> practiceEvaluation(const QJsonObject &body);
+// A practice answer's evaluation: "score" only when the answer carries a
+// number (a missing one must not read as 0), the STAR parts and the feedback.
+QVariantMap practiceEvaluation(const QJsonObject &body);
 
 // Whole seconds since a screen opened, rounded, at least 1.
 int completionDurationSeconds(qint64 elapsedMs);

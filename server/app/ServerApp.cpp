@@ -71,7 +71,7 @@ struct ServerApp::Parts {
                   if (gateway)
                       gateway->closeAllOf(userId);
               })
-        , service(tokenCheck, auth, *model, db)
+        , service(tokenCheck, auth, *model, *speech, db)
         , gateway(std::make_unique<RealtimeGateway>(tokenCheck, sessions, *model, *speech,
               config.maxRealtimeSocketsPerUser, config.maxRealtimeSendQueueBytes))
         , http(config.httpLimits)

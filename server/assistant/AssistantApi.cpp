@@ -5,6 +5,8 @@
 #include "server/http/HttpRequest.h"
 #include "server/http/HttpServer.h"
 #include "server/providers/LanguageModel.h"
+#include "server/providers/SpeechToText.h"
+#include "server/providers/WavFile.h"
 #include "server/store/Database.h"
 
 #include <QSqlQuery>
@@ -17,14 +19,52 @@ namespace {
 
 using Method = QHttpServerRequest::Method;
 
+// A practice answer's audio: the samples, or the status and message that refuse it.
+struct PracticeAudio {
+    QByteArray pcm;
+    int status = 200;
+    QString error;
+};
+
+PracticeAudio practiceAudio(const HttpRequest &request, int sampleRate)
+{
+    const QList<QByteArray> contentType = request.header("Content-Type").toLower().split(';');
+    const QByteArray mediaType = contentType.first().trimmed();
+    if (request.body().isEmpty())
+        return { {}, 400, QStringLiteral("The audio is empty.") };
+    static const QByteArrayList wavTypes { "audio/wav", "audio/x-wav", "audio/wave", "audio/vnd.wave" };
+    if (wavTypes.contains(mediaType)) {
+        const auto pcm = pcm16MonoFromWav(request.body(), sampleRate);
+        if (!pcm || pcm->isEmpty())
+            return { {}, 415, QStringLiteral("The WAV file must hold 16 kHz 16-bit mono PCM.") };
+        return { *pcm, 200, {} };
+    }
+    // Raw samples: audio/L16 says its rate and channels in parameters, which must fit when given.
+    bool paramsFit = true;
+    for (qsizetype i = 1; i < contentType.size(); ++i) {
+        const QByteArray param = contentType.at(i).trimmed();
+        if (param.startsWith("rate="))
+            paramsFit = paramsFit && param.mid(5).toInt() == sampleRate;
+        else if (param.startsWith("channels="))
+            paramsFit = paramsFit && param.mid(9).toInt() == 1;
+    }
+    if ((mediaType == "audio/l16" && paramsFit) || mediaType == "application/octet-stream") {
+        if (request.body().size() % 2 != 0)
+            return { {}, 400, QStringLiteral("16-bit samples come in whole pairs of bytes.") };
+        return { request.body(), 200, {} };
+    }
+    return { {}, 415, QStringLiteral("Send a WAV file or 16 kHz 16-bit mono PCM (audio/L16).") };
+}
+
 } // namespace
 
-AssistantApi::AssistantApi(
-    const TokenCheck &tokens, const BearerAuth &auth, LanguageModel &model, Database &db, QObject *parent)
+AssistantApi::AssistantApi(const TokenCheck &tokens, const BearerAuth &auth, LanguageModel &model,
+    SpeechToText &speech, Database &db, QObject *parent)
     : QObject(parent)
     , m_tokens(tokens)
     , m_auth(auth)
     , m_model(model)
+    , m_speech(speech)
     , m_db(db)
 {
 }
@@ -43,6 +83,8 @@ void AssistantApi::registerRoutes(HttpServer &server)
         server.route(Method::Post, path,
             [this, prepare](const HttpRequest &rq, const ReplyPtr &r) { practice(rq, r, prepare); });
     }
+    server.route(Method::Post, "/api/practice/transcribe",
+        [this](const HttpRequest &rq, const ReplyPtr &r) { transcribe(rq, r); });
 }
 
 void AssistantApi::verifyToken(const HttpRequest &request, const ReplyPtr &reply)
@@ -101,6 +143,33 @@ void AssistantApi::practice(const HttpRequest &request, const ReplyPtr &reply,
     connect(stream, &LlmStream::failed, this, [reply, stream](const QString &message) {
         stream->deleteLater();
         reply->error(503, message);
+    });
+}
+
+void AssistantApi::transcribe(const HttpRequest &request, const ReplyPtr &reply)
+{
+    if (!m_auth.require(request, reply))
+        return;
+    const PracticeAudio audio = practiceAudio(request, transcriptionSampleRate);
+    if (audio.status != 200)
+        return reply->error(audio.status, audio.error);
+    if (!m_speech.isAvailable())
+        return reply->error(503, m_speech.unavailableReason());
+
+    SttJob *job = m_speech.transcribe(audio.pcm, QStringLiteral("English"), this);
+    if (QTcpSocket *client = reply->socket()) {
+        connect(client, &QAbstractSocket::disconnected, job, [job] {
+            job->abort();
+            job->deleteLater();
+        });
+    }
+    connect(job, &SttJob::finished, this, [reply, job](const QString &text) {
+        job->deleteLater();
+        reply->json(200, QJsonObject { { "text", text } });
+    });
+    connect(job, &SttJob::failed, this, [reply, job](const QString &message) {
+        job->deleteLater();
+        reply->error(502, message);
     });
 }
 

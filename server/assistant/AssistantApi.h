@@ -12,17 +12,22 @@ class Database;
 class HttpRequest;
 class HttpServer;
 class LanguageModel;
+class SpeechToText;
 class TokenCheck;
 
 // The assistant service's HTTP API: the token check, the practice-interview
-// requests answered through the language model, and the health check. When
-// no model is configured or it fails, the answer is an error status with a
-// message, so that the client falls back to its own content.
+// requests answered through the language model, the transcription of a
+// practice answer through the speech-to-text provider, and the health
+// check. When no provider is configured or it fails, the answer is an error
+// status with a message, so that the client falls back to its own content.
 class AssistantApi : public QObject {
     Q_OBJECT
 public:
-    AssistantApi(const TokenCheck &tokens, const BearerAuth &auth, LanguageModel &model, Database &db,
-        QObject *parent = nullptr);
+    // The rate of the raw audio the transcription takes; a WAV body must have it too.
+    static constexpr int transcriptionSampleRate = 16000;
+
+    AssistantApi(const TokenCheck &tokens, const BearerAuth &auth, LanguageModel &model, SpeechToText &speech,
+        Database &db, QObject *parent = nullptr);
 
     void registerRoutes(HttpServer &server);
 
@@ -31,10 +36,12 @@ private:
     void health(const HttpRequest &request, const ReplyPtr &reply);
     void practice(const HttpRequest &request, const ReplyPtr &reply,
         Result<MockInterview::Exchange> (*prepare)(const QJsonObject &));
+    void transcribe(const HttpRequest &request, const ReplyPtr &reply);
 
     const TokenCheck &m_tokens;
     const BearerAuth &m_auth;
     LanguageModel &m_model;
+    SpeechToText &m_speech;
     Database &m_db;
 };
 

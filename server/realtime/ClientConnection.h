@@ -1,9 +1,9 @@
 #pragma once
 
 #include "protocol/RealtimeMessages.h"
+#include "protocol/VoiceActivityDetector.h"
 #include "server/providers/LanguageModel.h"
 #include "server/realtime/AnswerRelay.h"
-#include "server/realtime/VoiceActivityDetector.h"
 #include "server/store/SessionRecordRow.h"
 
 #include <QObject>
@@ -16,6 +16,7 @@ class QWebSocket;
 namespace lumivale::server {
 
 class SpeechToText;
+using protocol::VoiceActivityDetector;
 
 // What the gateway learnt about a connection before it admitted it.
 struct ConnectionContext {

@@ -5,6 +5,7 @@
 // language model, "bare" has none.
 
 #include "server/auth/TokenService.h"
+#include "server/providers/WavFile.h"
 #include "server/store/Database.h"
 #include "tests/support/LumivaleServerProcess.h"
 #include "tests/support/PortalBrowser.h"
@@ -497,6 +498,59 @@ private slots:
         if (!expected.isEmpty())
             QCOMPARE(response.json(), expected);
         else
+            QVERIFY(!response.json().value("error").toString().isEmpty());
+    }
+
+    void practiceTranscription_data()
+    {
+        QTest::addColumn<bool>("withSpeech");
+        QTest::addColumn<bool>("withToken");
+        QTest::addColumn<QByteArray>("contentType");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("text");
+
+        const QByteArray pcm(16000 * 2, '\x10'); // a second of samples
+        // The scripted provider hears its transcripts in order: the first two rows take them.
+        QTest::newRow("wav") << true << true << QByteArray("audio/wav") << wavFromPcm16Mono(pcm, 16000) << 200
+                             << "I kept the build green.";
+        QTest::newRow("raw samples, provider fails")
+            << true << true << QByteArray("audio/L16; rate=16000; channels=1") << pcm << 502 << QString();
+        QTest::newRow("no token") << true << false << QByteArray("audio/wav") << wavFromPcm16Mono(pcm, 16000)
+                                  << 401 << QString();
+        QTest::newRow("empty") << true << true << QByteArray("audio/wav") << QByteArray() << 400 << QString();
+        QTest::newRow("too large") << true << true << QByteArray("application/octet-stream")
+                                   << QByteArray(2 << 20, '\0') << 413 << QString();
+        QTest::newRow("not audio") << true << true << QByteArray("application/json")
+                                   << QByteArray(R"({"text":"hello"})") << 415 << QString();
+        QTest::newRow("not a wav file") << true << true << QByteArray("audio/wav") << pcm << 415 << QString();
+        QTest::newRow("wav at another rate")
+            << true << true << QByteArray("audio/wav") << wavFromPcm16Mono(pcm, 44100) << 415 << QString();
+        QTest::newRow("raw at another rate")
+            << true << true << QByteArray("audio/L16; rate=8000") << pcm << 415 << QString();
+        QTest::newRow("half a sample") << true << true << QByteArray("application/octet-stream")
+                                       << QByteArray(3, '\0') << 400 << QString();
+        QTest::newRow("no speech provider")
+            << false << true << QByteArray("audio/wav") << wavFromPcm16Mono(pcm, 16000) << 503 << QString();
+    }
+    void practiceTranscription()
+    {
+        QFETCH(bool, withSpeech);
+        QFETCH(bool, withToken);
+        QFETCH(QByteArray, contentType);
+        QFETCH(QByteArray, body);
+        QFETCH(int, status);
+        QFETCH(QString, text);
+        ServerProcess &server = withSpeech ? m_model : m_bare;
+        Headers headers = { { "Content-Type", contentType } };
+        if (withToken)
+            headers.append(qMakePair(QByteArray("Authorization"), "Bearer " + m_tokenA.toLatin1()));
+        const HttpResponse response
+            = m_http.send("POST", server.url("/api/practice/transcribe"), body, headers);
+        QCOMPARE(response.status, status);
+        if (status == 200)
+            QCOMPARE(response.json(), QJsonObject({ { "text", text } }));
+        else if (status != 413)
             QVERIFY(!response.json().value("error").toString().isEmpty());
     }
 

@@ -6,6 +6,7 @@
 #include <QJsonObject>
 #include <QList>
 #include <QPair>
+#include <QVariantList>
 
 namespace lumivale {
 
@@ -20,6 +21,16 @@ public:
     {
         calls.append({ name, args });
         return replies.value(name, CommandReply::failure(QStringLiteral("command %1 not found").arg(name)));
+    }
+
+    // The arguments of every call of one name, oldest first.
+    QVariantList argumentsOf(const QString &name) const
+    {
+        QVariantList found;
+        for (const auto &[called, args] : calls)
+            if (called == name)
+                found.append(args.toVariantMap());
+        return found;
     }
 };
 

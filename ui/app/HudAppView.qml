@@ -5,6 +5,7 @@ import Lumivale.App
 import Lumivale.Sessions
 import Lumivale.Position
 import Lumivale.Live
+import Lumivale.Practice
 
 // The whole window: the screen HudApp names, the header above the
 // pre-session screens, and the panels over them.
@@ -71,10 +72,19 @@ Rectangle {
         }
     }
 
-    PlaceholderScreen {
+    // A practice screen lives from opening to closing: its state is lost on
+    // any way out, and the next one starts from the default deck.
+    Loader {
+        objectName: "practiceSlot"
         anchors.fill: parent
-        visible: HudApp.view === "practice"
-        title: "Practice HUD: " + HudApp.jobTitle
+        active: HudApp.view === "practice"
+        sourceComponent: PracticeHud {
+            token: HudApp.token
+            sessionId: HudApp.sessionId
+            jobTitle: HudApp.jobTitle
+            onBackToMenuRequested: HudApp.backToMenu()
+            onSwitchToLiveRequested: HudApp.switchToLive()
+        }
     }
 
     // The live HUD owns its engine from open to close: HudApp hands it the

@@ -7,7 +7,7 @@
 #include "client/storage/LocalStorage.h"
 #include "tests/realtime/FakeAudio.h"
 #include "tests/support/QmlTestServices.h"
-#include "tests/support/RecordingHttpServer.h"
+#include "tests/support/RecordedApiClient.h"
 #include "tests/support/ScriptedSocketPeer.h"
 
 #include <QClipboard>
@@ -70,11 +70,7 @@ public:
     // The shell commands of one name, by their arguments, oldest first.
     Q_INVOKABLE QVariantList commands(const QString &name) const
     {
-        QVariantList found;
-        for (const auto &[called, args] : m_services.commands.calls)
-            if (called == name)
-                found.append(args.toVariantMap());
-        return found;
+        return m_services.commands.argumentsOf(name);
     }
     // Requests that reached the portal with this method and target.
     Q_INVOKABLE int requests(const QString &method, const QString &target) const
@@ -117,14 +113,9 @@ public slots:
         if (!m_factory) {
             // Made here, not with the setup: that comes before the application.
             m_peer = std::make_unique<ScriptedSocketPeer>();
-            m_portal = std::make_unique<RecordingHttpServer>();
-            m_network = std::make_unique<QNetworkAccessManager>();
-            m_api = std::make_unique<ApiClient>(
-                ServiceAddresses { m_portal->url(), QUrl(), m_portal->url(), QUrl() }, m_network.get(),
-                SessionOutbox(m_home.filePath(QStringLiteral("outbox"))),
-                [] { return std::optional<QString>(QStringLiteral("stored")); });
-            QmlSingletonInstance<ApiClient>::set(m_api.get());
-            m_script = std::make_unique<LiveScript>(*m_peer, *m_portal, services(), m_audio);
+            m_client = std::make_unique<RecordedApiClient>();
+            QmlSingletonInstance<ApiClient>::set(&m_client->api);
+            m_script = std::make_unique<LiveScript>(*m_peer, m_client->server, services(), m_audio);
             m_storage = std::make_unique<LocalStorage>(m_home.filePath(QStringLiteral("storage.json")));
             m_factory
                 = std::make_unique<realtime::LiveSessionFactory>(realtime::LiveSessionFactory::Services {
@@ -137,19 +128,16 @@ public slots:
     {
         m_factory.reset();
         QmlSingletonInstance<ApiClient>::set(nullptr);
-        m_api.reset();
         m_script.reset();
         m_peer.reset();
-        m_portal.reset();
+        m_client.reset();
         QmlTestServices::cleanupTestCase();
     }
 
 private:
     QTemporaryDir m_home;
     std::unique_ptr<ScriptedSocketPeer> m_peer;
-    std::unique_ptr<RecordingHttpServer> m_portal;
-    std::unique_ptr<QNetworkAccessManager> m_network;
-    std::unique_ptr<ApiClient> m_api;
+    std::unique_ptr<RecordedApiClient> m_client;
     std::unique_ptr<LiveScript> m_script;
     FakeAudio m_audio;
     std::unique_ptr<LocalStorage> m_storage;

@@ -1,11 +1,11 @@
-#include "server/realtime/VoiceActivityDetector.h"
+#include "protocol/VoiceActivityDetector.h"
 
 #include <QtEndian>
 
 #include <cmath>
 #include <cstring>
 
-namespace lumivale::server {
+namespace lumivale::protocol {
 
 VoiceActivityDetector::VoiceActivityDetector(VoiceActivitySettings settings)
     : m_settings(settings)
@@ -86,4 +86,4 @@ QByteArray VoiceActivityDetector::takeUtterance()
     return std::exchange(m_finished, {});
 }
 
-} // namespace lumivale::server
+} // namespace lumivale::protocol

@@ -2,7 +2,7 @@
 
 #include <QByteArray>
 
-namespace lumivale::server {
+namespace lumivale::protocol {
 
 struct VoiceActivitySettings {
     int sampleRate = 16000;
@@ -17,7 +17,8 @@ struct VoiceActivitySettings {
     int maxUtteranceMs = 30000;
 };
 
-// Energy-based voice activity for one audio channel. Frames of 16-bit mono
+// Energy-based voice activity for one audio channel (the server cuts a
+// call's audio with it, the desktop a spoken practice answer). Frames of 16-bit mono
 // PCM go in; the detector says when speech starts, pauses, resumes, and when
 // a finished utterance is ready. Time is counted in samples, not wall-clock:
 // no timers, and a frame costs one pass over its samples.
@@ -55,4 +56,4 @@ private:
     qint64 m_silentSamples = 0;
 };
 
-} // namespace lumivale::server
+} // namespace lumivale::protocol

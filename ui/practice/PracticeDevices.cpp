@@ -1,0 +1,28 @@
+#include "ui/practice/PracticeDevices.h"
+
+#include "client/QmlSingletonInstance.h"
+
+namespace lumivale::practice {
+
+PracticeDevices::PracticeDevices(Factories factories, QObject *parent)
+    : QObject(parent)
+    , m_factories(std::move(factories))
+{
+}
+
+PracticeDevices *PracticeDevices::create(QQmlEngine *, QJSEngine *)
+{
+    return QmlSingletonInstance<PracticeDevices>::get();
+}
+
+std::unique_ptr<QuestionVoice> PracticeDevices::makeVoice() const
+{
+    return m_factories.makeVoice ? m_factories.makeVoice() : nullptr;
+}
+
+std::unique_ptr<audio::SpeechRecognizer> PracticeDevices::makeRecognizer() const
+{
+    return m_factories.makeRecognizer ? m_factories.makeRecognizer() : nullptr;
+}
+
+} // namespace lumivale::practice

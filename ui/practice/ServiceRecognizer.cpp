@@ -1,0 +1,28 @@
+#include "ui/practice/ServiceRecognizer.h"
+
+#include "client/audio/ServiceSpeechRecognizer.h"
+
+namespace lumivale::practice {
+
+using audio::ServiceSpeechRecognizer;
+
+std::unique_ptr<audio::SpeechRecognizer> makeServiceRecognizer(
+    std::unique_ptr<audio::AudioBlockSource> microphone, ApiClient &api)
+{
+    auto transcribe = [&api](const QByteArray &pcm,
+                          std::function<void(const ServiceSpeechRecognizer::Transcript &)> done) {
+        api.transcribePracticeAudio(
+            pcm, {}, [done = std::move(done)](const std::optional<QString> &text, const HttpAnswer &answer) {
+                using Failure = ServiceSpeechRecognizer::Failure;
+                if (text)
+                    return done({ *text, Failure::None, {} });
+                if (!answer.reached)
+                    return done({ {}, Failure::Unreachable, answer.error });
+                const QString reason = QStringLiteral("status %1").arg(answer.status);
+                done({ {}, answer.status == 503 ? Failure::Unavailable : Failure::Failed, reason });
+            });
+    };
+    return std::make_unique<ServiceSpeechRecognizer>(std::move(microphone), std::move(transcribe));
+}
+
+} // namespace lumivale::practice
