@@ -7,6 +7,9 @@
 #include "protocol/AudioFrame.h"
 #include "protocol/RealtimeMessages.h"
 #include "server/auth/TokenService.h"
+#include "server/store/Database.h"
+#include "server/store/SchemaMigrator.h"
+#include "server/store/UserRepository.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -187,13 +190,15 @@ int main(int argc, char *argv[])
         QStringLiteral("Process id of that server, for CPU."), QStringLiteral("pid"));
     const QCommandLineOption secretOption(
         QStringLiteral("jwt-secret"), QStringLiteral("Its LUMIVALE_JWT_SECRET."), QStringLiteral("secret"));
+    const QCommandLineOption databaseOption(QStringLiteral("database"),
+        QStringLiteral("Its database, where the load's accounts are made."), QStringLiteral("url-or-file"));
     const QCommandLineOption connectionsOption(QStringLiteral("connections"),
         QStringLiteral("Sockets (default 500)."), QStringLiteral("n"), QStringLiteral("500"));
     const QCommandLineOption durationOption(QStringLiteral("duration"),
         QStringLiteral("Seconds of measurement once all are open (default 60)."), QStringLiteral("s"),
         QStringLiteral("60"));
-    parser.addOptions(
-        { serverOption, urlOption, pidOption, secretOption, connectionsOption, durationOption });
+    parser.addOptions({ serverOption, urlOption, pidOption, secretOption, databaseOption, connectionsOption,
+        durationOption });
     parser.process(app);
 
     const int connections = qBound(1, parser.value(connectionsOption).toInt(), 5000);
@@ -203,9 +208,11 @@ int main(int argc, char *argv[])
     QProcess server;
     QByteArray secret = parser.value(secretOption).toUtf8();
     QUrl url(parser.value(urlOption));
+    QString database = parser.value(databaseOption);
     qint64 serverPid = parser.value(pidOption).toLongLong();
     if (parser.isSet(serverOption)) {
         secret = QByteArray::number(QRandomGenerator::system()->generate64(), 16).repeated(4);
+        database = dataDir.filePath(QStringLiteral("server.db"));
         const quint16 port = freeLoopbackPort();
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("LUMIVALE_JWT_SECRET"), QString::fromLatin1(secret));
@@ -216,7 +223,8 @@ int main(int argc, char *argv[])
         server.setStandardErrorFile(dataDir.filePath(QStringLiteral("server.log")), QIODevice::Append);
         server.start(parser.value(serverOption),
             { QStringLiteral("--listen"), QStringLiteral("127.0.0.1"), QStringLiteral("--port"),
-                QString::number(port), QStringLiteral("--data-dir"), dataDir.path() });
+                QString::number(port), QStringLiteral("--data-dir"), dataDir.path(),
+                QStringLiteral("--database"), database });
         if (!server.waitForStarted()) {
             std::fprintf(stderr, "cannot start %s\n", qPrintable(parser.value(serverOption)));
             return 2;
@@ -231,12 +239,36 @@ int main(int argc, char *argv[])
         url = QUrl(QStringLiteral("ws://127.0.0.1:%1/ws").arg(port));
         QThread::msleep(1500);
     }
-    if (!url.isValid() || !isLoopback(url) || secret.size() < 32) {
-        std::fprintf(stderr, "give --server, or --url on a loopback address with --jwt-secret (32+ bytes)\n");
+    if (!url.isValid() || !isLoopback(url) || secret.size() < 32 || database.isEmpty()) {
+        std::fprintf(stderr,
+            "give --server, or --url on a loopback address with --jwt-secret (32+ bytes) and --database\n");
         return 2;
     }
 
+    // The server accepts tokens only for accounts it has: one per socket.
     const lumivale::server::TokenService tokens(secret);
+    QStringList socketTokens;
+    {
+        lumivale::server::Database db;
+        if (!db.open(database).ok()
+            || !lumivale::server::SchemaMigrator(db).migrate(lumivale::server::serverSchema()).ok()) {
+            std::fprintf(stderr, "cannot open the database %s\n", qPrintable(database));
+            return 2;
+        }
+        lumivale::server::UserRepository users(db);
+        const QString run = QString::number(QRandomGenerator::system()->generate64(), 36);
+        for (int n = 0; n < connections; ++n) {
+            const auto user = users.create(
+                QStringLiteral("load-%1-%2@example.invalid").arg(run).arg(n), QStringLiteral("-"));
+            if (!user.ok()) {
+                std::fprintf(stderr, "cannot make the load's accounts: %s\n", qPrintable(user.error()));
+                return 2;
+            }
+            socketTokens.append(
+                tokens.issue(user.value().id, user.value().email, user.value().tokenGeneration));
+        }
+        db.close();
+    }
     const double idleMegabytes = residentMegabytes(serverPid);
     QElapsedTimer clock;
     clock.start();
@@ -255,9 +287,7 @@ int main(int argc, char *argv[])
             const int n = int(sockets.size());
             QUrl socketUrl = url;
             QUrlQuery query;
-            query.addQueryItem(QStringLiteral("token"),
-                tokens.issue(
-                    QStringLiteral("load-user-%1").arg(n), QStringLiteral("load%1@example.invalid").arg(n)));
+            query.addQueryItem(QStringLiteral("token"), socketTokens[n]);
             query.addQueryItem(QStringLiteral("language"), QStringLiteral("English"));
             socketUrl.setQuery(query);
             sockets.push_back(
