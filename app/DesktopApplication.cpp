@@ -16,6 +16,7 @@
 #include <QGuiApplication>
 #include <QQmlEngine>
 #include <QQuickWindow>
+#include <QSGRendererInterface>
 #include <QtQml/qqmlextensionplugin.h>
 
 #include <cstdio>
@@ -95,10 +96,21 @@ std::function<std::unique_ptr<audio::SpeechRecognizer>()> practiceRecognizer(Api
         [&api] { return practice::makeServiceRecognizer(std::make_unique<audio::MicrophoneCapture>(), api); };
 }
 
+// The HUD's flat panels need nothing that only OpenGL draws, and a Qt Quick
+// window costs about half the memory with the software scene graph (40 MB
+// against 88 MB through Mesa on machines without a GPU), and idles without
+// Mesa's render threads. QT_QUICK_BACKEND still picks another one.
+void useSoftwareSceneGraph()
+{
+    if (qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND"))
+        QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+}
+
 } // namespace
 
 int runDesktopApplication(QGuiApplication &app, const std::function<void(CommandInvoker &)> &onInterfaceReady)
 {
+    useSoftwareSceneGraph();
     std::unique_ptr<ClientSingletons> client;
     std::unique_ptr<realtime::LiveSessionFactory> liveSessions;
     std::unique_ptr<practice::PracticeDevices> practiceDevices;
