@@ -20,6 +20,7 @@
 #include "tests/support/TestMicrophone.h"
 
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QGuiApplication>
 #include <QJsonArray>
@@ -66,9 +67,30 @@ double percentile(QList<double> values, double share)
     return values.at(std::min(values.size() - 1, qsizetype(share * double(values.size()))));
 }
 
+// The waits run the event loop undisturbed: QTest's waits sleep in 10 ms
+// steps, which would add their own CPU to the idle figure and delay the
+// frames being timed.
+void runEventsFor(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
 bool waitFor(const std::function<bool()> &condition, int ms)
 {
-    return QTest::qWaitFor(condition, ms);
+    if (condition())
+        return true;
+    QEventLoop loop;
+    QTimer check;
+    check.callOnTimeout(&loop, [&] {
+        if (condition())
+            loop.quit();
+    });
+    check.start(50);
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+    return condition();
 }
 
 // The frames the window swaps, each with the length of the answer it shows.
@@ -119,7 +141,7 @@ void driveTheHud(Figures &figures, qsizetype answerLength)
     if (!waitFor([] { return shown([](QQuickItem *item) { return isA(item, "SessionCard"); }); }, 30000))
         return fail("no session list");
     // A screen that has just appeared may still be sizing the window.
-    QTest::qWait(1000);
+    runEventsFor(1000);
     click(shown([](QQuickItem *item) { return isA(item, "SessionCard"); }));
     const auto launch = [] {
         return shown([](QQuickItem *item) {
@@ -129,7 +151,7 @@ void driveTheHud(Figures &figures, qsizetype answerLength)
     };
     if (!waitFor([&] { return launch() != nullptr; }, 30000))
         return fail("no connect screen");
-    QTest::qWait(1000);
+    runEventsFor(1000);
     click(launch());
     const auto connected = [] {
         QQuickItem *text = named(QStringLiteral("connectionText"));
@@ -150,7 +172,7 @@ void driveTheHud(Figures &figures, qsizetype answerLength)
             },
             180000))
         return fail("the answer did not arrive whole");
-    QTest::qWait(500);
+    runEventsFor(500);
     figures.pssKb = pssKilobytes();
 
     for (qsizetype i = 1; i < probe.swaps.size(); ++i) {
@@ -160,12 +182,12 @@ void driveTheHud(Figures &figures, qsizetype answerLength)
 
     // Idle: the pointer away from the HUD, nothing said, the timer running.
     xdotool({ "mousemove", "5", "1075" });
-    QTest::qWait(5000);
+    runEventsFor(5000);
     const qsizetype framesBefore = probe.swaps.size();
     const double cpuBefore = processCpuSeconds();
     QElapsedTimer wall;
     wall.start();
-    QTest::qWait(figures.idleSeconds * 1000);
+    runEventsFor(figures.idleSeconds * 1000);
     figures.idleCoreShare = (processCpuSeconds() - cpuBefore) / (double(wall.nsecsElapsed()) / 1e9);
     figures.idleFrames = int(probe.swaps.size() - framesBefore);
 }

@@ -12,6 +12,9 @@ ButtonBase {
     property string chip
     property real iconSize: Theme.iconSizeSmall
     property real fontSize: 12
+    // A label whose width changes with its text (a ticking clock) reserves
+    // its widest width, so that a change redraws the label alone.
+    property real reservedTextWidth: 0
     // Qt.AlignLeft for menu rows; centred otherwise.
     property int contentAlignment: Qt.AlignHCenter
 
@@ -46,6 +49,8 @@ ButtonBase {
         Text {
             anchors.verticalCenter: parent.verticalCenter
             visible: control.text !== ""
+            width: Math.max(implicitWidth, control.reservedTextWidth)
+            horizontalAlignment: Text.AlignHCenter
             text: control.text
             color: control.tint
             font.family: Theme.fontFamily

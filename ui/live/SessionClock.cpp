@@ -21,4 +21,14 @@ QString SessionClock::text() const
     return HudRules::elapsedText(m_seconds);
 }
 
+QString SessionClock::widestText() const
+{
+    QString widest = text();
+    for (QChar &c : widest) {
+        if (c.isDigit())
+            c = QLatin1Char('0');
+    }
+    return widest;
+}
+
 } // namespace lumivale

@@ -13,11 +13,15 @@ class SessionClock : public QObject {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QString text READ text NOTIFY secondsChanged)
+    // The text with every digit a zero, the widest digit of the HUD's font: the
+    // timer reserves its width, so that a tick never moves the bar's controls.
+    Q_PROPERTY(QString widestText READ widestText NOTIFY secondsChanged)
 public:
     explicit SessionClock(QObject *parent = nullptr);
 
     int seconds() const { return m_seconds; }
     QString text() const;
+    QString widestText() const;
     Q_INVOKABLE qint64 elapsedMs() const { return m_since.elapsed(); }
 
 signals:

@@ -13,6 +13,15 @@ HudButton {
         id: sessionClock
     }
 
+    TextMetrics {
+        id: reserved
+        font.family: Theme.fontFamily
+        font.pixelSize: root.fontSize
+        font.weight: Font.DemiBold
+        text: sessionClock.widestText
+    }
+
+    reservedTextWidth: Math.ceil(reserved.advanceWidth)
     focusPolicy: Qt.NoFocus
     text: sessionClock.text
     tint: Theme.hudText
