@@ -1,7 +1,5 @@
 #include "client/audio/LevelAnalyser.h"
 
-#include <fftw3.h>
-
 #include <algorithm>
 #include <cmath>
 #include <numbers>
@@ -31,17 +29,6 @@ LevelAnalyser::LevelAnalyser()
         m_blackman[size_t(n)] = float(
             0.42 - 0.5 * std::cos(2 * std::numbers::pi * x) + 0.08 * std::cos(4 * std::numbers::pi * x));
     }
-    m_timeDomain = fftwf_alloc_real(fftSize);
-    auto *spectrum = fftwf_alloc_complex(fftSize / 2 + 1);
-    m_spectrum = spectrum;
-    m_plan = fftwf_plan_dft_r2c_1d(fftSize, m_timeDomain, spectrum, FFTW_ESTIMATE);
-}
-
-LevelAnalyser::~LevelAnalyser()
-{
-    fftwf_destroy_plan(m_plan);
-    fftwf_free(m_spectrum);
-    fftwf_free(m_timeDomain);
 }
 
 void LevelAnalyser::feed(Input input, std::span<const float> samples)
@@ -63,12 +50,11 @@ void LevelAnalyser::silence(Input input)
 double LevelAnalyser::measure()
 {
     for (int n = 0; n < fftSize; ++n)
-        m_timeDomain[n] = (m_microphone[size_t(n)] + m_meeting[size_t(n)]) * m_blackman[size_t(n)];
-    fftwf_execute(m_plan);
-    const auto *spectrum = static_cast<const fftwf_complex *>(m_spectrum);
+        m_timeDomain[size_t(n)] = (m_microphone[size_t(n)] + m_meeting[size_t(n)]) * m_blackman[size_t(n)];
+    const auto spectrum = m_spectrum.transform(m_timeDomain);
     double byteSum = 0;
     for (int k = 0; k < binCount; ++k) {
-        const double magnitude = std::hypot(spectrum[k][0], spectrum[k][1]) / fftSize;
+        const double magnitude = std::abs(spectrum[size_t(k)]) / fftSize;
         double &smoothed = m_smoothed[size_t(k)];
         smoothed = smoothing * smoothed + (1 - smoothing) * magnitude;
         if (!std::isfinite(smoothed))

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "client/audio/RealSpectrum.h"
+
 #include <array>
 #include <span>
-
-struct fftwf_plan_s;
 
 namespace lumivale::audio {
 
@@ -18,9 +18,6 @@ public:
     enum class Input { Microphone, Meeting };
 
     LevelAnalyser();
-    ~LevelAnalyser();
-    LevelAnalyser(const LevelAnalyser &) = delete;
-    LevelAnalyser &operator=(const LevelAnalyser &) = delete;
 
     // Keeps the newest fftSize samples of the given input.
     void feed(Input input, std::span<const float> samples);
@@ -36,9 +33,8 @@ private:
     Window m_meeting {};
     Window m_blackman {};
     std::array<double, binCount> m_smoothed {};
-    float *m_timeDomain = nullptr;
-    void *m_spectrum = nullptr;
-    fftwf_plan_s *m_plan = nullptr;
+    Window m_timeDomain {};
+    RealSpectrum m_spectrum { fftSize };
 };
 
 } // namespace lumivale::audio

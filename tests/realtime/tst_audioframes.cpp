@@ -1,6 +1,7 @@
 #include "client/audio/BlockSplitter.h"
 #include "client/audio/LevelAnalyser.h"
 #include "client/audio/LevelMeter.h"
+#include "client/audio/RealSpectrum.h"
 #include "client/audio/SampleConversion.h"
 
 #include <QElapsedTimer>
@@ -8,7 +9,9 @@
 #include <QTest>
 
 #include <cmath>
+#include <complex>
 #include <numbers>
+#include <random>
 
 using namespace lumivale::audio;
 
@@ -112,6 +115,43 @@ private slots:
         QCOMPARE(blocks.size(), 3);
         for (int b = 0; b < 3; ++b)
             QCOMPARE(blocks[b], stream.mid(b * blockSize, blockSize));
+    }
+
+    void spectrumMatchesTheDirectTransform_data()
+    {
+        QTest::addColumn<int>("size");
+        QTest::addColumn<QVector<float>>("samples");
+        QVector<float> impulse(8, 0.0f);
+        impulse[3] = 1.0f;
+        QTest::newRow("an impulse, 8 points") << 8 << impulse;
+        QTest::newRow("a ramp, 2 points") << 2 << ramp(2);
+        QTest::newRow("a sine between bins, 256 points") << 256 << sine(256, 1234.5, 0.7);
+        std::mt19937 generator(7);
+        std::uniform_real_distribution<float> noise(-1.0f, 1.0f);
+        QVector<float> random(256);
+        for (float &sample : random)
+            sample = noise(generator);
+        QTest::newRow("noise, 256 points") << 256 << random;
+    }
+
+    void spectrumMatchesTheDirectTransform()
+    {
+        QFETCH(int, size);
+        QFETCH(QVector<float>, samples);
+        RealSpectrum spectrum(size);
+        // Twice, as the transform reuses its buffers.
+        for (int pass = 0; pass < 2; ++pass) {
+            const auto bins = spectrum.transform(std::span<const float>(samples.constData(), size_t(size)));
+            QCOMPARE(int(bins.size()), size / 2 + 1);
+            for (int k = 0; k <= size / 2; ++k) {
+                std::complex<double> expected;
+                for (int n = 0; n < size; ++n)
+                    expected += double(samples[n]) * std::polar(1.0, -2 * std::numbers::pi * k * n / size);
+                const std::complex<double> got(bins[size_t(k)]);
+                QVERIFY2(std::abs(got - expected) < 1e-4 * (1 + std::abs(expected)),
+                    qPrintable(QStringLiteral("bin %1").arg(k)));
+            }
+        }
     }
 
     void analyserReadsSilenceAsZeroAndSpeechAsLevel()
