@@ -5,12 +5,17 @@
 // Prints:
 //   - the interval between swapped frames that changed the answer while it
 //     streamed (the panel refreshes at most every 35 ms);
+//   - token to screen: from each answer token's arrival on the session's
+//     socket to the swapped frame that first shows it, and from each refresh
+//     of the shown answer (at most one per 35 ms) to that frame;
 //   - PSS of the process once the answer is on screen;
 //   - the idle HUD (no speech, no tokens, the timer running) over a quiet
 //     period: frames swapped and the share of one core used.
 // Run it under the test environment: scripts/with-test-env.sh build/bin/bench_live_hud [idle seconds=60]
 
 #include "app/DesktopApplication.h"
+#include "client/realtime/RealAudioSession.h"
+#include "client/realtime/RealtimeConnection.h"
 #include "client/storage/AuthTokenStorage.h"
 #include "client/storage/KeychainSecretStore.h"
 #include "core/AppConfig.h"
@@ -93,18 +98,27 @@ bool waitFor(const std::function<bool()> &condition, int ms)
     return condition();
 }
 
-// The frames the window swaps, each with the length of the answer it shows.
+// The frames the window swaps, each with the length of the answer it shows,
+// and the answer's tokens as they arrive on the session's socket.
 class StreamProbe : public QObject {
 public:
     struct Swap {
         qint64 ns;
         qsizetype answerLength; // the answer's length in the frame
     };
+    // A token's arrival, or a refresh of the shown answer.
+    struct Token {
+        qint64 ns;
+        qsizetype answerLength; // the answer's length once it is added
+    };
 
-    StreamProbe(QQuickWindow *window, QObject *session)
+    StreamProbe(QQuickWindow *window, realtime::RealAudioSession *session)
         : m_session(session)
     {
         m_clock.start();
+        connect(session, &realtime::RealAudioSession::fullAnswerChanged, this, [this] {
+            refreshes.append({ m_clock.nsecsElapsed(), shownLength() });
+        });
         connect(
             window, &QQuickWindow::beforeSynchronizing, this, [this] { m_synchronised = shownLength(); },
             Qt::DirectConnection);
@@ -114,20 +128,51 @@ public:
                 swaps.append({ m_clock.nsecsElapsed(), m_synchronised });
             },
             Qt::DirectConnection);
+        // Connected after the session's own handler, so the arrival is taken
+        // once the session has the token: the cost of parsing it is not counted.
+        connect(session->findChild<realtime::RealtimeConnection *>(),
+            &realtime::RealtimeConnection::textReceived, this, [this](const QString &message) {
+                const QJsonObject object = QJsonDocument::fromJson(message.toUtf8()).object();
+                if (object.value(QLatin1String("type")).toString() != QLatin1String("llm_token"))
+                    return;
+                m_received += object.value(QLatin1String("token")).toString().size();
+                tokens.append({ m_clock.nsecsElapsed(), m_received });
+            });
     }
 
-    qsizetype shownLength() const { return m_session->property("fullAnswer").toString().size(); }
+    qsizetype shownLength() const { return m_session->fullAnswer().size(); }
+
+    // For each token (or refresh), from its arrival to the first swapped frame showing it.
+    QList<double> toScreenMs(const QList<Token> &arrivals) const
+    {
+        QList<double> latencies;
+        qsizetype swap = 0;
+        for (const Token &token : arrivals) {
+            while (swap < swaps.size()
+                && (swaps[swap].ns < token.ns || swaps[swap].answerLength < token.answerLength))
+                ++swap;
+            if (swap == swaps.size())
+                break;
+            latencies.append(double(swaps[swap].ns - token.ns) / 1e6);
+        }
+        return latencies;
+    }
 
     QList<Swap> swaps;
+    QList<Token> tokens;
+    QList<Token> refreshes;
 
 private:
-    QObject *m_session;
+    realtime::RealAudioSession *m_session;
     QElapsedTimer m_clock;
     qsizetype m_synchronised = 0;
+    qsizetype m_received = 0;
 };
 
 struct Figures {
     QList<double> frameIntervalMs;
+    QList<double> tokenToScreenMs;
+    QList<double> refreshToScreenMs;
     qint64 pssKb = -1;
     int idleFrames = -1;
     double idleCoreShare = -1;
@@ -160,7 +205,7 @@ void driveTheHud(Figures &figures, qsizetype answerLength)
     if (!waitFor(connected, 30000))
         return fail("the live HUD did not connect");
     QQuickItem *hud = shown([](QQuickItem *item) { return isA(item, "LiveHud"); });
-    QObject *session = hud->property("session").value<QObject *>();
+    auto *session = hud->property("session").value<realtime::RealAudioSession *>();
     StreamProbe probe(window(), session);
 
     TestMicrophone microphone;
@@ -175,6 +220,8 @@ void driveTheHud(Figures &figures, qsizetype answerLength)
     runEventsFor(500);
     figures.pssKb = pssKilobytes();
 
+    figures.tokenToScreenMs = probe.toScreenMs(probe.tokens);
+    figures.refreshToScreenMs = probe.toScreenMs(probe.refreshes);
     for (qsizetype i = 1; i < probe.swaps.size(); ++i) {
         if (probe.swaps[i].answerLength != probe.swaps[i - 1].answerLength)
             figures.frameIntervalMs.append(double(probe.swaps[i].ns - probe.swaps[i - 1].ns) / 1e6);
@@ -262,6 +309,12 @@ int main(int argc, char **argv)
     }
     std::printf("Interval between frames that changed the answer: median %.1f ms\n",
         percentile(figures.frameIntervalMs, 0.5));
+    std::printf("Token to screen over %lld tokens: median %.1f ms, 99th percentile %.1f ms\n",
+        static_cast<long long>(figures.tokenToScreenMs.size()), percentile(figures.tokenToScreenMs, 0.5),
+        percentile(figures.tokenToScreenMs, 0.99));
+    std::printf("Refresh to screen over %lld refreshes: median %.1f ms, 99th percentile %.1f ms\n",
+        static_cast<long long>(figures.refreshToScreenMs.size()), percentile(figures.refreshToScreenMs, 0.5),
+        percentile(figures.refreshToScreenMs, 0.99));
     std::printf("PSS after the answer: %lld kB (%.1f MB)\n", static_cast<long long>(figures.pssKb),
         double(figures.pssKb) / 1024.0);
     std::printf("Idle for %d s: %d frames, %.3f %% of one core\n", figures.idleSeconds, figures.idleFrames,

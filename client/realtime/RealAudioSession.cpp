@@ -33,6 +33,7 @@ RealAudioSession::RealAudioSession(Settings settings, Services services, QObject
     : QObject(parent)
     , m_settings(std::move(settings))
     , m_services(std::move(services))
+    , m_connection(this)
     , m_audio(m_services.audio,
           { [this] { return m_connection.isOpen(); },
               [this](const QByteArray &frame) { m_connection.sendBinary(frame); } })
