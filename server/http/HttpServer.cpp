@@ -295,6 +295,10 @@ void HttpServer::refuse(HttpConnection *connection, quint64 slot, int status, co
 void HttpServer::upgrade(QTcpSocket *socket)
 {
     socket->setParent(this);
+    // The WebSocket reader waits for a whole frame in the socket's buffer, so
+    // the HTTP side's read-ahead bound would stall every frame larger than it
+    // (a screen capture) for ever. It bounds messages itself.
+    socket->setReadBufferSize(0);
     m_webSockets.handleConnection(socket);
 }
 

@@ -1,7 +1,8 @@
 // The desktop program's live HUD in this process, on the two-monitor test
 // display, against the real lumivale-server replaying scripted providers: a
 // sign-in link, a session opened from the list, speech into the test
-// microphone heard, detected and answered, a typed question answered,
+// microphone heard, detected and answered, a typed question answered, the
+// screen read and answered,
 // click-through, and End saving the session to the portal, also when the portal is
 // down at that moment. What the HUD shows is read back from its QML tree;
 // clicks and typing are the X server's own (xdotool).
@@ -37,6 +38,7 @@ constexpr int Retried = 45000;
 
 const QString HeardQuestion = QStringLiteral("Tell me about a flaky build you fixed?");
 const QString TypedQuestion = QStringLiteral("How would you cache the results?");
+const QString ScreenProblem = QStringLiteral("Reverse a linked list.");
 
 void xsetroot(const QString &colour)
 {
@@ -236,6 +238,18 @@ class E2eLiveHudTest : public QObject {
             QStringList({ "numbered 1: Key by the request.", "bullet: Expire after b{ten minutes}." }));
     }
 
+    // The whole desktop goes to the service, which reads the problem off it.
+    void aScreenReadIsAnswered()
+    {
+        QVERIFY(click(named(QStringLiteral("screenshotButton"))));
+        QTRY_VERIFY_WITH_TIMEOUT(
+            shownAnswer().join(u'\n').contains(QLatin1String("Walk the list once")), Answered);
+        QTRY_VERIFY_WITH_TIMEOUT(answerFinished(), Answered);
+        QCOMPARE(shownQuestion(), ScreenProblem);
+        // The capture's toast lies over the bar's middle until it times out.
+        QTRY_VERIFY_WITH_TIMEOUT(named(QStringLiteral("toast")) == nullptr, Shown);
+    }
+
     // Click-through lets the pointer through everywhere but its own button,
     // which turns it off again.
     void clickThroughLeavesOnlyItsButton()
@@ -273,7 +287,7 @@ class E2eLiveHudTest : public QObject {
         QStringList suggested;
         for (const QJsonValue &suggestion : saved.value("ai_suggestions").toArray())
             suggested.append(suggestion[QLatin1String("question")].toString());
-        QCOMPARE(suggested, QStringList({ HeardQuestion, TypedQuestion }));
+        QCOMPARE(suggested, QStringList({ HeardQuestion, TypedQuestion, ScreenProblem }));
         QCOMPARE(saved.value("notes").toString(), "Summary: the candidate explained the flaky build.");
     }
 
@@ -316,8 +330,9 @@ class E2eLiveHudTest : public QObject {
     {
         const QList<void (E2eLiveHudTest::*)()> steps { &E2eLiveHudTest::signInThroughALink,
             &E2eLiveHudTest::openGlobex, &E2eLiveHudTest::speechIsHeardAndItsQuestionAnswered,
-            &E2eLiveHudTest::aTypedQuestionIsAnswered, &E2eLiveHudTest::clickThroughLeavesOnlyItsButton,
-            &E2eLiveHudTest::endSavesTheSession, &E2eLiveHudTest::endWhileThePortalIsDownSavesOnceItIsBack };
+            &E2eLiveHudTest::aTypedQuestionIsAnswered, &E2eLiveHudTest::aScreenReadIsAnswered,
+            &E2eLiveHudTest::clickThroughLeavesOnlyItsButton, &E2eLiveHudTest::endSavesTheSession,
+            &E2eLiveHudTest::endWhileThePortalIsDownSavesOnceItIsBack };
         for (const auto step : steps) {
             (this->*step)();
             if (QTest::currentTestFailed())

@@ -35,7 +35,8 @@ const QByteArray kSecret = QUuid::createUuid().toByteArray(QUuid::Id128).repeate
 
 const QByteArray kFixture = R"({
   "language_model": { "rules": [
-    { "match": "why", "system": "Globex", "answer": "Because Globex ships every day." }
+    { "match": "why", "system": "Globex", "answer": "Because Globex ships every day." },
+    { "match": "coding problem", "image": true, "answer": "PROBLEM: Reverse a linked list.\nWalk the list once." }
   ] }
 })";
 
@@ -274,6 +275,25 @@ private slots:
         QVERIFY2(!m_log.contains("\n[Lumivale Server] forged"), m_log.constData());
         QVERIFY2(!m_log.contains(token.toUtf8()), "the bearer token appeared in the server's log");
         QVERIFY(!m_log.contains(kSecret));
+    }
+
+    // A capture of a whole desktop is one frame larger than the HTTP side's
+    // read-ahead; the socket must still read it whole once upgraded.
+    void aDesktopCaptureIsReadThroughTheServer()
+    {
+        m_log.clear();
+        const QString database = m_dir.filePath(QStringLiteral("capture.db"));
+        seed(database);
+        startServer(database);
+        const QString token = TokenService(kSecret).issue(m_userId, {});
+        RealtimeTestClient client(socketUrl(token, m_openSession));
+        QVERIFY(client.waitConnected());
+        const QByteArray jpeg = QByteArray("\xff\xd8\xff\xe0", 4) + QByteArray(300 * 1024, 'j');
+        client.send(
+            lumivale::protocol::ReadScreen { QString::fromLatin1(jpeg.toBase64()), QStringLiteral("Go") });
+        QVERIFY(client.waitFor(QStringLiteral("llm_end"), 1, 15000));
+        QCOMPARE(client.answer(), QStringLiteral("Walk the list once."));
+        stopServer();
     }
 
     // The configured bound on one account's sockets: one more closes the
