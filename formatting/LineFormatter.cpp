@@ -1,7 +1,5 @@
 #include "formatting/LineFormatter.h"
 
-#include "formatting/InlineFormatter.h"
-
 #include <QLatin1String>
 
 namespace lumivale::formatting {
@@ -113,13 +111,31 @@ std::optional<LineHead> heading(QStringView line)
     return head(BlockKind::Heading, text, spoken ? Tone::Amber : Tone::Plain);
 }
 
-} // namespace
-
-std::optional<LineHead> lineHead(QStringView line)
+// Whether the rules have read everything that decided this head. Each rule decides within
+// the first 16 characters ("**Recommendation") except over two unbounded runs: a number's
+// digits, and a heading's words, which may yet say "say this".
+bool isFinal(QStringView line, const LineHead &head)
 {
-    line = line.trimmed();
-    if (line.isEmpty())
-        return std::nullopt;
+    constexpr qsizetype decidingLength = 16;
+    if (line.size() < decidingLength || head.text.isEmpty())
+        return false;
+    switch (head.kind) {
+    case BlockKind::Heading:
+        return head.tone == Tone::Amber;
+    case BlockKind::Paragraph: {
+        // "2024" stays a paragraph only once something other than ". " follows its digits.
+        qsizetype digits = 0;
+        while (digits < line.size() && line[digits] >= u'0' && line[digits] <= u'9')
+            ++digits;
+        return digits + 1 < line.size();
+    }
+    default:
+        return true;
+    }
+}
+
+std::optional<LineHead> headOf(QStringView line)
+{
     for (const auto rule : { starCard, numberedLine, bulletLine, heading }) {
         if (auto found = rule(line))
             return found;
@@ -127,14 +143,16 @@ std::optional<LineHead> lineHead(QStringView line)
     return head(BlockKind::Paragraph, line);
 }
 
-Block lineBlock(LineHead head, InlineProgress *progress)
+} // namespace
+
+std::optional<LineHead> lineHead(QStringView line)
 {
-    Block block;
-    block.kind = head.kind;
-    block.tone = head.tone;
-    block.label = std::move(head.label);
-    block.spans = formatInline(head.text, progress);
-    return block;
+    line = line.trimmed();
+    if (line.isEmpty())
+        return std::nullopt;
+    std::optional<LineHead> found = headOf(line);
+    found->final = isFinal(line, *found);
+    return found;
 }
 
 } // namespace lumivale::formatting

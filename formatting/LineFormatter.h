@@ -1,7 +1,6 @@
 #pragma once
 
 #include "formatting/AnswerBlock.h"
-#include "formatting/InlineFormatter.h"
 
 #include <QStringView>
 #include <optional>
@@ -15,12 +14,12 @@ struct LineHead {
     Tone tone = Tone::Plain;
     QString label;
     QStringView text;
+    // No text appended to the line can change the kind, tone, label or where the text
+    // starts: a streamed line needs its head found only until then.
+    bool final = false;
 };
 
 // None for a blank line.
 std::optional<LineHead> lineHead(QStringView line);
-
-// The block of a line with this head; `progress` as for formatInline().
-Block lineBlock(LineHead head, InlineProgress *progress = nullptr);
 
 } // namespace lumivale::formatting
