@@ -1,6 +1,7 @@
 #include "formatting/AnswerFormatter.h"
 
 #include "formatting/LineFormatter.h"
+#include "formatting/StreamText.h"
 
 namespace lumivale::formatting {
 
@@ -53,7 +54,7 @@ qsizetype AnswerFormatter::append(QStringView more)
     m_changedFrom = m_blocks.size();
     if (more.isEmpty())
         return m_changedFrom;
-    m_text.append(more);
+    appendText(m_text, more);
     while (m_inFence ? closeFence() : finishLine()) { }
     updateTail();
     return qMin(m_changedFrom, m_blocks.size());
@@ -61,7 +62,7 @@ qsizetype AnswerFormatter::append(QStringView more)
 
 bool AnswerFormatter::finishLine()
 {
-    const qsizetype lineEnd = m_text.indexOf(u'\n', m_searchFrom);
+    const qsizetype lineEnd = indexOfChar(m_text, u'\n', m_searchFrom);
     if (lineEnd < 0) {
         m_searchFrom = m_text.size();
         return false;
@@ -89,7 +90,10 @@ void AnswerFormatter::updateLine(qsizetype end)
         qsizetype textEnd = end;
         while (m_text[textEnd - 1].isSpace())
             --textEnd;
-        updateLineText(QStringView(m_text).sliced(m_inlineStart, textEnd - m_inlineStart));
+        const QStringView text = QStringView(m_text).sliced(m_inlineStart, textEnd - m_inlineStart);
+        updateHeadingTone(text);
+        m_textLength = text.size();
+        updateLineText(text);
         return;
     }
     std::optional<LineHead> head = lineHead(QStringView(m_text).sliced(m_parsed, end - m_parsed));
@@ -113,12 +117,26 @@ void AnswerFormatter::updateLine(qsizetype end)
         changed(m_blocks.size() - 1);
     }
     m_headFinal = head->final;
+    m_textLength = head->text.size();
     const qsizetype inlineStart = head->text.data() - m_text.constData();
     if (inlineStart != m_inlineStart) {
         m_inlineStart = inlineStart;
         m_inline = {};
     }
     updateLineText(head->text);
+}
+
+// A plain heading turns amber once it says "spoken" or "say this"; only a match that ends in
+// what was appended since the last pass can be new.
+void AnswerFormatter::updateHeadingTone(QStringView text)
+{
+    Block &block = m_blocks.last();
+    if (block.kind != BlockKind::Heading || block.tone != Tone::Plain)
+        return;
+    if (asksToBeSpoken(text.sliced(qMax(0, m_textLength - (spokenWordsLength - 1))))) {
+        block.tone = Tone::Amber;
+        changed(m_blocks.size() - 1);
+    }
 }
 
 void AnswerFormatter::updateLineText(QStringView text)
@@ -166,7 +184,7 @@ void AnswerFormatter::updateTail()
     const QStringView added = QStringView(m_text).sliced(m_parsed + code.size());
     if (added.isEmpty())
         return;
-    code.append(added);
+    appendText(code, added);
     changed(m_blocks.size() - 1);
 }
 

@@ -33,6 +33,7 @@ public:
 private:
     bool finishLine();
     void updateLine(qsizetype end);
+    void updateHeadingTone(QStringView text);
     void updateLineText(QStringView text);
     bool closeFence();
     void openFence(qsizetype fenceStart, qsizetype lineEnd);
@@ -53,7 +54,8 @@ private:
     qsizetype m_inlineStart = -1;
     InlineStream m_inline;
     bool m_headFinal = false; // the open line's kind, tone, label and text start are settled
-    qsizetype m_lineEnd = 0; // where the open line's text ended at the last pass
+    qsizetype m_lineEnd = 0; // where the open line ended at the last pass
+    qsizetype m_textLength = 0; // the length of its inline text then
     qsizetype m_changedFrom = 0;
 };
 

@@ -1,5 +1,7 @@
 #include "formatting/InlineFormatter.h"
 
+#include "formatting/StreamText.h"
+
 #include <algorithm>
 
 namespace lumivale::formatting {
@@ -60,9 +62,9 @@ bool appendPlainText(QString &plain, QStringView text)
 {
     const qsizetype sizeBefore = plain.size();
     for (qsizetype at = 0; at < text.size();) {
-        const qsizetype star = text.indexOf(u'*', at);
+        const qsizetype star = indexOfChar(text, u'*', at);
         const qsizetype end = star < 0 ? text.size() : star;
-        plain.append(text.sliced(at, end - at));
+        appendText(plain, text.sliced(at, end - at));
         at = end + 1;
     }
     return plain.size() > sizeBefore;
@@ -85,18 +87,41 @@ QList<Span> formatInline(QStringView text)
     return spans;
 }
 
+// Whether the text since the last pass only adds characters that can neither open nor close a
+// span to a line that ends in plain text: the usual token. The settled point stays where it
+// is, which is always safe; the next pass that meets "*" or "`" rescans from there.
+bool InlineStream::extendsPlainOnly(QStringView text, const QList<Span> &spans) const
+{
+    if (m_trailingPlainStart != m_plainStart || spans.size() != m_settledSpans + 1
+        || text.size() <= m_trailingEnd)
+        return false;
+    for (const QChar c : text.sliced(m_trailingEnd)) {
+        if (c == u'*' || c == u'`')
+            return false;
+    }
+    return true;
+}
+
 bool InlineStream::update(QStringView text, QList<Span> &spans)
 {
     // Whatever is appended, the characters before this index keep their meaning; the two
     // after it may yet become (or stop being) a trailing "**".
     const qsizetype seen = text.size();
     const qsizetype settledEnd = seen - 2;
+    // The same length is the same text: a line break or blanks only were appended.
+    if (seen == m_seen && seen > 0)
+        return false;
     if (seen < m_seen) {
         m_settledSpans = m_plainStart = m_at = 0;
         m_trailingPlainStart = -1;
     }
     m_seen = seen;
-    if (text.endsWith(u"**"))
+    if (extendsPlainOnly(text, spans)) {
+        appendText(spans.last().text, text.sliced(m_trailingEnd));
+        m_trailingEnd = seen;
+        return true;
+    }
+    if (seen >= 2 && text[seen - 1] == u'*' && text[seen - 2] == u'*')
         text.chop(2);
 
     m_fresh.clear();

@@ -22,6 +22,8 @@ public:
     bool update(QStringView text, QList<Span> &spans);
 
 private:
+    bool extendsPlainOnly(QStringView text, const QList<Span> &spans) const;
+
     qsizetype m_settledSpans = 0;
     qsizetype m_plainStart = 0; // where the plain text running up to m_at began
     qsizetype m_at = 0;

@@ -106,32 +106,24 @@ std::optional<LineHead> heading(QStringView line)
     while (textStart < line.size() && line[textStart] == u'#')
         ++textStart;
     const QStringView text = line.sliced(skipSpaces(line, textStart));
-    const bool spoken
-        = text.contains(u"spoken", Qt::CaseInsensitive) || text.contains(u"say this", Qt::CaseInsensitive);
-    return head(BlockKind::Heading, text, spoken ? Tone::Amber : Tone::Plain);
+    return head(BlockKind::Heading, text, asksToBeSpoken(text) ? Tone::Amber : Tone::Plain);
 }
 
-// Whether the rules have read everything that decided this head. Each rule decides within
-// the first 16 characters ("**Recommendation") except over two unbounded runs: a number's
-// digits, and a heading's words, which may yet say "say this".
+// Whether the rules have read everything that decided this head. A line of another kind is
+// decided by the characters up to its text; a paragraph only once no card word can still
+// begin it (the first 16 characters: "**Recommendation") and its digits, if any, are not
+// followed by ". ". A heading's tone is not covered: it may yet say "say this".
 bool isFinal(QStringView line, const LineHead &head)
 {
-    constexpr qsizetype decidingLength = 16;
-    if (line.size() < decidingLength || head.text.isEmpty())
+    if (head.text.isEmpty())
         return false;
-    switch (head.kind) {
-    case BlockKind::Heading:
-        return head.tone == Tone::Amber;
-    case BlockKind::Paragraph: {
-        // "2024" stays a paragraph only once something other than ". " follows its digits.
-        qsizetype digits = 0;
-        while (digits < line.size() && line[digits] >= u'0' && line[digits] <= u'9')
-            ++digits;
-        return digits + 1 < line.size();
-    }
-    default:
+    if (head.kind != BlockKind::Paragraph)
         return true;
-    }
+    constexpr qsizetype decidingLength = 16;
+    qsizetype digits = 0;
+    while (digits < line.size() && line[digits] >= u'0' && line[digits] <= u'9')
+        ++digits;
+    return line.size() >= decidingLength && digits + 1 < line.size();
 }
 
 std::optional<LineHead> headOf(QStringView line)
@@ -144,6 +136,11 @@ std::optional<LineHead> headOf(QStringView line)
 }
 
 } // namespace
+
+bool asksToBeSpoken(QStringView text)
+{
+    return text.contains(u"spoken", Qt::CaseInsensitive) || text.contains(u"say this", Qt::CaseInsensitive);
+}
 
 std::optional<LineHead> lineHead(QStringView line)
 {

@@ -14,10 +14,16 @@ struct LineHead {
     Tone tone = Tone::Plain;
     QString label;
     QStringView text;
-    // No text appended to the line can change the kind, tone, label or where the text
-    // starts: a streamed line needs its head found only until then.
+    // No text appended to the line can change the kind, label or where the text starts,
+    // nor the tone but a plain heading's (asksToBeSpoken): a streamed line needs its head
+    // found only until then.
     bool final = false;
 };
+
+// Whether a heading's text asks to be said aloud ("spoken" or "say this", in any case),
+// which makes it amber. A match is never longer than spokenWordsLength characters.
+bool asksToBeSpoken(QStringView text);
+inline constexpr qsizetype spokenWordsLength = 8;
 
 // None for a blank line.
 std::optional<LineHead> lineHead(QStringView line);
