@@ -53,7 +53,7 @@ private:
     // inline formatting where the last pass settled.
     qsizetype m_inlineStart = -1;
     InlineStream m_inline;
-    bool m_headFinal = false; // the open line's kind, tone, label and text start are settled
+    bool m_headFinal = false; // the open line's head is settled (LineHead::final)
     qsizetype m_lineEnd = 0; // where the open line ended at the last pass
     qsizetype m_textLength = 0; // the length of its inline text then
     qsizetype m_changedFrom = 0;

@@ -80,13 +80,6 @@ void appendPlain(QList<Span> &spans, QStringView text)
 
 } // namespace
 
-QList<Span> formatInline(QStringView text)
-{
-    QList<Span> spans;
-    InlineStream().update(text, spans);
-    return spans;
-}
-
 // Whether the text since the last pass only adds characters that can neither open nor close a
 // span to a line that ends in plain text: the usual token. The settled point stays where it
 // is, which is always safe; the next pass that meets "*" or "`" rescans from there.

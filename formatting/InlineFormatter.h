@@ -6,14 +6,12 @@
 
 namespace lumivale::formatting {
 
-// Bold ("**x**"), inline code ("`x`") and emphasis ("*x*") spans of one line's text.
-// A line ending in "**" loses those two characters first, because a model that streams a
-// bold span would otherwise flash its opening asterisks; stray "*" never reach the screen.
-QList<Span> formatInline(QStringView text);
-
-// The inline formatting of a line that grows at its end. The spans that nothing appended
-// can change any more are kept; each pass scans only what follows them and edits the rest
-// of the list in place, so a refresh costs what it adds, not the length of the line.
+// Bold ("**x**"), inline code ("`x`") and emphasis ("*x*") spans of one line's text, as the
+// line grows at its end. A line ending in "**" loses those two characters first, because a
+// model that streams a bold span would otherwise flash its opening asterisks; stray "*" never
+// reach the screen. The spans that nothing appended can change any more are kept; each pass
+// scans only what follows them and edits the rest of the list in place, so a refresh costs
+// what it adds, not the length of the line.
 class InlineStream {
 public:
     // `spans` must hold what the previous call left in it (or nothing, on the first call),
