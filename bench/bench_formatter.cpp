@@ -9,28 +9,50 @@
 using namespace lumivale::formatting;
 
 // A 4,000-token answer (STAR cards, lists, headings, two code fences) streamed the way
-// the live session refreshes the answer panel.
+// the live session refreshes the answer panel. Goals: one refresh at 4,000 tokens costs at
+// most twice one at 400, and the whole answer streamed one token per refresh at most three
+// times one full parse (wholeParse).
+//
+// The panel is handed the whole answer at every refresh (AnswerPanelState::setAnswer, then
+// AnswerBlockModel::setText), and the model passes the formatter a view of the new tail of
+// that text: the model* lines measure that path, the formatter* and streamed* lines the
+// formatter alone. Pieces are views into one answer text, as the model's are.
 namespace {
 
-const QStringList &answerTokens()
+const QString &answerText()
 {
-    static const QStringList tokens = answer_fixtures::splitIntoTokens(
-        answer_fixtures::read(QStringLiteral("migration-and-rate-limiter.md")));
-    return tokens;
+    static const QString text = answer_fixtures::read(QStringLiteral("migration-and-rate-limiter.md"));
+    return text;
 }
 
-QStringList chunksOf(qsizetype tokensPerChunk)
+// Where each token of the answer ends.
+const QList<qsizetype> &tokenEnds()
 {
-    QStringList chunks;
-    const QStringList &tokens = answerTokens();
-    for (qsizetype i = 0; i < tokens.size(); i += tokensPerChunk)
-        chunks.append(tokens.mid(i, tokensPerChunk).join(QString()));
+    static const QList<qsizetype> ends = [] {
+        QList<qsizetype> ends;
+        qsizetype end = 0;
+        for (const QString &token : answer_fixtures::splitIntoTokens(answerText()))
+            ends.append(end += token.size());
+        return ends;
+    }();
+    return ends;
+}
+
+// The answer's length after each refresh of `tokensPerChunk` tokens.
+QList<qsizetype> chunkEnds(qsizetype tokensPerChunk)
+{
+    const QList<qsizetype> &ends = tokenEnds();
+    QList<qsizetype> chunks;
+    for (qsizetype i = tokensPerChunk - 1; i < ends.size(); i += tokensPerChunk)
+        chunks.append(ends[i]);
+    if (chunks.isEmpty() || chunks.last() != ends.last())
+        chunks.append(ends.last());
     return chunks;
 }
 
-QString firstTokens(qsizetype count)
+QStringView piece(qsizetype from, qsizetype to)
 {
-    return answerTokens().first(count).join(QString());
+    return QStringView(answerText()).sliced(from, to - from);
 }
 
 // One refresh when the answer has reached range(0) tokens and one more token arrives:
@@ -45,15 +67,13 @@ void atRefreshPoints(benchmark::internal::Benchmark *run)
 
 void formatterRefreshAt(benchmark::State &state)
 {
-    const qsizetype end = state.range(0);
-    const QString before = firstTokens(end - refreshWindow);
-    const QStringList window = answerTokens().mid(end - refreshWindow, refreshWindow);
+    const QList<qsizetype> ends = tokenEnds().mid(state.range(0) - refreshWindow - 1, refreshWindow + 1);
     for (auto _ : state) {
         AnswerFormatter formatter;
-        formatter.append(before);
+        formatter.append(piece(0, ends.first()));
         const double start = threadCpuSeconds();
-        for (const QString &token : window)
-            formatter.append(token);
+        for (qsizetype i = 1; i < ends.size(); ++i)
+            formatter.append(piece(ends[i - 1], ends[i]));
         benchmark::DoNotOptimize(formatter.blocks().constData());
         state.SetIterationTime((threadCpuSeconds() - start) / refreshWindow);
     }
@@ -64,17 +84,16 @@ BENCHMARK(formatterRefreshAt)->Apply(atRefreshPoints);
 // set, found to extend the previous one, and the changed rows are signalled.
 void modelRefreshAt(benchmark::State &state)
 {
-    const qsizetype end = state.range(0);
-    const QString before = firstTokens(end - refreshWindow);
+    const QList<qsizetype> ends = tokenEnds().mid(state.range(0) - refreshWindow - 1, refreshWindow + 1);
     QStringList texts;
-    for (qsizetype count = end - refreshWindow + 1; count <= end; ++count)
-        texts.append(firstTokens(count));
+    for (const qsizetype end : ends)
+        texts.append(piece(0, end).toString());
     for (auto _ : state) {
         AnswerBlockModel model;
-        model.setText(before);
+        model.setText(texts.first());
         const double start = threadCpuSeconds();
-        for (const QString &text : texts)
-            model.setText(text);
+        for (qsizetype i = 1; i < texts.size(); ++i)
+            model.setText(texts[i]);
         state.SetIterationTime((threadCpuSeconds() - start) / refreshWindow);
     }
 }
@@ -82,9 +101,8 @@ BENCHMARK(modelRefreshAt)->Apply(atRefreshPoints);
 
 void wholeParse(benchmark::State &state)
 {
-    const QString text = firstTokens(answerTokens().size());
     for (auto _ : state)
-        benchmark::DoNotOptimize(AnswerFormatter::format(text).constData());
+        benchmark::DoNotOptimize(AnswerFormatter::format(answerText()).constData());
 }
 BENCHMARK(wholeParse)->Unit(benchmark::kMicrosecond);
 
@@ -92,25 +110,35 @@ BENCHMARK(wholeParse)->Unit(benchmark::kMicrosecond);
 // case, 4 about one 35 ms refresh of a fast model.
 void streamedByChunks(benchmark::State &state)
 {
-    const QStringList chunks = chunksOf(state.range(0));
+    const QList<qsizetype> ends = chunkEnds(state.range(0));
     for (auto _ : state) {
         AnswerFormatter formatter;
-        for (const QString &chunk : chunks)
-            formatter.append(chunk);
+        qsizetype from = 0;
+        for (const qsizetype end : ends) {
+            formatter.append(piece(from, end));
+            from = end;
+        }
         benchmark::DoNotOptimize(formatter.blocks().constData());
     }
-    state.counters["refreshes"] = double(chunks.size());
+    state.counters["refreshes"] = double(ends.size());
 }
 BENCHMARK(streamedByChunks)->Arg(1)->Arg(4)->Arg(16)->Unit(benchmark::kMicrosecond);
 
+// The same through the model. Each refresh hands it the whole answer, which it must check
+// still begins with the text it has: a comparison as long as the answer, so this path grows
+// with the square of the answer's length however cheap the formatting is.
 void modelStreamedByChunks(benchmark::State &state)
 {
-    const QStringList chunks = chunksOf(state.range(0));
+    const QList<qsizetype> ends = chunkEnds(state.range(0));
     for (auto _ : state) {
         AnswerBlockModel model;
         QString text;
-        for (const QString &chunk : chunks)
-            model.setText(text += chunk);
+        qsizetype from = 0;
+        for (const qsizetype end : ends) {
+            text.append(piece(from, end));
+            model.setText(text);
+            from = end;
+        }
     }
 }
 BENCHMARK(modelStreamedByChunks)->Arg(1)->Arg(4)->Arg(16)->Unit(benchmark::kMicrosecond);

@@ -1,6 +1,7 @@
 #include "formatting/AnswerFormatter.h"
 
 #include "formatting/LineFormatter.h"
+#include "formatting/StreamText.h"
 
 namespace lumivale::formatting {
 
@@ -48,44 +49,100 @@ void AnswerFormatter::clear()
     *this = {};
 }
 
-void AnswerFormatter::append(QStringView more)
+qsizetype AnswerFormatter::append(QStringView more)
 {
+    m_changedFrom = m_blocks.size();
     if (more.isEmpty())
-        return;
-    m_text.append(more);
-    // A line's tail is formatted afresh; an open fence's block only grows (updateTail).
-    if (!m_inFence && m_blocks.size() > m_finished)
-        m_blocks.removeLast();
+        return m_changedFrom;
+    appendText(m_text, more);
     while (m_inFence ? closeFence() : finishLine()) { }
     updateTail();
+    return qMin(m_changedFrom, m_blocks.size());
 }
 
 bool AnswerFormatter::finishLine()
 {
-    const qsizetype lineEnd = m_text.indexOf(u'\n', m_searchFrom);
+    const qsizetype lineEnd = indexOfChar(m_text, u'\n', m_searchFrom);
     if (lineEnd < 0) {
         m_searchFrom = m_text.size();
         return false;
     }
     const qsizetype fenceStart = openingFence(m_text, m_parsed, lineEnd);
-    finish(formatLineUpTo(fenceStart < 0 ? lineEnd : fenceStart));
+    updateLine(fenceStart < 0 ? lineEnd : fenceStart);
+    m_finished = m_blocks.size();
+    m_headFinal = false;
+    m_lineEnd = 0;
     if (fenceStart >= 0)
         openFence(fenceStart, lineEnd);
     m_parsed = m_searchFrom = lineEnd + 1;
     return true;
 }
 
-std::optional<Block> AnswerFormatter::formatLineUpTo(qsizetype end)
+// Brings the open line's block up to date with the line's text up to `end`. The block is
+// edited rather than rebuilt, and once the line's head is final only its text is looked at,
+// so that a refresh inside a long line costs what it adds.
+void AnswerFormatter::updateLine(qsizetype end)
 {
+    const bool grows = end >= m_lineEnd;
+    m_lineEnd = end;
+    if (m_headFinal && grows && hasOpenLine()) {
+        // The text ends in a non-blank already seen, so this stops inside it.
+        qsizetype textEnd = end;
+        while (m_text[textEnd - 1].isSpace())
+            --textEnd;
+        const QStringView text = QStringView(m_text).sliced(m_inlineStart, textEnd - m_inlineStart);
+        updateHeadingTone(text);
+        m_textLength = text.size();
+        updateLineText(text);
+        return;
+    }
     std::optional<LineHead> head = lineHead(QStringView(m_text).sliced(m_parsed, end - m_parsed));
-    if (!head)
-        return std::nullopt;
+    if (!head) {
+        // Only the text before an opening fence can turn blank: "```py" was a paragraph.
+        if (hasOpenLine()) {
+            m_blocks.removeLast();
+            changed(m_blocks.size());
+        }
+        return;
+    }
+    if (!hasOpenLine()) {
+        m_blocks.emplaceBack();
+        m_inlineStart = -1;
+    }
+    Block &block = m_blocks.last();
+    if (block.kind != head->kind || block.tone != head->tone || block.label != head->label) {
+        block.kind = head->kind;
+        block.tone = head->tone;
+        block.label = std::move(head->label);
+        changed(m_blocks.size() - 1);
+    }
+    m_headFinal = head->final;
+    m_textLength = head->text.size();
     const qsizetype inlineStart = head->text.data() - m_text.constData();
     if (inlineStart != m_inlineStart) {
         m_inlineStart = inlineStart;
-        m_inlineProgress = {};
+        m_inline = {};
     }
-    return lineBlock(std::move(*head), &m_inlineProgress);
+    updateLineText(head->text);
+}
+
+// A plain heading turns amber once it says "spoken" or "say this"; only a match that ends in
+// what was appended since the last pass can be new.
+void AnswerFormatter::updateHeadingTone(QStringView text)
+{
+    Block &block = m_blocks.last();
+    if (block.kind != BlockKind::Heading || block.tone != Tone::Plain)
+        return;
+    if (asksToBeSpoken(text.sliced(qMax(0, m_textLength - (spokenWordsLength - 1))))) {
+        block.tone = Tone::Amber;
+        changed(m_blocks.size() - 1);
+    }
+}
+
+void AnswerFormatter::updateLineText(QStringView text)
+{
+    if (m_inline.update(text, m_blocks.last().spans))
+        changed(m_blocks.size() - 1);
 }
 
 void AnswerFormatter::openFence(qsizetype fenceStart, qsizetype lineEnd)
@@ -108,6 +165,7 @@ bool AnswerFormatter::closeFence()
         return false;
     }
     Block &code = m_blocks.last();
+    changed(m_blocks.size() - 1);
     code.code = trimmedEnd(QStringView(m_text).sliced(m_parsed, fenceEnd - m_parsed)).toString();
     code.complete = true;
     m_finished = m_blocks.size();
@@ -116,22 +174,18 @@ bool AnswerFormatter::closeFence()
     return true;
 }
 
-void AnswerFormatter::finish(std::optional<Block> block)
-{
-    if (!block)
-        return;
-    m_blocks.append(std::move(*block));
-    m_finished = m_blocks.size();
-}
-
 void AnswerFormatter::updateTail()
 {
-    if (m_inFence) {
-        QString &code = m_blocks.last().code;
-        code.append(QStringView(m_text).sliced(m_parsed + code.size()));
-    } else if (auto tail = formatLineUpTo(m_text.size())) {
-        m_blocks.append(std::move(*tail));
+    if (!m_inFence) {
+        updateLine(m_text.size());
+        return;
     }
+    QString &code = m_blocks.last().code;
+    const QStringView added = QStringView(m_text).sliced(m_parsed + code.size());
+    if (added.isEmpty())
+        return;
+    appendText(code, added);
+    changed(m_blocks.size() - 1);
 }
 
 } // namespace lumivale::formatting

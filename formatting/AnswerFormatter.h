@@ -20,7 +20,9 @@ class AnswerFormatter {
 public:
     static QList<Block> format(QStringView text);
 
-    void append(QStringView more);
+    // Returns the index of the first block this changed: the blocks before it are as they
+    // were, the ones from it on changed or are new. blocks().size() when nothing changed.
+    qsizetype append(QStringView more);
     void clear();
 
     const QString &text() const { return m_text; }
@@ -30,11 +32,14 @@ public:
 
 private:
     bool finishLine();
-    std::optional<Block> formatLineUpTo(qsizetype end);
+    void updateLine(qsizetype end);
+    void updateHeadingTone(QStringView text);
+    void updateLineText(QStringView text);
     bool closeFence();
     void openFence(qsizetype fenceStart, qsizetype lineEnd);
-    void finish(std::optional<Block> block);
     void updateTail();
+    bool hasOpenLine() const { return !m_inFence && m_blocks.size() > m_finished; }
+    void changed(qsizetype row) { m_changedFrom = qMin(m_changedFrom, row); }
 
     QString m_text;
     QList<Block> m_blocks;
@@ -44,10 +49,14 @@ private:
     qsizetype m_parsed = 0;
     qsizetype m_searchFrom = 0; // where the look-out for the next line break or closing fence resumes
     bool m_inFence = false;
-    // The line being written is formatted again on every append, resuming its inline
-    // formatting where the last pass settled.
+    // The line being written is formatted again on every append, in place, resuming its
+    // inline formatting where the last pass settled.
     qsizetype m_inlineStart = -1;
-    InlineProgress m_inlineProgress;
+    InlineStream m_inline;
+    bool m_headFinal = false; // the open line's head is settled (LineHead::final)
+    qsizetype m_lineEnd = 0; // where the open line ended at the last pass
+    qsizetype m_textLength = 0; // the length of its inline text then
+    qsizetype m_changedFrom = 0;
 };
 
 } // namespace lumivale::formatting

@@ -1,5 +1,9 @@
 #include "formatting/InlineFormatter.h"
 
+#include "formatting/StreamText.h"
+
+#include <algorithm>
+
 namespace lumivale::formatting {
 
 namespace {
@@ -53,44 +57,79 @@ qsizetype spanLength(QStringView text, qsizetype at, const SpanRule &rule, qsize
     return innerEnd + delimiter.size() - at;
 }
 
+// Plain text keeps everything but "*". Returns whether anything was kept.
+bool appendPlainText(QString &plain, QStringView text)
+{
+    const qsizetype sizeBefore = plain.size();
+    for (qsizetype at = 0; at < text.size();) {
+        const qsizetype star = indexOfChar(text, u'*', at);
+        const qsizetype end = star < 0 ? text.size() : star;
+        appendText(plain, text.sliced(at, end - at));
+        at = end + 1;
+    }
+    return plain.size() > sizeBefore;
+}
+
 void appendPlain(QList<Span> &spans, QStringView text)
 {
-    if (text.isEmpty())
-        return;
-    QString plain = text.toString();
-    plain.remove(u'*');
-    if (!plain.isEmpty())
+    QString plain;
+    plain.reserve(text.size());
+    if (appendPlainText(plain, text))
         spans.append({ SpanKind::Plain, std::move(plain) });
 }
 
 } // namespace
 
-QList<Span> formatInline(QStringView text, InlineProgress *progress)
+// Whether the text since the last pass only adds characters that can neither open nor close a
+// span to a line that ends in plain text: the usual token. The settled point stays where it
+// is, which is always safe; the next pass that meets "*" or "`" rescans from there.
+bool InlineStream::extendsPlainOnly(QStringView text, const QList<Span> &spans) const
+{
+    if (m_trailingPlainStart != m_plainStart || spans.size() != m_settledSpans + 1
+        || text.size() <= m_trailingEnd)
+        return false;
+    for (const QChar c : text.sliced(m_trailingEnd)) {
+        if (c == u'*' || c == u'`')
+            return false;
+    }
+    return true;
+}
+
+bool InlineStream::update(QStringView text, QList<Span> &spans)
 {
     // Whatever is appended, the characters before this index keep their meaning; the two
     // after it may yet become (or stop being) a trailing "**".
     const qsizetype seen = text.size();
     const qsizetype settledEnd = seen - 2;
-    InlineProgress start;
-    if (progress && progress->seen <= seen)
-        start = std::move(*progress);
-    if (text.endsWith(u"**"))
+    // The same length is the same text: a line break or blanks only were appended.
+    if (seen == m_seen && seen > 0)
+        return false;
+    if (seen < m_seen) {
+        m_settledSpans = m_plainStart = m_at = 0;
+        m_trailingPlainStart = -1;
+    }
+    m_seen = seen;
+    if (extendsPlainOnly(text, spans)) {
+        appendText(spans.last().text, text.sliced(m_trailingEnd));
+        m_trailingEnd = seen;
+        return true;
+    }
+    if (seen >= 2 && text[seen - 1] == u'*' && text[seen - 2] == u'*')
         text.chop(2);
 
-    QList<Span> spans;
-    spans.reserve(start.spans.size() + 4);
-    spans.append(start.spans);
-    qsizetype plainStart = start.plainStart;
-    qsizetype at = start.at;
+    m_fresh.clear();
+    qsizetype plainStart = m_plainStart;
+    qsizetype at = m_at;
     qsizetype reach = at;
-    InlineProgress settled { {}, plainStart, at, seen };
-    qsizetype settledSpans = spans.size();
+    qsizetype settledPlainStart = plainStart;
+    qsizetype settledAt = at;
+    qsizetype settledFresh = 0;
     const auto settle = [&] {
         if (reach > settledEnd)
             return;
-        settled.plainStart = plainStart;
-        settled.at = at;
-        settledSpans = spans.size();
+        settledPlainStart = plainStart;
+        settledAt = at;
+        settledFresh = m_fresh.size();
     };
     while (at < text.size()) {
         settle();
@@ -112,23 +151,42 @@ QList<Span> formatInline(QStringView text, InlineProgress *progress)
             ++at;
             continue;
         }
-        appendPlain(spans, text.sliced(plainStart, at - plainStart));
+        appendPlain(m_fresh, text.sliced(plainStart, at - plainStart));
         const qsizetype delimiterSize = matched->delimiter.size();
         QStringView inner = text.sliced(at + delimiterSize, length - 2 * delimiterSize);
         if (matched->trimmed)
             inner = inner.trimmed();
         // A span of blanks has nothing to draw.
         if (!inner.isEmpty())
-            spans.append({ matched->kind, inner.toString() });
+            m_fresh.append({ matched->kind, inner.toString() });
         at += length;
         plainStart = at;
     }
-    if (progress) {
-        settled.spans = settledSpans == spans.size() ? spans : spans.first(settledSpans);
-        *progress = std::move(settled);
+    bool changed = false;
+    const bool onlyPlainFollows = m_fresh.isEmpty();
+    if (onlyPlainFollows && m_trailingPlainStart == plainStart && spans.size() == m_settledSpans + 1) {
+        // The common refresh: the line's last plain text only grew. Extending it in place keeps
+        // a refresh from copying the whole run again. What lies before m_trailingEnd is in it
+        // already; a text that shrank lost only the "*" of a trailing "**", never shown.
+        if (text.size() > m_trailingEnd)
+            changed = appendPlainText(spans.last().text, text.sliced(m_trailingEnd));
+    } else {
+        appendPlain(m_fresh, text.sliced(plainStart));
+        const auto unsettled = spans.cbegin() + m_settledSpans;
+        changed = !std::equal(m_fresh.cbegin(), m_fresh.cend(), unsettled, spans.cend());
+        if (changed) {
+            spans.resize(m_settledSpans);
+            for (Span &span : m_fresh)
+                spans.append(std::move(span));
+        }
     }
-    appendPlain(spans, text.sliced(plainStart));
-    return spans;
+    const bool endsInPlain = onlyPlainFollows && spans.size() == m_settledSpans + 1;
+    m_trailingPlainStart = endsInPlain ? plainStart : -1;
+    m_trailingEnd = text.size();
+    m_settledSpans += settledFresh;
+    m_plainStart = settledPlainStart;
+    m_at = settledAt;
+    return changed;
 }
 
 } // namespace lumivale::formatting

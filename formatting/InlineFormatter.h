@@ -6,20 +6,31 @@
 
 namespace lumivale::formatting {
 
-// How far the inline formatting of a growing text has settled: the spans before `at` stay
-// as they are whatever is appended to the text, so the next pass resumes there.
-struct InlineProgress {
-    QList<Span> spans; // the settled spans
-    qsizetype plainStart = 0; // where the plain text running up to `at` began
-    qsizetype at = 0;
-    qsizetype seen = 0; // the length of the text this was found on
-};
+// Bold ("**x**"), inline code ("`x`") and emphasis ("*x*") spans of one line's text, as the
+// line grows at its end. A line ending in "**" loses those two characters first, because a
+// model that streams a bold span would otherwise flash its opening asterisks; stray "*" never
+// reach the screen. The spans that nothing appended can change any more are kept; each pass
+// scans only what follows them and edits the rest of the list in place, so a refresh costs
+// what it adds, not the length of the line.
+class InlineStream {
+public:
+    // `spans` must hold what the previous call left in it (or nothing, on the first call),
+    // and `text` must begin where the previous call's text began; a shorter text starts
+    // afresh. Returns whether `spans` changed.
+    bool update(QStringView text, QList<Span> &spans);
 
-// Bold ("**x**"), inline code ("`x`") and emphasis ("*x*") spans of one line's text.
-// A line ending in "**" loses those two characters first, because a model that streams a
-// bold span would otherwise flash its opening asterisks; stray "*" never reach the screen.
-// With `progress`, `text` must begin where the text of the previous call began; a pass
-// over a longer text then only scans what follows the settled part.
-QList<Span> formatInline(QStringView text, InlineProgress *progress = nullptr);
+private:
+    bool extendsPlainOnly(QStringView text, const QList<Span> &spans) const;
+
+    qsizetype m_settledSpans = 0;
+    qsizetype m_plainStart = 0; // where the plain text running up to m_at began
+    qsizetype m_at = 0;
+    qsizetype m_seen = 0; // the length of the text the settled part was found on
+    // Set when the spans end in one unsettled plain span that began here, built from the
+    // text up to m_trailingEnd; -1 otherwise.
+    qsizetype m_trailingPlainStart = -1;
+    qsizetype m_trailingEnd = 0;
+    QList<Span> m_fresh; // the spans after the settled ones, kept to reuse its storage
+};
 
 } // namespace lumivale::formatting

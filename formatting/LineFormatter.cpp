@@ -1,7 +1,5 @@
 #include "formatting/LineFormatter.h"
 
-#include "formatting/InlineFormatter.h"
-
 #include <QLatin1String>
 
 namespace lumivale::formatting {
@@ -108,18 +106,28 @@ std::optional<LineHead> heading(QStringView line)
     while (textStart < line.size() && line[textStart] == u'#')
         ++textStart;
     const QStringView text = line.sliced(skipSpaces(line, textStart));
-    const bool spoken
-        = text.contains(u"spoken", Qt::CaseInsensitive) || text.contains(u"say this", Qt::CaseInsensitive);
-    return head(BlockKind::Heading, text, spoken ? Tone::Amber : Tone::Plain);
+    return head(BlockKind::Heading, text, asksToBeSpoken(text) ? Tone::Amber : Tone::Plain);
 }
 
-} // namespace
-
-std::optional<LineHead> lineHead(QStringView line)
+// Whether the rules have read everything that decided this head. A line of another kind is
+// decided by the characters up to its text; a paragraph only once no card word can still
+// begin it (the first 16 characters: "**Recommendation") and its digits, if any, are not
+// followed by ". ". A heading's tone is not covered: it may yet say "say this".
+bool isFinal(QStringView line, const LineHead &head)
 {
-    line = line.trimmed();
-    if (line.isEmpty())
-        return std::nullopt;
+    if (head.text.isEmpty())
+        return false;
+    if (head.kind != BlockKind::Paragraph)
+        return true;
+    constexpr qsizetype decidingLength = 16;
+    qsizetype digits = 0;
+    while (digits < line.size() && line[digits] >= u'0' && line[digits] <= u'9')
+        ++digits;
+    return line.size() >= decidingLength && digits + 1 < line.size();
+}
+
+std::optional<LineHead> headOf(QStringView line)
+{
     for (const auto rule : { starCard, numberedLine, bulletLine, heading }) {
         if (auto found = rule(line))
             return found;
@@ -127,14 +135,21 @@ std::optional<LineHead> lineHead(QStringView line)
     return head(BlockKind::Paragraph, line);
 }
 
-Block lineBlock(LineHead head, InlineProgress *progress)
+} // namespace
+
+bool asksToBeSpoken(QStringView text)
 {
-    Block block;
-    block.kind = head.kind;
-    block.tone = head.tone;
-    block.label = std::move(head.label);
-    block.spans = formatInline(head.text, progress);
-    return block;
+    return text.contains(u"spoken", Qt::CaseInsensitive) || text.contains(u"say this", Qt::CaseInsensitive);
+}
+
+std::optional<LineHead> lineHead(QStringView line)
+{
+    line = line.trimmed();
+    if (line.isEmpty())
+        return std::nullopt;
+    std::optional<LineHead> found = headOf(line);
+    found->final = isFinal(line, *found);
+    return found;
 }
 
 } // namespace lumivale::formatting

@@ -24,8 +24,13 @@ constexpr const char16_t *markup[] = {
     u"Action",
     u"key TAKEAWAY",
     u"say this",
+    u"Spoken",
     u"py",
     u"x",
+    // A streamed line's head is settled after 16 characters unless its digits may yet
+    // become a number: long runs of both reach that point.
+    u"2024",
+    u"Recommendation",
 };
 
 QString answerFrom(const uint8_t *data, size_t size)

@@ -58,17 +58,23 @@ void TestAnswerBlockModel::streamingAppendsRowsAndUpdatesOnlyTheLast()
     int updates = 0;
     int inserts = 0;
     QStringList faults;
+    // What a view knows, learnt from the signals alone: a change left unsignalled shows here.
+    QStringList shown;
     connect(&model, &QAbstractItemModel::dataChanged, this,
         [&](const QModelIndex &first, const QModelIndex &last) {
             ++updates;
+            for (int row = first.row(); row <= last.row(); ++row)
+                shown[row] = describe(model.blocks().at(row));
             if (first.row() != rowsBefore - 1 || last.row() != rowsBefore - 1)
                 faults.append(QStringLiteral("rows %1-%2 changed with %3 rows")
                                   .arg(first.row())
                                   .arg(last.row())
                                   .arg(rowsBefore));
         });
-    connect(&model, &QAbstractItemModel::rowsInserted, this, [&](const QModelIndex &, int first) {
+    connect(&model, &QAbstractItemModel::rowsInserted, this, [&](const QModelIndex &, int first, int last) {
         ++inserts;
+        for (int row = first; row <= last; ++row)
+            shown.insert(row, describe(model.blocks().at(row)));
         if (first != rowsBefore)
             faults.append(QStringLiteral("rows inserted at %1 of %2").arg(first).arg(rowsBefore));
     });
@@ -83,6 +89,8 @@ void TestAnswerBlockModel::streamingAppendsRowsAndUpdatesOnlyTheLast()
     for (const QString &text : prefixes) {
         rowsBefore = model.rowCount();
         model.setText(text);
+        if (shown != describe(model.blocks()) && faults.isEmpty())
+            faults.append(QStringLiteral("a change went unsignalled at: %1").arg(text.right(40)));
     }
     QCOMPARE(faults, QStringList());
     QCOMPARE(textChanges.size(), prefixes.size());

@@ -148,42 +148,62 @@ void TestAnswerFormatter::fences()
     QCOMPARE(describe(AnswerFormatter::format(text)), blocks);
 }
 
+namespace {
+
+QStringList characters(const QString &text)
+{
+    QStringList pieces;
+    for (const QChar c : text)
+        pieces.append(c);
+    return pieces;
+}
+
+} // namespace
+
 void TestAnswerFormatter::streamingMatchesWholeText_data()
 {
-    QTest::addColumn<QString>("fixture");
     QTest::addColumn<QStringList>("pieces");
 
-    const QString large = QStringLiteral("migration-and-rate-limiter.md");
-    const QString small = QStringLiteral("streaming-sql-answer.md");
-    QTest::newRow("large, by token") << large
-                                     << answer_fixtures::splitIntoTokens(answer_fixtures::read(large));
-    QTest::newRow("small, by token") << small
-                                     << answer_fixtures::splitIntoTokens(answer_fixtures::read(small));
+    const QString large = answer_fixtures::read(QStringLiteral("migration-and-rate-limiter.md"));
+    const QString small = answer_fixtures::read(QStringLiteral("streaming-sql-answer.md"));
+    QTest::newRow("large, by token") << answer_fixtures::splitIntoTokens(large);
+    QTest::newRow("small, by token") << answer_fixtures::splitIntoTokens(small);
+    QTest::newRow("small, by character") << characters(small);
 
-    QStringList characters;
-    for (const QChar c : answer_fixtures::read(small))
-        characters.append(c);
-    QTest::newRow("small, by character") << small << characters;
+    // Lines whose kind, tone or spans are decided late: after many characters of a
+    // number, at the last words of a heading, by a fence at the end of a long line, or
+    // by a delimiter long after the plain text began.
+    const QString lateDecisions = QStringLiteral(
+        "12345678901234567890. a number longer than a card word\n"
+        "20240101 is a date, not a number\n"
+        "## A heading that ends by asking you to say this\n"
+        "## A heading that stays plain until the end\n"
+        "Plain text that runs well past sixteen characters, then *turns* to **bold** and `code`\n"
+        "An unclosed *star, then plain text long enough to settle ** twice\n"
+        "A long paragraph line right before a fence```py\n"
+        "print(1)\n"
+        "```\n"
+        "*Recommendation* keep it\n"
+        "Key takeaway: be brief **");
+    QTest::newRow("late decisions, by character") << characters(lateDecisions);
+    QTest::newRow("late decisions, by token") << answer_fixtures::splitIntoTokens(lateDecisions);
 
     // Chunks that hold whole lines and fences at once, as when refreshes fall behind.
     QStringList chunks;
     QRandomGenerator random(11);
-    const QString largeText = answer_fixtures::read(large);
-    for (QStringView rest = largeText; !rest.isEmpty();) {
+    for (QStringView rest = large; !rest.isEmpty();) {
         const qsizetype size = qMin(rest.size(), qsizetype(random.bounded(1, 400)));
         chunks.append(rest.first(size).toString());
         rest = rest.sliced(size);
     }
-    QTest::newRow("large, in uneven chunks") << large << chunks;
+    QTest::newRow("large, in uneven chunks") << chunks;
 }
 
 // After every piece the blocks equal a whole parse of the text so far, and no finished
 // block has been rebuilt: its text is still the very same storage.
 void TestAnswerFormatter::streamingMatchesWholeText()
 {
-    QFETCH(QString, fixture);
     QFETCH(QStringList, pieces);
-    QCOMPARE(pieces.join(QString()), answer_fixtures::read(fixture));
 
     const auto storage = [](const Block &block) -> const void * {
         return block.kind == BlockKind::Code ? static_cast<const void *>(block.code.constData())
