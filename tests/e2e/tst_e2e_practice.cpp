@@ -1,12 +1,12 @@
 // Practice mode of the desktop program in this process, on the two-monitor
 // test display, against the real lumivale-server replaying scripted
 // providers: a mock session made in the creation form opens the practice
-// screen, speech played into the test microphone becomes the answer and is
-// scored once the speaker pauses, and Exit saves the session, which the
-// portal's page then shows with its feedback line. With the server gone the
-// default deck shows and an evaluation is unavailable, never a score. What
-// the screen shows is read back from its QML tree; clicks and typing are the
-// X server's own (xdotool).
+// screen and the system's voice reads its first question; speech played into
+// the test microphone becomes the answer and is scored once the speaker
+// pauses; Exit saves the session, which the portal's page then shows with
+// its feedback line. With the server gone the default deck shows and an
+// evaluation is unavailable, never a score. What the screen shows is read
+// back from its QML tree; clicks and typing are the X server's own (xdotool).
 
 #include "app/DesktopApplication.h"
 #include "tests/e2e/DesktopAgainstServer.h"
@@ -106,6 +106,9 @@ class E2ePracticeTest : public QObject {
         // The service's deck replaces the default one.
         QTRY_COMPARE_WITH_TIMEOUT(textOf(QStringLiteral("questionCounter")), "Question 1 of 2", Answered);
         QCOMPARE(shownQuestion(), QStringLiteral("Tell me about a hard bug."));
+        // The system's voice reads the new question to its end.
+        QTRY_COMPARE_WITH_TIMEOUT(textOf(QStringLiteral("readAloudButton")), "Speaking...", Shown);
+        QTRY_COMPARE_WITH_TIMEOUT(textOf(QStringLiteral("readAloudButton")), "Play Voice", Shown);
     }
 
     void aSpokenAnswerIsScoredAfterThePause()
