@@ -8,33 +8,23 @@
 // Run it under the test environment: scripts/with-test-env.sh build/bin/bench_practice_hud [seconds=30]
 
 #include "app/DesktopApplication.h"
-#include "tests/support/PortalBrowser.h"
+#include "bench/ProgramAgainstServer.h"
+#include "bench/ThreadCpuClock.h"
 #include "tests/support/QuickTree.h"
-#include "tests/support/StoredTokenCleanup.h"
 #include "tests/support/TestMicrophone.h"
 
 #include <QElapsedTimer>
 #include <QGuiApplication>
-#include <QJsonDocument>
 #include <QJsonObject>
-#include <QTemporaryDir>
 #include <QTimer>
 
 #include <cstdio>
-#include <ctime>
 
 using namespace lumivale;
 using namespace lumivale::test;
 using namespace lumivale::test::quick_tree;
 
 namespace {
-
-double processCpuSeconds()
-{
-    timespec now {};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
-}
 
 QQuickItem *withTooltip(const QString &tooltip)
 {
@@ -126,41 +116,21 @@ int main(int argc, char **argv)
         return 2;
     }
 
-    QTemporaryDir home;
-    qputenv("XDG_DATA_HOME", home.filePath(QStringLiteral("data")).toLocal8Bit());
-    qputenv("XDG_CONFIG_HOME", home.filePath(QStringLiteral("config")).toLocal8Bit());
-    ServerProcess server;
-    if (!server.start({})) {
-        std::fprintf(stderr, "%s\n", qPrintable(server.why()));
+    ProgramAgainstServer program;
+    if (!program.start({},
+            { { "session_type", "mock" }, { "company_name", "Bench" }, { "role", "Backend Developer" },
+                { "job_description", "Rate limits" } })) {
+        std::fprintf(stderr, "bench_practice_hud: %s\n", qPrintable(program.why()));
         return 1;
     }
-    HttpClient http;
-    const QString token = desktopSignIn(http, server, QStringLiteral("create_account"),
-        QStringLiteral("bench@example.org"), QStringLiteral("correct horse battery"));
-    http.send("POST", server.url(QStringLiteral("/api/sessions")),
-        QJsonDocument(QJsonObject { { "session_type", "mock" }, { "company_name", "Bench" },
-                          { "role", "Backend Developer" }, { "job_description", "Rate limits" } })
-            .toJson(),
-        { { "Authorization", "Bearer " + token.toUtf8() }, { "Content-Type", "application/json" } });
-    if (!testing::storeTokenInKeyring(token)) {
-        std::fprintf(stderr, "bench_practice_hud: the keyring did not take the token\n");
-        return 1;
-    }
-
     // The scene graph the program itself runs with.
     qputenv("QT_QUICK_BACKEND", "software");
-    const QString base = server.url({}).toString();
-    qputenv("LUMIVALE_API_BASE_URL", base.toUtf8());
-    qputenv("LUMIVALE_WEB_BASE_URL", base.toUtf8());
-    qputenv("LUMIVALE_WS_URL",
-        QString(base).replace(QLatin1String("http"), QLatin1String("ws")).toUtf8() + "/ws");
     runDesktopApplication(app, [&](CommandInvoker &) {
         QTimer::singleShot(0, &app, [&] {
             listen(figures);
             QCoreApplication::quit();
         });
     });
-    testing::forgetTokenInKeyring();
 
     if (!figures.failure.isEmpty()) {
         std::fprintf(stderr, "bench_practice_hud: %s\n", qPrintable(figures.failure));

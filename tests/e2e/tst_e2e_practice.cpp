@@ -224,11 +224,7 @@ private slots:
             { { "session_type", "mock" }, { "company_name", "Globex" }, { "role", "Build Engineer" },
                 { "job_description", "Keep the pipeline green." } });
         QVERIFY2(!created.json().value("session_id").toString().isEmpty(), created.body.constData());
-        const QString base = m_e2e.server().url({}).toString();
-        qputenv("LUMIVALE_API_BASE_URL", base.toUtf8());
-        qputenv("LUMIVALE_WEB_BASE_URL", base.toUtf8());
-        qputenv("LUMIVALE_WS_URL",
-            QString(base).replace(QLatin1String("http"), QLatin1String("ws")).toUtf8() + "/ws");
+        addressProgramAt(m_e2e.server());
         qputenv("QT_QUICK_BACKEND", "software");
     }
 
