@@ -22,6 +22,17 @@ using namespace lumivale;
 using namespace lumivale::test;
 using namespace lumivale::test::quick_tree;
 
+#if defined(__SANITIZE_ADDRESS__)
+// The speech-dispatcher client looks for the end of its reply with strstr
+// once a line, over the whole reply so far; AddressSanitizer's strstr check
+// measures that reply each time, which turns listing espeak-ng's voices when
+// the voice starts into minutes. Its other checks stay.
+extern "C" const char *__asan_default_options()
+{
+    return "intercept_strstr=0";
+}
+#endif
+
 namespace {
 
 constexpr int Shown = 30000;
