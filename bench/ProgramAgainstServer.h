@@ -9,11 +9,23 @@
 #include "tests/support/PortalBrowser.h"
 #include "tests/support/StoredTokenCleanup.h"
 
+#include <QEventLoop>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
+#include <QTimer>
 
 namespace lumivale::test {
+
+// A bench's waits run the event loop undisturbed: QTest's waits sleep in
+// 10 ms steps, which would add their own CPU to an idle figure and delay the
+// frames being timed.
+inline void runEventsFor(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
 
 class ProgramAgainstServer {
 public:

@@ -60,16 +60,6 @@ double percentile(QList<double> values, double share)
     return values.at(std::min(values.size() - 1, qsizetype(share * double(values.size()))));
 }
 
-// The waits run the event loop undisturbed: QTest's waits sleep in 10 ms
-// steps, which would add their own CPU to the idle figure and delay the
-// frames being timed.
-void runEventsFor(int ms)
-{
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
-
 bool waitFor(const std::function<bool()> &condition, int ms)
 {
     if (condition())

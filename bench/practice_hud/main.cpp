@@ -51,7 +51,7 @@ void measure(Share &share, int seconds)
     const double cpuBefore = processCpuSeconds();
     QElapsedTimer wall;
     wall.start();
-    QTest::qWait(seconds * 1000);
+    runEventsFor(seconds * 1000);
     share.coreShare = (processCpuSeconds() - cpuBefore) / (double(wall.nsecsElapsed()) / 1e9);
     share.frames = frames;
     QObject::disconnect(counting);
@@ -123,8 +123,6 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "bench_practice_hud: %s\n", qPrintable(program.why()));
         return 1;
     }
-    // The scene graph the program itself runs with.
-    qputenv("QT_QUICK_BACKEND", "software");
     runDesktopApplication(app, [&](CommandInvoker &) {
         QTimer::singleShot(0, &app, [&] {
             listen(figures);

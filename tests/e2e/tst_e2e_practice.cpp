@@ -236,7 +236,6 @@ private slots:
                 { "job_description", "Keep the pipeline green." } });
         QVERIFY2(!created.json().value("session_id").toString().isEmpty(), created.body.constData());
         addressProgramAt(m_e2e.server());
-        qputenv("QT_QUICK_BACKEND", "software");
     }
 
     void aPracticeSessionFromTheFormToThePortal()
