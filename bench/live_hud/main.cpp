@@ -14,14 +14,11 @@
 // Run it under the test environment: scripts/with-test-env.sh build/bin/bench_live_hud [idle seconds=60]
 
 #include "app/DesktopApplication.h"
+#include "bench/ProgramAgainstServer.h"
+#include "bench/ThreadCpuClock.h"
 #include "client/realtime/RealAudioSession.h"
 #include "client/realtime/RealtimeConnection.h"
-#include "client/storage/AuthTokenStorage.h"
-#include "client/storage/KeychainSecretStore.h"
-#include "core/AppConfig.h"
-#include "tests/support/PortalBrowser.h"
 #include "tests/support/QuickTree.h"
-#include "tests/support/StoredTokenCleanup.h"
 #include "tests/support/TestMicrophone.h"
 
 #include <QElapsedTimer>
@@ -32,12 +29,10 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
-#include <QTemporaryDir>
 #include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
-#include <ctime>
 
 using namespace lumivale;
 using namespace lumivale::test;
@@ -46,13 +41,6 @@ using namespace lumivale::test::quick_tree;
 namespace {
 
 const QString Question = QStringLiteral("How would you add a rate limiter?");
-
-double processCpuSeconds()
-{
-    timespec now {};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
-}
 
 qint64 pssKilobytes()
 {
@@ -70,16 +58,6 @@ double percentile(QList<double> values, double share)
         return -1;
     std::sort(values.begin(), values.end());
     return values.at(std::min(values.size() - 1, qsizetype(share * double(values.size()))));
-}
-
-// The waits run the event loop undisturbed: QTest's waits sleep in 10 ms
-// steps, which would add their own CPU to the idle figure and delay the
-// frames being timed.
-void runEventsFor(int ms)
-{
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
 }
 
 bool waitFor(const std::function<bool()> &condition, int ms)
@@ -256,9 +234,7 @@ int main(int argc, char **argv)
     if (!answerFile.open(QIODevice::ReadOnly))
         return 2;
     const QString answer = QString::fromUtf8(answerFile.readAll());
-    QTemporaryDir home;
-    qputenv("XDG_DATA_HOME", home.filePath(QStringLiteral("data")).toLocal8Bit());
-    qputenv("XDG_CONFIG_HOME", home.filePath(QStringLiteral("config")).toLocal8Bit());
+    ProgramAgainstServer program;
     const QJsonObject fixture {
         { "language_model",
             QJsonObject { { "piece_interval_ms", 2 },
@@ -266,42 +242,24 @@ int main(int argc, char **argv)
                     QJsonArray { QJsonObject { { "match", "rate limiter" }, { "answer", answer } } } } } },
         { "speech_to_text", QJsonObject { { "transcripts", QJsonArray { Question } } } },
     };
-    QFile fixtureFile(home.filePath(QStringLiteral("providers.json")));
+    QFile fixtureFile(program.filePath(QStringLiteral("providers.json")));
     if (!fixtureFile.open(QIODevice::WriteOnly))
         return 2;
     fixtureFile.write(QJsonDocument(fixture).toJson());
     fixtureFile.close();
-
-    ServerProcess server;
-    if (!server.start({ {}, fixtureFile.fileName(), {}, {} })) {
-        std::fprintf(stderr, "%s\n", qPrintable(server.why()));
+    if (!program.start(fixtureFile.fileName(),
+            { { "session_type", "interview" }, { "company_name", "Bench" }, { "role", "Backend Developer" },
+                { "job_description", "Rate limits" } })) {
+        std::fprintf(stderr, "bench_live_hud: %s\n", qPrintable(program.why()));
         return 1;
     }
-    HttpClient http;
-    const QString token = desktopSignIn(http, server, QStringLiteral("create_account"),
-        QStringLiteral("bench@example.org"), QStringLiteral("correct horse battery"));
-    http.send("POST", server.url(QStringLiteral("/api/sessions")),
-        QJsonDocument(QJsonObject { { "session_type", "interview" }, { "company_name", "Bench" },
-                          { "role", "Backend Developer" }, { "job_description", "Rate limits" } })
-            .toJson(),
-        { { "Authorization", "Bearer " + token.toUtf8() }, { "Content-Type", "application/json" } });
-    KeychainSecretStore keyring(AppConfig::identifier, AuthTokenStorage::tokenKey);
-    bool stored = false;
-    keyring.write(token, [&stored](const Status &) { stored = true; });
-    waitFor([&] { return stored; }, 10000);
 
-    const QString base = server.url({}).toString();
-    qputenv("LUMIVALE_API_BASE_URL", base.toUtf8());
-    qputenv("LUMIVALE_WEB_BASE_URL", base.toUtf8());
-    qputenv("LUMIVALE_WS_URL",
-        QString(base).replace(QLatin1String("http"), QLatin1String("ws")).toUtf8() + "/ws");
     runDesktopApplication(app, [&](CommandInvoker &) {
         QTimer::singleShot(0, &app, [&] {
             driveTheHud(figures, answer.size());
             QCoreApplication::quit();
         });
     });
-    testing::forgetTokenInKeyring();
 
     if (!figures.failure.isEmpty()) {
         std::fprintf(stderr, "bench_live_hud: %s\n", qPrintable(figures.failure));

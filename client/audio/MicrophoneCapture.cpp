@@ -32,6 +32,10 @@ Status MicrophoneCapture::start()
     m_format = device.isFormatSupported(wanted) ? wanted : device.preferredFormat();
 
     m_source = std::make_unique<QAudioSource>(device, m_format);
+    // Everything downstream works in whole blocks: reading a block at a time
+    // wakes the process and the sound server far less often than Qt's
+    // default 50 ms fragments, for at most one block's delay.
+    m_source->setBufferSize(qsizetype(blockSize) * m_format.bytesPerFrame());
     m_input = m_source->start();
     if (!m_input || m_source->error() != QAudio::NoError) {
         m_source.reset();

@@ -355,11 +355,7 @@ private slots:
         m_savedLaterSession = createSession(QStringLiteral("Initech"));
         m_answeredSession = createSession(QStringLiteral("Globex"));
         QVERIFY(!m_answeredSession.isEmpty() && !m_savedLaterSession.isEmpty());
-        const QString base = m_e2e.server().url({}).toString();
-        qputenv("LUMIVALE_API_BASE_URL", base.toUtf8());
-        qputenv("LUMIVALE_WEB_BASE_URL", base.toUtf8());
-        qputenv("LUMIVALE_WS_URL",
-            QString(base).replace(QLatin1String("http"), QLatin1String("ws")).toUtf8() + "/ws");
+        addressProgramAt(m_e2e.server());
         qputenv("QT_QUICK_BACKEND", "software");
         // A desktop colour for the transparent window to show.
         xsetroot(QStringLiteral("#4c566a"));

@@ -198,4 +198,14 @@ private:
     QString m_why;
 };
 
+// The desktop program started in this process from now on talks to this server.
+inline void addressProgramAt(const ServerProcess &server)
+{
+    const QString base = server.url({}).toString();
+    qputenv("LUMIVALE_API_BASE_URL", base.toUtf8());
+    qputenv("LUMIVALE_WEB_BASE_URL", base.toUtf8());
+    qputenv("LUMIVALE_WS_URL",
+        QString(base).replace(QLatin1String("http"), QLatin1String("ws")).toUtf8() + "/ws");
+}
+
 } // namespace lumivale::test

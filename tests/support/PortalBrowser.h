@@ -63,11 +63,11 @@ inline QByteArray form(const QList<QPair<QString, QString>> &fields)
 
 // The lumivale:// link that the desktop sign-in page hands to the program:
 // the page is opened and its form posted with the page's cookies and
-// anti-forgery value ("create_account" or "sign_in").
+// anti-forgery value ("create_account" or "sign_in"). The browser keeps the
+// portal's sign-in cookie, for the dashboard's pages.
 inline QUrl desktopSignInLink(HttpClient &http, const ServerProcess &server, const QString &mode,
-    const QString &email, const QString &password)
+    const QString &email, const QString &password, Browser &browser)
 {
-    Browser browser;
     const HttpResponse formPage = http.send("GET", server.url(QStringLiteral("/auth/desktop-auth")));
     browser.take(formPage);
     const HttpResponse done = http.send("POST", server.url(QStringLiteral("/auth/desktop-auth")),
@@ -76,7 +76,15 @@ inline QUrl desktopSignInLink(HttpClient &http, const ServerProcess &server, con
             { "return_to", hiddenValue(formPage.body, "return_to") }, { "mode", mode }, { "email", email },
             { "password", password } }),
         { { "Cookie", browser.cookieHeader() }, { "Content-Type", "application/x-www-form-urlencoded" } });
+    browser.take(done);
     return deepLinkIn(done.body);
+}
+
+inline QUrl desktopSignInLink(HttpClient &http, const ServerProcess &server, const QString &mode,
+    const QString &email, const QString &password)
+{
+    Browser browser;
+    return desktopSignInLink(http, server, mode, email, password, browser);
 }
 
 // The token of that link, read as the program reads a deep link. Empty on failure.

@@ -22,4 +22,17 @@ inline bool forgetTokenInKeyring()
     return QTest::qWaitFor([&] { return answered; }, 10000);
 }
 
+// The program finds this token at its next start, as after a sign-in.
+inline bool storeTokenInKeyring(const QString &token)
+{
+    KeychainSecretStore keyring(AppConfig::identifier, AuthTokenStorage::tokenKey);
+    bool stored = false;
+    bool answered = false;
+    keyring.write(token, [&](const Status &status) {
+        stored = bool(status);
+        answered = true;
+    });
+    return QTest::qWaitFor([&] { return answered; }, 10000) && stored;
+}
+
 } // namespace lumivale::testing

@@ -48,12 +48,11 @@ CardFrame {
                 font.pixelSize: Theme.fontSmall
                 font.weight: Font.DemiBold
             }
-            SequentialAnimation on opacity {
+            opacity: listeningBeat.low ? 0.4 : 1
+
+            PulseBeat {
+                id: listeningBeat
                 running: listeningRow.visible
-                loops: Animation.Infinite
-                onStopped: listeningRow.opacity = 1
-                NumberAnimation { to: 0.4; duration: 700 }
-                NumberAnimation { to: 1; duration: 700 }
             }
         }
     }
@@ -123,20 +122,14 @@ CardFrame {
             anchors.verticalCenter: parent.verticalCenter
             spacing: 6
             HudButton {
-                id: speakButton
                 objectName: "speakButton"
                 iconName: root.practice.listening ? "mic-off" : "mic"
                 text: root.practice.listening ? "Stop Mic" : "Speak Answer"
                 tint: root.practice.listening ? Theme.rose : Theme.greenBright
                 highlighted: true
+                // On the listening mark's beat, so both change in the same frame.
+                opacity: root.practice.listening && listeningBeat.low ? 0.6 : 1
                 onClicked: root.practice.toggleListening()
-                SequentialAnimation on opacity {
-                    running: root.practice.listening
-                    loops: Animation.Infinite
-                    onStopped: speakButton.opacity = 1
-                    NumberAnimation { to: 0.6; duration: 700 }
-                    NumberAnimation { to: 1; duration: 700 }
-                }
             }
             HudButton {
                 objectName: "clearButton"

@@ -79,20 +79,18 @@ CardFrame {
                 }
             }
             HudButton {
-                id: readAloudButton
                 objectName: "readAloudButton"
                 iconName: "volume-2"
                 text: root.practice.speaking ? "Speaking..." : "Play Voice"
                 tint: Theme.purple
                 highlighted: root.practice.speaking
                 tooltip: root.practice.speaking ? "Stop speaking question" : "Read question aloud"
+                opacity: speakingBeat.low ? 0.5 : 1
                 onClicked: root.practice.toggleReading()
-                SequentialAnimation on opacity {
+                PulseBeat {
+                    id: speakingBeat
+                    interval: 600
                     running: root.practice.speaking
-                    loops: Animation.Infinite
-                    onStopped: readAloudButton.opacity = 1
-                    NumberAnimation { to: 0.5; duration: 600 }
-                    NumberAnimation { to: 1; duration: 600 }
                 }
             }
             HudButton {
