@@ -6,7 +6,6 @@ AnswerStream::AnswerStream(ChangeListener changed)
     : m_changed(std::move(changed))
 {
     m_refreshTimer.setSingleShot(true);
-    m_refreshTimer.setInterval(refreshMs);
     m_refreshTimer.setTimerType(Qt::PreciseTimer);
     QObject::connect(&m_refreshTimer, &QTimer::timeout, [this] { refresh(); });
 }
@@ -31,16 +30,24 @@ void AnswerStream::appendToken(const QString &token)
     m_accumulator += token;
     m_pendingText += token;
     if (first) {
+        m_sinceRefresh.start();
         showLiveStatus(m_accumulator);
         setLiveStreamingToken(token);
         m_pendingText.clear();
-    } else if (!m_refreshTimer.isActive()) {
-        m_refreshTimer.start();
+        return;
     }
+    if (m_refreshTimer.isActive())
+        return;
+    const qint64 waited = m_sinceRefresh.isValid() ? m_sinceRefresh.elapsed() : refreshMs;
+    if (waited >= refreshMs)
+        refresh();
+    else
+        m_refreshTimer.start(refreshMs - int(waited));
 }
 
 void AnswerStream::refresh()
 {
+    m_sinceRefresh.start();
     showLiveStatus(m_accumulator);
     if (!m_pendingText.isEmpty()) {
         setLiveStreamingToken(m_pendingText.right(1));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QString>
 #include <QTimer>
 
@@ -15,8 +16,10 @@ namespace lumivale::realtime {
 // panel either follows it ("live") or shows an older entry the user went
 // back to; tokens keep filling the stream meanwhile without touching what is
 // shown, and going forward to the newest entry shows the stream again. The
-// first token shows at once; later ones are gathered and shown at most once
-// per refresh period, each time as the whole answer.
+// first token shows at once; later ones are shown at most once per refresh
+// period, each time as the whole answer: a token that comes a full period
+// after the last refresh shows at once too, and one that comes sooner waits
+// for the period to run out, so a slow stream is never held back.
 class AnswerStream {
 public:
     enum class Shown { Answer, Generating, StreamingToken };
@@ -76,6 +79,7 @@ private:
     QString m_accumulator;
     QString m_pendingText; // tokens since the panel was last refreshed
     QTimer m_refreshTimer;
+    QElapsedTimer m_sinceRefresh; // since the panel last showed the live answer
     bool m_inProgress = false;
     bool m_followsLive = true;
     bool m_liveGenerating = false;

@@ -1,5 +1,6 @@
 #include "client/realtime/AnswerStream.h"
 
+#include <QElapsedTimer>
 #include <QTest>
 
 using lumivale::realtime::AnswerStream;
@@ -33,19 +34,32 @@ private slots:
         QVERIFY(stream.shownGenerating());
         recorder.changes.clear();
 
+        QElapsedTimer sinceFirst;
+        sinceFirst.start();
         stream.appendToken(QStringLiteral("Hel"));
         QCOMPARE(stream.shownAnswer(), QStringLiteral("Hel"));
         QCOMPARE(stream.shownStreamingToken(), QStringLiteral("Hel"));
         stream.appendToken(QStringLiteral("lo wor"));
         stream.appendToken(QStringLiteral("ld"));
-        QCOMPARE(stream.shownAnswer(), QStringLiteral("Hel"));
         QCOMPARE(stream.answerSoFar(), QStringLiteral("Hello world"));
+        // Within a period of the first token the others wait; a machine that
+        // stalled this thread for a whole period has nothing to show here.
+        const bool withinThePeriod = sinceFirst.elapsed() < AnswerStream::refreshMs;
+        if (withinThePeriod)
+            QCOMPARE(stream.shownAnswer(), QStringLiteral("Hel"));
 
         QTRY_COMPARE(stream.shownAnswer(), QStringLiteral("Hello world"));
         QCOMPARE(stream.shownStreamingToken(), QStringLiteral("d"));
         QTest::qWait(3 * AnswerStream::refreshMs);
-        QCOMPARE(recorder.count(AnswerStream::Shown::Answer), 2);
-        QCOMPARE(recorder.count(AnswerStream::Shown::StreamingToken), 2);
+        if (withinThePeriod) {
+            QCOMPARE(recorder.count(AnswerStream::Shown::Answer), 2);
+            QCOMPARE(recorder.count(AnswerStream::Shown::StreamingToken), 2);
+        }
+
+        // A token a full period after the last refresh is not held back.
+        stream.appendToken(QStringLiteral("!"));
+        QCOMPARE(stream.shownAnswer(), QStringLiteral("Hello world!"));
+        QCOMPARE(stream.shownStreamingToken(), QStringLiteral("!"));
     }
 
     void anOlderEntryStaysOnScreenWhileTheStreamGoesOn()

@@ -8,6 +8,7 @@
 #include "tests/support/ScriptedSocketPeer.h"
 
 #include <QAbstractItemModelTester>
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -250,17 +251,23 @@ private slots:
         session.handleMessage(json({ { "type", "question_detected" }, { "text", "Q" } }));
         QSignalSpy answerChanges(&session, &RealAudioSession::fullAnswerChanged);
 
+        QElapsedTimer sinceFirst;
+        sinceFirst.start();
         session.handleMessage(token("Hel"));
         QCOMPARE(session.fullAnswer(), "Hel");
         QCOMPARE(session.streamingToken(), QVariant("Hel"));
         session.handleMessage(token("lo wor"));
         session.handleMessage(token("ld"));
-        QCOMPARE(session.fullAnswer(), "Hel");
+        // Unless this thread stalled for a whole period, the others wait for it.
+        const bool withinThePeriod = sinceFirst.elapsed() < RealAudioSession::answerRefreshMs;
+        if (withinThePeriod)
+            QCOMPARE(session.fullAnswer(), "Hel");
 
         QTRY_COMPARE(session.fullAnswer(), "Hello world");
         QCOMPARE(session.streamingToken(), QVariant("d"));
         QTest::qWait(2 * RealAudioSession::answerRefreshMs);
-        QCOMPARE(answerChanges.size(), 2);
+        if (withinThePeriod)
+            QCOMPARE(answerChanges.size(), 2);
     }
 
     void historyNavigationStaysInBounds()
