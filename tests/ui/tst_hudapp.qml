@@ -73,8 +73,13 @@ Item {
             mouseClick(reposition)
             verify(panel.visible)
             tryVerify(function() { return !reposition.tooltipItem.shown }, 5000)
+            panel.item.state.choosePosition("top-right")
             panel.item.closed()
-            verify(!panel.visible)
+            verify(!panel.item)
+            // Before a session the panel is made anew at each opening but keeps its choice.
+            mouseClick(reposition)
+            compare(panel.item.state.position, "top-right")
+            panel.item.closed()
             mouseMove(view, 10, 300)
         }
 

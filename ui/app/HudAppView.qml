@@ -1,5 +1,6 @@
 import QtQuick
 import QtQml
+import QtQml.Models
 import Lumivale.Controls
 import Lumivale.App
 import Lumivale.Sessions
@@ -112,16 +113,26 @@ Rectangle {
         color: Theme.veil60
     }
 
-    // Before a session the panel lives as long as the pre-session screens and
-    // keeps its chosen position; during one it is made at each opening.
+    // Before a session the panel's choices live as long as the pre-session
+    // screens, so it keeps its chosen position between openings; during one
+    // each opening starts afresh. The panel itself exists only while shown:
+    // its controls are not worth their memory behind the session list.
+    Instantiator {
+        id: positionState
+        active: HudApp.view !== "loading" && (HudApp.positionPanelShown || !root.inSession)
+        delegate: ScreenPositionState {
+            windowManager: WindowManager
+        }
+    }
     Loader {
         objectName: "positionSlot"
         anchors.centerIn: parent
         width: root.inSession ? Math.min(parent.width, Theme.windowWidth) : parent.width
         height: root.inSession ? Math.min(parent.height, Theme.windowHeight) : parent.height
-        active: HudApp.view !== "loading" && (HudApp.positionPanelShown || !root.inSession)
-        visible: HudApp.positionPanelShown
+        active: HudApp.positionPanelShown && positionState.object !== null
         sourceComponent: ScreenPositionPanel {
+            // Qt 6.4's qmllint does not see this file's ids inside a component (the engine does).
+            state: positionState.object as ScreenPositionState // qmllint disable unqualified
             onClosed: HudApp.positionPanelShown = false
         }
     }

@@ -10,18 +10,14 @@ import Lumivale.Position
 Rectangle {
     id: root
 
-    readonly property ScreenPositionState state: position
+    // Its choices, which may outlive the panel.
+    required property ScreenPositionState state
 
     signal closed()
 
     color: Theme.panelPositionBackground
-    onVisibleChanged: if (visible) position.reload()
-    Component.onCompleted: position.reload()
-
-    ScreenPositionState {
-        id: position
-        windowManager: WindowManager
-    }
+    onVisibleChanged: if (visible) root.state.reload()
+    Component.onCompleted: root.state.reload()
 
     InputShield {}
 
@@ -76,7 +72,7 @@ Rectangle {
             }
 
             Rectangle {
-                visible: position.message !== ""
+                visible: root.state.message !== ""
                 width: parent.width
                 height: 36
                 radius: Theme.radius
@@ -90,7 +86,7 @@ Rectangle {
                     Icon { anchors.verticalCenter: parent.verticalCenter; width: 14; height: 14; name: "sparkles"; color: Theme.green }
                     Text {
                         anchors.verticalCenter: parent.verticalCenter
-                        text: position.message
+                        text: root.state.message
                         color: Theme.panelText
                         font.family: Theme.fontFamily
                         font.pixelSize: Theme.fontBody
@@ -133,8 +129,8 @@ Rectangle {
                 ToggleSwitch {
                     anchors { right: parent.right; rightMargin: 14; verticalCenter: parent.verticalCenter }
                     text: qsTr("Auto-Follow Display")
-                    checked: position.autoFollow
-                    onToggled: position.setAutoFollow(checked)
+                    checked: root.state.autoFollow
+                    onToggled: root.state.setAutoFollow(checked)
                 }
             }
 
@@ -146,7 +142,7 @@ Rectangle {
                 iconName: "mouse-pointer"
                 tooltip: qsTr("Move the HUD to the display under the pointer")
                 tooltipShortcut: "⌘+Shift+S"
-                onClicked: position.bringToCursor()
+                onClicked: root.state.bringToCursor()
                 Chip {
                     anchors { right: parent.right; rightMargin: 12; verticalCenter: parent.verticalCenter }
                     text: "⌘+Shift+S"
@@ -171,7 +167,7 @@ Rectangle {
                     }
                 }
                 SecondaryButton {
-                    visible: position.canCycle
+                    visible: root.state.canCycle
                     anchors { right: parent.right; verticalCenter: parent.verticalCenter }
                     implicitHeight: 22
                     lineColor: "transparent"
@@ -179,7 +175,7 @@ Rectangle {
                     iconName: "arrow-right"
                     text: qsTr("Cycle Screen")
                     tooltip: qsTr("Move the HUD to the next display")
-                    onClicked: position.cycle()
+                    onClicked: root.state.cycle()
                 }
             }
 
@@ -187,7 +183,7 @@ Rectangle {
                 width: parent.width
                 spacing: 8
                 Repeater {
-                    model: position.monitors
+                    model: root.state.monitors
                     // Qt 6.4's qmllint does not see this file's ids inside a delegate (the engine does): hence its marks below.
                     delegate: ButtonBase {
                         id: monitorButton
@@ -199,7 +195,7 @@ Rectangle {
                         implicitHeight: 52
                         text: name
                         tooltip: qsTr("Move the HUD to this display")
-                        onClicked: position.moveToMonitor(monitorIndex) // qmllint disable unqualified
+                        onClicked: root.state.moveToMonitor(monitorIndex) // qmllint disable unqualified
                         background: Rectangle {
                             radius: Theme.radius
                             color: monitorButton.isCurrent ? Theme.greenSoft : Theme.panelBackground
@@ -254,18 +250,18 @@ Rectangle {
                 columns: 3
                 spacing: 8
                 Repeater {
-                    model: position.positions
+                    model: root.state.positions
                     // Qt 6.4's qmllint does not see this file's ids inside a delegate (the engine does): hence its marks below.
                     delegate: ButtonBase {
                         id: place
                         required property string choiceId
                         required property string label
-                        readonly property bool chosen: position.position === choiceId // qmllint disable unqualified
+                        readonly property bool chosen: root.state.position === choiceId // qmllint disable unqualified
                         width: (content.width - 16) / 3 // qmllint disable unqualified
                         implicitHeight: 40
                         text: label
                         tooltip: qsTr("Place the HUD at %1").arg(label)
-                        onClicked: position.choosePosition(choiceId) // qmllint disable unqualified
+                        onClicked: root.state.choosePosition(choiceId) // qmllint disable unqualified
                         background: Rectangle {
                             radius: Theme.radius
                             color: place.chosen ? Theme.green : Theme.panelBackground

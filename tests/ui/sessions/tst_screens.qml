@@ -3,6 +3,7 @@ import QtTest
 import Lumivale.Sessions
 import Lumivale.Position
 import Lumivale.Permissions
+import Lumivale.Client
 
 // The session list, the creation form, the connect screen with its picker
 // and guide, and the position panel, against a recording portal and a
@@ -22,7 +23,14 @@ Item {
 
     Component { id: listComponent; SessionList { width: window.width; height: window.height; token: "T" } }
     Component { id: connectComponent; ConnectScreen { width: window.width; height: window.height } }
-    Component { id: positionComponent; ScreenPositionPanel { width: window.width; height: 600 } }
+    Component {
+        id: positionComponent
+        ScreenPositionPanel {
+            width: window.width
+            height: 600
+            state: ScreenPositionState { windowManager: WindowManager }
+        }
+    }
 
     SignalSpy { id: spy }
 
