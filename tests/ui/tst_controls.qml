@@ -54,7 +54,8 @@ Item {
             const below = closeButton.mapToItem(bubble.parent, 0, closeButton.height)
             compare(bubble.y, below.y + 8)
             fuzzyCompare(bubble.x + bubble.width / 2, below.x + closeButton.width / 2, 0.5)
-            compare(bubble.z, 2147483647)
+            // Its label sits above everything in the window.
+            compare(bubble.parent.z, 2147483647)
             // Leaving hides it.
             mouseMove(root, 10, 10)
             tryVerify(function() { return !closeButton.tooltipItem.shown }, 5000)
