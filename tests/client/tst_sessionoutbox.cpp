@@ -239,8 +239,12 @@ private slots:
         RecordingHttpServer portal;
         portal.respondWith(503, "{}");
         OutboxClient user(portal.url(), QStringLiteral("tok-1"));
+        LogCapture log;
         user.client.completeLiveSession("s1", "tok-1", 90000, "10:00 You: private", {});
         QTRY_COMPARE(portal.requests().size(), 2);
+        // Both refusals have come back: a save still on its way at sign-out
+        // would be its own last attempt.
+        QTRY_VERIFY(log.mentions("Web session save error") && log.mentions("AI notes generation trigger error"));
 
         portal.respondWith(status, "{}");
         user.client.forgetAccount(QStringLiteral("tok-1"));
