@@ -65,8 +65,9 @@ bool SvgIcon::valid() const
 
 QByteArray SvgIcon::drawing(const QString &name, const QColor &color)
 {
-    QFile file(iconPath(name));
-    if (!file.open(QIODevice::ReadOnly))
+    const QString path = iconPath(name);
+    QFile file(path);
+    if (path.isEmpty() || !file.open(QIODevice::ReadOnly))
         return {};
     QByteArray svg = file.readAll();
     svg.replace("currentColor", color.name(QColor::HexRgb).toLatin1());
