@@ -141,7 +141,9 @@ void AnswerFormatter::updateHeadingTone(QStringView text)
 
 void AnswerFormatter::updateLineText(QStringView text)
 {
-    if (m_inline.update(text, m_blocks.last().spans))
+    // Until a line break ends it, the line is the text's tail and grows with the next append.
+    const bool open = m_lineEnd == m_text.size();
+    if (m_inline.update(text, m_blocks.last().spans, open))
         changed(m_blocks.size() - 1);
 }
 

@@ -70,10 +70,10 @@ bool appendPlainText(QString &plain, QStringView text)
     return plain.size() > sizeBefore;
 }
 
-void appendPlain(QList<Span> &spans, QStringView text)
+void appendPlain(QList<Span> &spans, QStringView text, qsizetype capacity = 0)
 {
     QString plain;
-    plain.reserve(text.size());
+    plain.reserve(qMax(text.size(), capacity));
     if (appendPlainText(plain, text))
         spans.append({ SpanKind::Plain, std::move(plain) });
 }
@@ -95,7 +95,7 @@ bool InlineStream::extendsPlainOnly(QStringView text, const QList<Span> &spans) 
     return true;
 }
 
-bool InlineStream::update(QStringView text, QList<Span> &spans)
+bool InlineStream::update(QStringView text, QList<Span> &spans, bool open)
 {
     // Whatever is appended, the characters before this index keep their meaning; the two
     // after it may yet become (or stop being) a trailing "**".
@@ -171,11 +171,12 @@ bool InlineStream::update(QStringView text, QList<Span> &spans)
         if (text.size() > m_trailingEnd)
             changed = appendPlainText(spans.last().text, text.sliced(m_trailingEnd));
     } else {
-        appendPlain(m_fresh, text.sliced(plainStart));
+        appendPlain(m_fresh, text.sliced(plainStart), open ? lineCapacity : 0);
         const auto unsettled = spans.cbegin() + m_settledSpans;
         changed = !std::equal(m_fresh.cbegin(), m_fresh.cend(), unsettled, spans.cend());
         if (changed) {
             spans.resize(m_settledSpans);
+            spans.reserve(m_settledSpans + m_fresh.size());
             for (Span &span : m_fresh)
                 spans.append(std::move(span));
         }

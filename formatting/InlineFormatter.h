@@ -16,8 +16,9 @@ class InlineStream {
 public:
     // `spans` must hold what the previous call left in it (or nothing, on the first call),
     // and `text` must begin where the previous call's text began; a shorter text starts
-    // afresh. Returns whether `spans` changed.
-    bool update(QStringView text, QList<Span> &spans);
+    // afresh. `open`: the line may grow yet, so its last span is given room to. Returns
+    // whether `spans` changed.
+    bool update(QStringView text, QList<Span> &spans, bool open);
 
 private:
     bool extendsPlainOnly(QStringView text, const QList<Span> &spans) const;

@@ -23,17 +23,18 @@ inline qsizetype indexOfChar(QStringView text, QChar c, qsizetype from = 0)
     return -1;
 }
 
+// Room for a line still being written: most lines of an answer fit, so a streamed line's
+// span is seldom copied to larger storage while it grows.
+inline constexpr qsizetype lineCapacity = 128;
+
 // `to` += `more`. A refresh appends a token of a few characters to the answer's text and to
 // its line's last span, and QString::resize and append, out of line and checked for every
 // case, cost several times that copy. So the characters go straight into the string's
 // storage through its data pointer, keeping the terminating null that every QString
 // allocation has room for. Storage that is shared or full is replaced by one twice the size
-// needed, and at least a line's worth: a streamed line's span starts at the few characters
-// of its first token and would otherwise be copied again every few tokens. `more` must not
-// point into `to`.
+// needed, and a line's worth at least. `more` must not point into `to`.
 inline void appendText(QString &to, QStringView more)
 {
-    constexpr qsizetype lineCapacity = 128;
     QString::DataPointer &data = to.data_ptr();
     if (data.needsDetach() || data.freeSpaceAtEnd() < more.size())
         to.reserve(qMax(2 * (to.size() + more.size()), lineCapacity));
