@@ -70,12 +70,15 @@ bool appendPlainText(QString &plain, QStringView text)
     return plain.size() > sizeBefore;
 }
 
-void appendPlain(QList<Span> &spans, QStringView text, qsizetype capacity = 0)
+// Returns whether a span was appended: `text` held more than "*".
+bool appendPlain(QList<Span> &spans, QStringView text, qsizetype capacity = 0)
 {
     QString plain;
     plain.reserve(qMax(text.size(), capacity));
-    if (appendPlainText(plain, text))
-        spans.append({ SpanKind::Plain, std::move(plain) });
+    if (!appendPlainText(plain, text))
+        return false;
+    spans.append({ SpanKind::Plain, std::move(plain) });
+    return true;
 }
 
 } // namespace
@@ -101,8 +104,9 @@ bool InlineStream::update(QStringView text, QList<Span> &spans, bool open)
     // after it may yet become (or stop being) a trailing "**".
     const qsizetype seen = text.size();
     const qsizetype settledEnd = seen - 2;
-    // The same length is the same text: a line break or blanks only were appended.
-    if (seen == m_seen && seen > 0)
+    // The same length is the same text: a line break or blanks only were appended. An empty
+    // text, as a card's before its label is complete, has no spans.
+    if (seen == m_seen && (seen > 0 || spans.isEmpty()))
         return false;
     if (seen < m_seen) {
         m_settledSpans = m_plainStart = m_at = 0;
@@ -163,15 +167,15 @@ bool InlineStream::update(QStringView text, QList<Span> &spans, bool open)
         plainStart = at;
     }
     bool changed = false;
-    const bool onlyPlainFollows = m_fresh.isEmpty();
-    if (onlyPlainFollows && m_trailingPlainStart == plainStart && spans.size() == m_settledSpans + 1) {
+    bool endsInPlain = true;
+    if (m_fresh.isEmpty() && m_trailingPlainStart == plainStart && spans.size() == m_settledSpans + 1) {
         // The common refresh: the line's last plain text only grew. Extending it in place keeps
         // a refresh from copying the whole run again. What lies before m_trailingEnd is in it
         // already; a text that shrank lost only the "*" of a trailing "**", never shown.
         if (text.size() > m_trailingEnd)
             changed = appendPlainText(spans.last().text, text.sliced(m_trailingEnd));
     } else {
-        appendPlain(m_fresh, text.sliced(plainStart), open ? lineCapacity : 0);
+        endsInPlain = appendPlain(m_fresh, text.sliced(plainStart), open ? lineCapacity : 0);
         const auto unsettled = spans.cbegin() + m_settledSpans;
         changed = !std::equal(m_fresh.cbegin(), m_fresh.cend(), unsettled, spans.cend());
         if (changed) {
@@ -181,7 +185,8 @@ bool InlineStream::update(QStringView text, QList<Span> &spans, bool open)
                 spans.append(std::move(span));
         }
     }
-    const bool endsInPlain = onlyPlainFollows && spans.size() == m_settledSpans + 1;
+    // Spans settled in this pass may precede the trailing plain text: once they are all
+    // settled, the next token can extend it without a rescan (extendsPlainOnly).
     m_trailingPlainStart = endsInPlain ? plainStart : -1;
     m_trailingEnd = text.size();
     m_settledSpans += settledFresh;

@@ -27,8 +27,8 @@ private:
     qsizetype m_plainStart = 0; // where the plain text running up to m_at began
     qsizetype m_at = 0;
     qsizetype m_seen = 0; // the length of the text the settled part was found on
-    // Set when the spans end in one unsettled plain span that began here, built from the
-    // text up to m_trailingEnd; -1 otherwise.
+    // Set when the spans end in a plain span that began here, built from the text up to
+    // m_trailingEnd; -1 otherwise.
     qsizetype m_trailingPlainStart = -1;
     qsizetype m_trailingEnd = 0;
     QList<Span> m_fresh; // the spans after the settled ones, kept to reuse its storage
