@@ -159,7 +159,7 @@ void AnswerFormatter::openFence(qsizetype fenceStart, qsizetype lineEnd)
 
 bool AnswerFormatter::closeFence()
 {
-    const qsizetype fenceEnd = m_text.indexOf(fenceMark, m_searchFrom);
+    const qsizetype fenceEnd = indexOfMark(m_text, fenceMark, m_searchFrom);
     if (fenceEnd < 0) {
         // The mark may straddle this append and the next.
         m_searchFrom = qMax(m_parsed, m_text.size() - (fenceMark.size() - 1));

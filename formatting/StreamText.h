@@ -10,10 +10,12 @@
 // steps take these instead; long texts still take the library's vectorised search.
 namespace lumivale::formatting {
 
+// Up to this many characters, a plain loop finds a character or a mark sooner.
+inline constexpr qsizetype shortRange = 32;
+
 // Where `c` first occurs in `text` at or after `from`, or -1.
 inline qsizetype indexOfChar(QStringView text, QChar c, qsizetype from = 0)
 {
-    constexpr qsizetype shortRange = 32;
     if (text.size() - from > shortRange)
         return text.indexOf(c, from);
     for (qsizetype at = from; at < text.size(); ++at) {
@@ -21,6 +23,15 @@ inline qsizetype indexOfChar(QStringView text, QChar c, qsizetype from = 0)
             return at;
     }
     return -1;
+}
+
+// Where `mark` first occurs in `text` at or after `from`, or -1.
+inline qsizetype indexOfMark(QStringView text, QStringView mark, qsizetype from)
+{
+    if (text.size() - from > shortRange)
+        return text.indexOf(mark, from);
+    const auto found = std::search(text.begin() + from, text.end(), mark.begin(), mark.end());
+    return found == text.end() ? -1 : found - text.begin();
 }
 
 // Room for a line still being written: most lines of an answer fit, so a streamed line's
