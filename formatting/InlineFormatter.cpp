@@ -70,16 +70,118 @@ bool appendPlainText(QString &plain, QStringView text)
     return plain.size() > sizeBefore;
 }
 
-// Returns whether a span was appended: `text` held more than "*".
-bool appendPlain(QList<Span> &spans, QStringView text, qsizetype capacity = 0)
-{
-    QString plain;
-    plain.reserve(qMax(text.size(), capacity));
-    if (!appendPlainText(plain, text))
-        return false;
-    spans.append({ SpanKind::Plain, std::move(plain) });
-    return true;
-}
+// Rewrites a string from the first character where its new text differs from the old. A
+// rescan of a streamed line mostly finds the spans it found before, or the same spans with
+// a little more text: comparing first saves copying the line again, and writing into the old
+// storage saves allocating it anew.
+class TextOverwrite {
+public:
+    explicit TextOverwrite(QString &text)
+        : m_text(text)
+    {
+    }
+
+    void add(QStringView piece)
+    {
+        if (!m_differs) {
+            const QStringView old = QStringView(m_text).sliced(m_kept);
+            const qsizetype same
+                = std::mismatch(piece.begin(), piece.end(), old.begin(), old.end()).first - piece.begin();
+            m_kept += same;
+            if (same == piece.size())
+                return;
+            m_differs = true;
+            m_text.truncate(m_kept);
+            piece = piece.sliced(same);
+        }
+        appendText(m_text, piece);
+    }
+
+    // Returns whether the text changed.
+    bool finish()
+    {
+        if (m_differs)
+            return true;
+        if (m_kept == m_text.size())
+            return false;
+        m_text.truncate(m_kept);
+        return true;
+    }
+
+private:
+    QString &m_text;
+    qsizetype m_kept = 0;
+    bool m_differs = false;
+};
+
+// Writes a pass's spans over the unsettled ones the last pass left, in place (TextOverwrite).
+// Rows beyond the old ones are appended; finish() drops old rows left over.
+class SpanWriter {
+public:
+    SpanWriter(QList<Span> &spans, qsizetype from)
+        : m_spans(spans)
+        , m_row(from)
+        , m_from(from)
+    {
+    }
+
+    qsizetype written() const { return m_row - m_from; }
+
+    void write(SpanKind kind, QStringView text) { writeSpan(kind, text, 0, false); }
+
+    // Plain text keeps everything but "*"; nothing is written when nothing is kept. Returns
+    // whether a span was written. `capacity`: room to give a new span.
+    bool writePlain(QStringView text, qsizetype capacity = 0)
+    {
+        if (std::all_of(text.begin(), text.end(), [](QChar c) { return c == u'*'; }))
+            return false;
+        writeSpan(SpanKind::Plain, text, capacity, true);
+        return true;
+    }
+
+    // Returns whether the spans changed.
+    bool finish()
+    {
+        if (m_row < m_spans.size()) {
+            m_spans.resize(m_row);
+            m_changed = true;
+        }
+        return m_changed;
+    }
+
+private:
+    void writeSpan(SpanKind kind, QStringView text, qsizetype capacity, bool dropStars)
+    {
+        if (m_row == m_spans.size()) {
+            m_spans.emplaceBack().text.reserve(qMax(text.size(), capacity));
+            m_spans.last().kind = kind;
+            m_changed = true;
+        }
+        Span &span = m_spans[m_row++];
+        if (span.kind != kind) {
+            span.kind = kind;
+            m_changed = true;
+        }
+        TextOverwrite overwrite(span.text);
+        if (!dropStars) {
+            overwrite.add(text);
+        } else {
+            for (qsizetype at = 0; at < text.size();) {
+                const qsizetype star = indexOfChar(text, u'*', at);
+                const qsizetype end = star < 0 ? text.size() : star;
+                overwrite.add(text.sliced(at, end - at));
+                at = end + 1;
+            }
+        }
+        if (overwrite.finish())
+            m_changed = true;
+    }
+
+    QList<Span> &m_spans;
+    qsizetype m_row;
+    const qsizetype m_from;
+    bool m_changed = false;
+};
 
 } // namespace
 
@@ -121,7 +223,7 @@ bool InlineStream::update(QStringView text, QList<Span> &spans, bool open)
     if (seen >= 2 && text[seen - 1] == u'*' && text[seen - 2] == u'*')
         text.chop(2);
 
-    m_fresh.clear();
+    SpanWriter writer(spans, m_settledSpans);
     qsizetype plainStart = m_plainStart;
     qsizetype at = m_at;
     qsizetype reach = at;
@@ -133,7 +235,7 @@ bool InlineStream::update(QStringView text, QList<Span> &spans, bool open)
             return;
         settledPlainStart = plainStart;
         settledAt = at;
-        settledFresh = m_fresh.size();
+        settledFresh = writer.written();
     };
     while (at < text.size()) {
         settle();
@@ -155,35 +257,28 @@ bool InlineStream::update(QStringView text, QList<Span> &spans, bool open)
             ++at;
             continue;
         }
-        appendPlain(m_fresh, text.sliced(plainStart, at - plainStart));
+        writer.writePlain(text.sliced(plainStart, at - plainStart));
         const qsizetype delimiterSize = matched->delimiter.size();
         QStringView inner = text.sliced(at + delimiterSize, length - 2 * delimiterSize);
         if (matched->trimmed)
             inner = inner.trimmed();
         // A span of blanks has nothing to draw.
         if (!inner.isEmpty())
-            m_fresh.append({ matched->kind, inner.toString() });
+            writer.write(matched->kind, inner);
         at += length;
         plainStart = at;
     }
     bool changed = false;
     bool endsInPlain = true;
-    if (m_fresh.isEmpty() && m_trailingPlainStart == plainStart && spans.size() == m_settledSpans + 1) {
+    if (writer.written() == 0 && m_trailingPlainStart == plainStart && spans.size() == m_settledSpans + 1) {
         // The common refresh: the line's last plain text only grew. Extending it in place keeps
         // a refresh from copying the whole run again. What lies before m_trailingEnd is in it
         // already; a text that shrank lost only the "*" of a trailing "**", never shown.
         if (text.size() > m_trailingEnd)
             changed = appendPlainText(spans.last().text, text.sliced(m_trailingEnd));
     } else {
-        endsInPlain = appendPlain(m_fresh, text.sliced(plainStart), open ? lineCapacity : 0);
-        const auto unsettled = spans.cbegin() + m_settledSpans;
-        changed = !std::equal(m_fresh.cbegin(), m_fresh.cend(), unsettled, spans.cend());
-        if (changed) {
-            spans.resize(m_settledSpans);
-            spans.reserve(m_settledSpans + m_fresh.size());
-            for (Span &span : m_fresh)
-                spans.append(std::move(span));
-        }
+        endsInPlain = writer.writePlain(text.sliced(plainStart), open ? lineCapacity : 0);
+        changed = writer.finish();
     }
     // Spans settled in this pass may precede the trailing plain text: once they are all
     // settled, the next token can extend it without a rescan (extendsPlainOnly).

@@ -31,7 +31,6 @@ private:
     // m_trailingEnd; -1 otherwise.
     qsizetype m_trailingPlainStart = -1;
     qsizetype m_trailingEnd = 0;
-    QList<Span> m_fresh; // the spans after the settled ones, kept to reuse its storage
 };
 
 } // namespace lumivale::formatting
