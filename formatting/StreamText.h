@@ -49,7 +49,16 @@ inline void appendText(QString &to, QStringView more)
     QString::DataPointer &data = to.data_ptr();
     if (data.needsDetach() || data.freeSpaceAtEnd() < more.size())
         to.reserve(qMax(2 * (to.size() + more.size()), lineCapacity));
-    std::copy_n(more.utf16(), more.size(), data.data() + data.size);
+    char16_t *end = data.data() + data.size;
+    const char16_t *from = more.utf16();
+    // A token's few characters are copied sooner one by one than through a call to memmove.
+    constexpr qsizetype fewCharacters = 8;
+    if (more.size() > fewCharacters) {
+        std::copy_n(from, more.size(), end);
+    } else {
+        for (qsizetype i = 0; i < more.size(); ++i)
+            end[i] = from[i];
+    }
     data.size += more.size();
     data.data()[data.size] = u'\0';
 }
