@@ -185,41 +185,17 @@ private:
 
 } // namespace
 
-// Whether the text since the last pass only adds characters that can neither open nor close a
-// span to a line that ends in plain text: the usual token. The settled point stays where it
-// is, which is always safe; the next pass that meets "*" or "`" rescans from there.
-bool InlineStream::extendsPlainOnly(QStringView text, const QList<Span> &spans) const
-{
-    if (m_trailingPlainStart != m_plainStart || spans.size() != m_settledSpans + 1
-        || text.size() <= m_trailingEnd)
-        return false;
-    for (const QChar c : text.sliced(m_trailingEnd)) {
-        if (c == u'*' || c == u'`')
-            return false;
-    }
-    return true;
-}
-
-bool InlineStream::update(QStringView text, QList<Span> &spans, bool open)
+bool InlineStream::rescan(QStringView text, QList<Span> &spans, bool open)
 {
     // Whatever is appended, the characters before this index keep their meaning; the two
     // after it may yet become (or stop being) a trailing "**".
     const qsizetype seen = text.size();
     const qsizetype settledEnd = seen - 2;
-    // The same length is the same text: a line break or blanks only were appended. An empty
-    // text, as a card's before its label is complete, has no spans.
-    if (seen == m_seen && (seen > 0 || spans.isEmpty()))
-        return false;
     if (seen < m_seen) {
         m_settledSpans = m_plainStart = m_at = 0;
         m_trailingPlainStart = -1;
     }
     m_seen = seen;
-    if (extendsPlainOnly(text, spans)) {
-        appendText(spans.last().text, text.sliced(m_trailingEnd));
-        m_trailingEnd = seen;
-        return true;
-    }
     if (seen >= 2 && text[seen - 1] == u'*' && text[seen - 2] == u'*')
         text.chop(2);
 
@@ -281,7 +257,7 @@ bool InlineStream::update(QStringView text, QList<Span> &spans, bool open)
         changed = writer.finish();
     }
     // Spans settled in this pass may precede the trailing plain text: once they are all
-    // settled, the next token can extend it without a rescan (extendsPlainOnly).
+    // settled, the next token can extend it without a rescan (extendsPlainOnly in the header).
     m_trailingPlainStart = endsInPlain ? plainStart : -1;
     m_trailingEnd = text.size();
     m_settledSpans += settledFresh;
