@@ -23,14 +23,18 @@ constexpr StarWord starWords[] = {
     { QLatin1String("Recommendation"), QLatin1String("Recommendation"), Tone::Amber },
 };
 
+char16_t asciiLower(char16_t c)
+{
+    return c >= u'A' && c <= u'Z' ? char16_t(c + (u'a' - u'A')) : c;
+}
+
 // Words are matched in ASCII only: a letter that merely folds to an ASCII one ("ſ") is no match.
 bool startsWithWord(QStringView text, QLatin1String word)
 {
     if (text.size() < word.size())
         return false;
-    const auto lower = [](char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c + (u'a' - u'A')) : c; };
     for (qsizetype i = 0; i < word.size(); ++i) {
-        if (lower(text[i].unicode()) != lower(char16_t(word[i].unicode())))
+        if (asciiLower(text[i].unicode()) != asciiLower(char16_t(word[i].unicode())))
             return false;
     }
     return true;
@@ -61,10 +65,14 @@ LineHead head(BlockKind kind, QStringView text, Tone tone = Tone::Plain, QString
 std::optional<LineHead> starCard(QStringView line)
 {
     const qsizetype wordStart = skipUpTo(line, 0, u'*', 3);
-    if (wordStart > 2)
+    if (wordStart > 2 || wordStart == line.size())
         return std::nullopt;
+    // A streamed line's head is looked at again on every token until it is settled: most lines
+    // start with a letter no card word does.
+    const char16_t first = asciiLower(line[wordStart].unicode());
     for (const StarWord &star : starWords) {
-        if (!startsWithWord(line.sliced(wordStart), star.word))
+        if (asciiLower(char16_t(star.word[0].unicode())) != first
+            || !startsWithWord(line.sliced(wordStart), star.word))
             continue;
         const qsizetype afterWord = wordStart + star.word.size();
         const qsizetype afterStars = skipUpTo(line, afterWord, u'*', 2);
