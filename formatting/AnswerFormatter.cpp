@@ -54,8 +54,15 @@ qsizetype AnswerFormatter::append(QStringView more)
     m_changedFrom = m_blocks.size();
     if (more.isEmpty())
         return m_changedFrom;
+    // Outside code, the text before this append has been looked through for line breaks, so
+    // a token without one, as most are, finishes nothing.
+    const bool mayFinishBlocks = m_inFence || indexOfChar(more, u'\n') >= 0;
     appendText(m_text, more);
-    while (m_inFence ? closeFence() : finishLine()) { }
+    if (mayFinishBlocks) {
+        while (m_inFence ? closeFence() : finishLine()) { }
+    } else {
+        m_searchFrom = m_text.size();
+    }
     updateTail();
     return qMin(m_changedFrom, m_blocks.size());
 }
