@@ -56,9 +56,8 @@ qsizetype AnswerFormatter::append(QStringView more)
         return m_changedFrom;
     // Outside code, the text before this append has been looked through for line breaks, so
     // a token without one, as most are, finishes nothing.
-    const bool mayFinishBlocks = m_inFence || indexOfChar(more, u'\n') >= 0;
-    appendText(m_text, more);
-    if (mayFinishBlocks) {
+    const bool breaksLine = appendTextHolding(m_text, more, u'\n');
+    if (m_inFence || breaksLine) {
         while (m_inFence ? closeFence() : finishLine()) { }
     } else {
         m_searchFrom = m_text.size();

@@ -38,29 +38,61 @@ inline qsizetype indexOfMark(QStringView text, QStringView mark, qsizetype from)
 // span is seldom copied to larger storage while it grows.
 inline constexpr qsizetype lineCapacity = 128;
 
-// `to` += `more`. A refresh appends a token of a few characters to the answer's text and to
-// its line's last span, and QString::resize and append, out of line and checked for every
-// case, cost several times that copy. So the characters go straight into the string's
-// storage through its data pointer, keeping the terminating null that every QString
-// allocation has room for. Storage that is shared or full is replaced by one twice the size
-// needed, and a line's worth at least. `more` must not point into `to`.
-inline void appendText(QString &to, QStringView more)
+// A refresh appends a token of a few characters to the answer's text and to its line's last
+// span, and QString::resize and append, out of line and checked for every case, cost several
+// times that copy. So the characters go straight into the string's storage through its data
+// pointer, then the size is set, keeping the terminating null that every QString allocation
+// has room for. Storage that is shared or full is first replaced by one twice the size
+// needed, and a line's worth at least.
+inline char16_t *roomAtEnd(QString &to, qsizetype more)
 {
     QString::DataPointer &data = to.data_ptr();
-    if (data.needsDetach() || data.freeSpaceAtEnd() < more.size())
-        to.reserve(qMax(2 * (to.size() + more.size()), lineCapacity));
-    char16_t *end = data.data() + data.size;
+    if (data.needsDetach() || data.freeSpaceAtEnd() < more)
+        to.reserve(qMax(2 * (to.size() + more), lineCapacity));
+    return data.data() + data.size;
+}
+
+inline void grow(QString &to, qsizetype added)
+{
+    QString::DataPointer &data = to.data_ptr();
+    data.size += added;
+    data.data()[data.size] = u'\0';
+}
+
+// A token's few characters are copied sooner one by one than through a call to memmove.
+inline constexpr qsizetype fewCharacters = 8;
+
+// `to` += `more`; `more` must not point into `to`.
+inline void appendText(QString &to, QStringView more)
+{
+    char16_t *end = roomAtEnd(to, more.size());
     const char16_t *from = more.utf16();
-    // A token's few characters are copied sooner one by one than through a call to memmove.
-    constexpr qsizetype fewCharacters = 8;
     if (more.size() > fewCharacters) {
         std::copy_n(from, more.size(), end);
     } else {
         for (qsizetype i = 0; i < more.size(); ++i)
             end[i] = from[i];
     }
-    data.size += more.size();
-    data.data()[data.size] = u'\0';
+    grow(to, more.size());
+}
+
+// appendText(), and whether `more` holds `c`. For a token the copy and the look-out are one
+// pass: a pass of its own cost about as much again, its end being hard to foresee.
+inline bool appendTextHolding(QString &to, QStringView more, QChar c)
+{
+    if (more.size() > fewCharacters) {
+        appendText(to, more);
+        return indexOfChar(more, c) >= 0;
+    }
+    char16_t *end = roomAtEnd(to, more.size());
+    bool holds = false;
+    for (qsizetype i = 0; i < more.size(); ++i) {
+        const char16_t character = more.utf16()[i];
+        end[i] = character;
+        holds |= character == c.unicode();
+    }
+    grow(to, more.size());
+    return holds;
 }
 
 } // namespace lumivale::formatting
