@@ -57,16 +57,22 @@ qsizetype spanLength(QStringView text, qsizetype at, const SpanRule &rule, qsize
     return innerEnd + delimiter.size() - at;
 }
 
-// Plain text keeps everything but "*". Returns whether anything was kept.
-bool appendPlainText(QString &plain, QStringView text)
+// Plain text keeps everything but "*": `take` is handed the runs between them.
+template <typename Take> void forEachPlainRun(QStringView text, Take take)
 {
-    const qsizetype sizeBefore = plain.size();
     for (qsizetype at = 0; at < text.size();) {
         const qsizetype star = indexOfChar(text, u'*', at);
         const qsizetype end = star < 0 ? text.size() : star;
-        appendText(plain, text.sliced(at, end - at));
+        take(text.sliced(at, end - at));
         at = end + 1;
     }
+}
+
+// Returns whether anything was kept.
+bool appendPlainText(QString &plain, QStringView text)
+{
+    const qsizetype sizeBefore = plain.size();
+    forEachPlainRun(text, [&](QStringView run) { appendText(plain, run); });
     return plain.size() > sizeBefore;
 }
 
@@ -129,8 +135,8 @@ public:
 
     void write(SpanKind kind, QStringView text) { writeSpan(kind, text, 0, false); }
 
-    // Plain text keeps everything but "*"; nothing is written when nothing is kept. Returns
-    // whether a span was written. `capacity`: room to give a new span.
+    // Plain text (forEachPlainRun); nothing is written when nothing is kept. Returns whether a
+    // span was written. `capacity`: room to give a new span.
     bool writePlain(QStringView text, qsizetype capacity = 0)
     {
         if (std::all_of(text.begin(), text.end(), [](QChar c) { return c == u'*'; }))
@@ -163,16 +169,10 @@ private:
             m_changed = true;
         }
         TextOverwrite overwrite(span.text);
-        if (!dropStars) {
+        if (dropStars)
+            forEachPlainRun(text, [&](QStringView run) { overwrite.add(run); });
+        else
             overwrite.add(text);
-        } else {
-            for (qsizetype at = 0; at < text.size();) {
-                const qsizetype star = indexOfChar(text, u'*', at);
-                const qsizetype end = star < 0 ? text.size() : star;
-                overwrite.add(text.sliced(at, end - at));
-                at = end + 1;
-            }
-        }
         if (overwrite.finish())
             m_changed = true;
     }

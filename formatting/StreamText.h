@@ -52,7 +52,8 @@ inline char16_t *roomAtEnd(QString &to, qsizetype more)
     return data.data() + data.size;
 }
 
-inline void grow(QString &to, qsizetype added)
+// Makes the `added` characters written at roomAtEnd() part of the string.
+inline void countAppended(QString &to, qsizetype added)
 {
     QString::DataPointer &data = to.data_ptr();
     data.size += added;
@@ -73,7 +74,7 @@ inline void appendText(QString &to, QStringView more)
         for (qsizetype i = 0; i < more.size(); ++i)
             end[i] = from[i];
     }
-    grow(to, more.size());
+    countAppended(to, more.size());
 }
 
 // appendText(), and whether `more` holds `c`. For a token the copy and the look-out are one
@@ -91,7 +92,7 @@ inline bool appendTextHolding(QString &to, QStringView more, QChar c)
         end[i] = character;
         holds |= character == c.unicode();
     }
-    grow(to, more.size());
+    countAppended(to, more.size());
     return holds;
 }
 
