@@ -54,8 +54,14 @@ qsizetype AnswerFormatter::append(QStringView more)
     m_changedFrom = m_blocks.size();
     if (more.isEmpty())
         return m_changedFrom;
-    appendText(m_text, more);
-    while (m_inFence ? closeFence() : finishLine()) { }
+    // Outside code, the text before this append has been looked through for line breaks, so
+    // a token without one, as most are, finishes nothing.
+    const bool breaksLine = appendTextHolding(m_text, more, u'\n');
+    if (m_inFence || breaksLine) {
+        while (m_inFence ? closeFence() : finishLine()) { }
+    } else {
+        m_searchFrom = m_text.size();
+    }
     updateTail();
     return qMin(m_changedFrom, m_blocks.size());
 }
@@ -91,9 +97,11 @@ void AnswerFormatter::updateLine(qsizetype end)
         while (m_text[textEnd - 1].isSpace())
             --textEnd;
         const QStringView text = QStringView(m_text).sliced(m_inlineStart, textEnd - m_inlineStart);
-        updateHeadingTone(text);
+        Block &block = m_blocks.last();
+        if (block.kind == BlockKind::Heading && block.tone == Tone::Plain)
+            updateHeadingTone(block, text);
         m_textLength = text.size();
-        updateLineText(text);
+        updateLineText(block, text);
         return;
     }
     std::optional<LineHead> head = lineHead(QStringView(m_text).sliced(m_parsed, end - m_parsed));
@@ -123,25 +131,24 @@ void AnswerFormatter::updateLine(qsizetype end)
         m_inlineStart = inlineStart;
         m_inline = {};
     }
-    updateLineText(head->text);
+    updateLineText(block, head->text);
 }
 
 // A plain heading turns amber once it says "spoken" or "say this"; only a match that ends in
 // what was appended since the last pass can be new.
-void AnswerFormatter::updateHeadingTone(QStringView text)
+void AnswerFormatter::updateHeadingTone(Block &heading, QStringView text)
 {
-    Block &block = m_blocks.last();
-    if (block.kind != BlockKind::Heading || block.tone != Tone::Plain)
-        return;
     if (asksToBeSpoken(text.sliced(qMax(0, m_textLength - (spokenWordsLength - 1))))) {
-        block.tone = Tone::Amber;
+        heading.tone = Tone::Amber;
         changed(m_blocks.size() - 1);
     }
 }
 
-void AnswerFormatter::updateLineText(QStringView text)
+void AnswerFormatter::updateLineText(Block &line, QStringView text)
 {
-    if (m_inline.update(text, m_blocks.last().spans))
+    // Until a line break ends it, the line is the text's tail and grows with the next append.
+    const bool open = m_lineEnd == m_text.size();
+    if (m_inline.update(text, line.spans, open))
         changed(m_blocks.size() - 1);
 }
 
@@ -158,7 +165,7 @@ void AnswerFormatter::openFence(qsizetype fenceStart, qsizetype lineEnd)
 
 bool AnswerFormatter::closeFence()
 {
-    const qsizetype fenceEnd = m_text.indexOf(fenceMark, m_searchFrom);
+    const qsizetype fenceEnd = indexOfMark(m_text, fenceMark, m_searchFrom);
     if (fenceEnd < 0) {
         // The mark may straddle this append and the next.
         m_searchFrom = qMax(m_parsed, m_text.size() - (fenceMark.size() - 1));

@@ -33,8 +33,8 @@ public:
 private:
     bool finishLine();
     void updateLine(qsizetype end);
-    void updateHeadingTone(QStringView text);
-    void updateLineText(QStringView text);
+    void updateHeadingTone(Block &heading, QStringView text);
+    void updateLineText(Block &line, QStringView text);
     bool closeFence();
     void openFence(qsizetype fenceStart, qsizetype lineEnd);
     void updateTail();

@@ -57,67 +57,149 @@ qsizetype spanLength(QStringView text, qsizetype at, const SpanRule &rule, qsize
     return innerEnd + delimiter.size() - at;
 }
 
-// Plain text keeps everything but "*". Returns whether anything was kept.
-bool appendPlainText(QString &plain, QStringView text)
+// Plain text keeps everything but "*": `take` is handed the runs between them.
+template <typename Take> void forEachPlainRun(QStringView text, Take take)
 {
-    const qsizetype sizeBefore = plain.size();
     for (qsizetype at = 0; at < text.size();) {
         const qsizetype star = indexOfChar(text, u'*', at);
         const qsizetype end = star < 0 ? text.size() : star;
-        appendText(plain, text.sliced(at, end - at));
+        take(text.sliced(at, end - at));
         at = end + 1;
     }
+}
+
+// Returns whether anything was kept.
+bool appendPlainText(QString &plain, QStringView text)
+{
+    const qsizetype sizeBefore = plain.size();
+    forEachPlainRun(text, [&](QStringView run) { appendText(plain, run); });
     return plain.size() > sizeBefore;
 }
 
-void appendPlain(QList<Span> &spans, QStringView text)
-{
-    QString plain;
-    plain.reserve(text.size());
-    if (appendPlainText(plain, text))
-        spans.append({ SpanKind::Plain, std::move(plain) });
-}
+// Rewrites a string from the first character where its new text differs from the old. A
+// rescan of a streamed line mostly finds the spans it found before, or the same spans with
+// a little more text: comparing first saves copying the line again, and writing into the old
+// storage saves allocating it anew.
+class TextOverwrite {
+public:
+    explicit TextOverwrite(QString &text)
+        : m_text(text)
+    {
+    }
+
+    void add(QStringView piece)
+    {
+        if (!m_differs) {
+            const QStringView old = QStringView(m_text).sliced(m_kept);
+            const qsizetype same
+                = std::mismatch(piece.begin(), piece.end(), old.begin(), old.end()).first - piece.begin();
+            m_kept += same;
+            if (same == piece.size())
+                return;
+            m_differs = true;
+            m_text.truncate(m_kept);
+            piece = piece.sliced(same);
+        }
+        appendText(m_text, piece);
+    }
+
+    // Returns whether the text changed.
+    bool finish()
+    {
+        if (m_differs)
+            return true;
+        if (m_kept == m_text.size())
+            return false;
+        m_text.truncate(m_kept);
+        return true;
+    }
+
+private:
+    QString &m_text;
+    qsizetype m_kept = 0;
+    bool m_differs = false;
+};
+
+// Writes a pass's spans over the unsettled ones the last pass left, in place (TextOverwrite).
+// Rows beyond the old ones are appended; finish() drops old rows left over.
+class SpanWriter {
+public:
+    SpanWriter(QList<Span> &spans, qsizetype from)
+        : m_spans(spans)
+        , m_row(from)
+        , m_from(from)
+    {
+    }
+
+    qsizetype written() const { return m_row - m_from; }
+
+    void write(SpanKind kind, QStringView text) { writeSpan(kind, text, 0, false); }
+
+    // Plain text (forEachPlainRun); nothing is written when nothing is kept. Returns whether a
+    // span was written. `capacity`: room to give a new span.
+    bool writePlain(QStringView text, qsizetype capacity = 0)
+    {
+        if (std::all_of(text.begin(), text.end(), [](QChar c) { return c == u'*'; }))
+            return false;
+        writeSpan(SpanKind::Plain, text, capacity, true);
+        return true;
+    }
+
+    // Returns whether the spans changed.
+    bool finish()
+    {
+        if (m_row < m_spans.size()) {
+            m_spans.resize(m_row);
+            m_changed = true;
+        }
+        return m_changed;
+    }
+
+private:
+    void writeSpan(SpanKind kind, QStringView text, qsizetype capacity, bool dropStars)
+    {
+        if (m_row == m_spans.size()) {
+            m_spans.emplaceBack().text.reserve(qMax(text.size(), capacity));
+            m_spans.last().kind = kind;
+            m_changed = true;
+        }
+        Span &span = m_spans[m_row++];
+        if (span.kind != kind) {
+            span.kind = kind;
+            m_changed = true;
+        }
+        TextOverwrite overwrite(span.text);
+        if (dropStars)
+            forEachPlainRun(text, [&](QStringView run) { overwrite.add(run); });
+        else
+            overwrite.add(text);
+        if (overwrite.finish())
+            m_changed = true;
+    }
+
+    QList<Span> &m_spans;
+    qsizetype m_row;
+    const qsizetype m_from;
+    bool m_changed = false;
+};
 
 } // namespace
 
-// Whether the text since the last pass only adds characters that can neither open nor close a
-// span to a line that ends in plain text: the usual token. The settled point stays where it
-// is, which is always safe; the next pass that meets "*" or "`" rescans from there.
-bool InlineStream::extendsPlainOnly(QStringView text, const QList<Span> &spans) const
-{
-    if (m_trailingPlainStart != m_plainStart || spans.size() != m_settledSpans + 1
-        || text.size() <= m_trailingEnd)
-        return false;
-    for (const QChar c : text.sliced(m_trailingEnd)) {
-        if (c == u'*' || c == u'`')
-            return false;
-    }
-    return true;
-}
-
-bool InlineStream::update(QStringView text, QList<Span> &spans)
+bool InlineStream::rescan(QStringView text, QList<Span> &spans, bool open)
 {
     // Whatever is appended, the characters before this index keep their meaning; the two
     // after it may yet become (or stop being) a trailing "**".
     const qsizetype seen = text.size();
     const qsizetype settledEnd = seen - 2;
-    // The same length is the same text: a line break or blanks only were appended.
-    if (seen == m_seen && seen > 0)
-        return false;
     if (seen < m_seen) {
         m_settledSpans = m_plainStart = m_at = 0;
         m_trailingPlainStart = -1;
     }
     m_seen = seen;
-    if (extendsPlainOnly(text, spans)) {
-        appendText(spans.last().text, text.sliced(m_trailingEnd));
-        m_trailingEnd = seen;
-        return true;
-    }
     if (seen >= 2 && text[seen - 1] == u'*' && text[seen - 2] == u'*')
         text.chop(2);
 
-    m_fresh.clear();
+    SpanWriter writer(spans, m_settledSpans);
     qsizetype plainStart = m_plainStart;
     qsizetype at = m_at;
     qsizetype reach = at;
@@ -129,7 +211,7 @@ bool InlineStream::update(QStringView text, QList<Span> &spans)
             return;
         settledPlainStart = plainStart;
         settledAt = at;
-        settledFresh = m_fresh.size();
+        settledFresh = writer.written();
     };
     while (at < text.size()) {
         settle();
@@ -151,36 +233,31 @@ bool InlineStream::update(QStringView text, QList<Span> &spans)
             ++at;
             continue;
         }
-        appendPlain(m_fresh, text.sliced(plainStart, at - plainStart));
+        writer.writePlain(text.sliced(plainStart, at - plainStart));
         const qsizetype delimiterSize = matched->delimiter.size();
         QStringView inner = text.sliced(at + delimiterSize, length - 2 * delimiterSize);
         if (matched->trimmed)
             inner = inner.trimmed();
         // A span of blanks has nothing to draw.
         if (!inner.isEmpty())
-            m_fresh.append({ matched->kind, inner.toString() });
+            writer.write(matched->kind, inner);
         at += length;
         plainStart = at;
     }
     bool changed = false;
-    const bool onlyPlainFollows = m_fresh.isEmpty();
-    if (onlyPlainFollows && m_trailingPlainStart == plainStart && spans.size() == m_settledSpans + 1) {
+    bool endsInPlain = true;
+    if (writer.written() == 0 && m_trailingPlainStart == plainStart && spans.size() == m_settledSpans + 1) {
         // The common refresh: the line's last plain text only grew. Extending it in place keeps
         // a refresh from copying the whole run again. What lies before m_trailingEnd is in it
         // already; a text that shrank lost only the "*" of a trailing "**", never shown.
         if (text.size() > m_trailingEnd)
             changed = appendPlainText(spans.last().text, text.sliced(m_trailingEnd));
     } else {
-        appendPlain(m_fresh, text.sliced(plainStart));
-        const auto unsettled = spans.cbegin() + m_settledSpans;
-        changed = !std::equal(m_fresh.cbegin(), m_fresh.cend(), unsettled, spans.cend());
-        if (changed) {
-            spans.resize(m_settledSpans);
-            for (Span &span : m_fresh)
-                spans.append(std::move(span));
-        }
+        endsInPlain = writer.writePlain(text.sliced(plainStart), open ? lineCapacity : 0);
+        changed = writer.finish();
     }
-    const bool endsInPlain = onlyPlainFollows && spans.size() == m_settledSpans + 1;
+    // Spans settled in this pass may precede the trailing plain text: once they are all
+    // settled, the next token can extend it without a rescan (extendsPlainOnly in the header).
     m_trailingPlainStart = endsInPlain ? plainStart : -1;
     m_trailingEnd = text.size();
     m_settledSpans += settledFresh;

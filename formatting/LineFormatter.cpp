@@ -2,32 +2,39 @@
 
 #include <QLatin1String>
 
+#include <algorithm>
+
 namespace lumivale::formatting {
 
 namespace {
 
 struct StarWord {
     QLatin1String word;
+    QLatin1String label; // the word as a card shows it, whatever its case in the answer
     Tone tone;
 };
 
 constexpr StarWord starWords[] = {
-    { QLatin1String("Situation"), Tone::Amber },
-    { QLatin1String("Task"), Tone::Sky },
-    { QLatin1String("Action"), Tone::Green },
-    { QLatin1String("Result"), Tone::Purple },
-    { QLatin1String("Key Takeaway"), Tone::Amber },
-    { QLatin1String("Recommendation"), Tone::Amber },
+    { QLatin1String("Situation"), QLatin1String("Situation"), Tone::Amber },
+    { QLatin1String("Task"), QLatin1String("Task"), Tone::Sky },
+    { QLatin1String("Action"), QLatin1String("Action"), Tone::Green },
+    { QLatin1String("Result"), QLatin1String("Result"), Tone::Purple },
+    { QLatin1String("Key Takeaway"), QLatin1String("Key takeaway"), Tone::Amber },
+    { QLatin1String("Recommendation"), QLatin1String("Recommendation"), Tone::Amber },
 };
+
+char16_t asciiLower(char16_t c)
+{
+    return c >= u'A' && c <= u'Z' ? char16_t(c + (u'a' - u'A')) : c;
+}
 
 // Words are matched in ASCII only: a letter that merely folds to an ASCII one ("ſ") is no match.
 bool startsWithWord(QStringView text, QLatin1String word)
 {
     if (text.size() < word.size())
         return false;
-    const auto lower = [](char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c + (u'a' - u'A')) : c; };
     for (qsizetype i = 0; i < word.size(); ++i) {
-        if (lower(text[i].unicode()) != lower(char16_t(word[i].unicode())))
+        if (asciiLower(text[i].unicode()) != asciiLower(char16_t(word[i].unicode())))
             return false;
     }
     return true;
@@ -58,13 +65,16 @@ LineHead head(BlockKind kind, QStringView text, Tone tone = Tone::Plain, QString
 std::optional<LineHead> starCard(QStringView line)
 {
     const qsizetype wordStart = skipUpTo(line, 0, u'*', 3);
-    if (wordStart > 2)
+    if (wordStart > 2 || wordStart == line.size())
         return std::nullopt;
+    // A streamed line's head is looked at again on every token until it is settled: most lines
+    // start with a letter no card word does.
+    const char16_t first = asciiLower(line[wordStart].unicode());
     for (const StarWord &star : starWords) {
-        if (!startsWithWord(line.sliced(wordStart), star.word))
+        if (asciiLower(char16_t(star.word[0].unicode())) != first
+            || !startsWithWord(line.sliced(wordStart), star.word))
             continue;
-        const QStringView word = line.sliced(wordStart, star.word.size());
-        const qsizetype afterWord = wordStart + word.size();
+        const qsizetype afterWord = wordStart + star.word.size();
         const qsizetype afterStars = skipUpTo(line, afterWord, u'*', 2);
         qsizetype textStart = skipUpTo(line, afterStars, u':', 1);
         // "**Result:** text": a bold opened before the word closes after the
@@ -72,9 +82,7 @@ std::optional<LineHead> starCard(QStringView line)
         if (textStart > afterStars)
             textStart = skipUpTo(line, textStart, u'*', wordStart - (afterStars - afterWord));
         textStart = skipSpaces(line, textStart);
-        QString label = word.toString().toLower();
-        label[0] = label[0].toUpper();
-        return head(BlockKind::Star, line.sliced(textStart), star.tone, label);
+        return head(BlockKind::Star, line.sliced(textStart), star.tone, star.label);
     }
     return std::nullopt;
 }
@@ -137,9 +145,24 @@ std::optional<LineHead> headOf(QStringView line)
 
 } // namespace
 
+// Headings match these words with Unicode case folding ("ſpoken" counts), which the library's
+// search does at a cost that outweighs the rest of a heading's streamed refresh. On ASCII text
+// folding is plain ASCII case, so the usual heading is matched by hand.
 bool asksToBeSpoken(QStringView text)
 {
-    return text.contains(u"spoken", Qt::CaseInsensitive) || text.contains(u"say this", Qt::CaseInsensitive);
+    constexpr QLatin1String words[] = { QLatin1String("spoken"), QLatin1String("say this") };
+    const bool ascii = std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x80; });
+    if (!ascii) {
+        return std::any_of(std::begin(words), std::end(words),
+            [&](QLatin1String word) { return text.contains(word, Qt::CaseInsensitive); });
+    }
+    for (qsizetype at = 0; at < text.size(); ++at) {
+        for (const QLatin1String word : words) {
+            if (startsWithWord(text.sliced(at), word))
+                return true;
+        }
+    }
+    return false;
 }
 
 std::optional<LineHead> lineHead(QStringView line)
