@@ -23,9 +23,14 @@ inline QQuickView *window()
     return nullptr;
 }
 
+// Whether the item is of the QML type or one derived from it.
 inline bool isA(const QQuickItem *item, const char *qmlType)
 {
-    return QLatin1String(item->metaObject()->className()).startsWith(QLatin1String(qmlType));
+    for (const QMetaObject *type = item->metaObject(); type; type = type->superClass()) {
+        if (QLatin1String(type->className()).startsWith(QLatin1String(qmlType)))
+            return true;
+    }
+    return false;
 }
 
 inline void collect(

@@ -5,8 +5,6 @@ import Lumivale.Controls
 import Lumivale.App
 import Lumivale.Sessions
 import Lumivale.Position
-import Lumivale.Live
-import Lumivale.Practice
 
 // The whole window: the screen HudApp names, the header above the
 // pre-session screens, and the panels over them.
@@ -65,11 +63,8 @@ Rectangle {
             height: parent.height - header.height
             visible: active && !HudApp.collapsed
             active: HudApp.view === "connect"
-            sourceComponent: ConnectScreen {
-                session: HudApp.session
-                onConnectRequested: (meetingAudio) => HudApp.connectSession(meetingAudio)
-                onBack: HudApp.backFromConnect()
-            }
+            // By address, so that it is compiled when first shown, not with this file.
+            source: "AppConnectScreen.qml"
         }
     }
 
@@ -79,13 +74,8 @@ Rectangle {
         objectName: "practiceSlot"
         anchors.fill: parent
         active: HudApp.view === "practice"
-        sourceComponent: PracticeHud {
-            token: HudApp.token
-            sessionId: HudApp.sessionId
-            jobTitle: HudApp.jobTitle
-            onBackToMenuRequested: HudApp.backToMenu()
-            onSwitchToLiveRequested: HudApp.switchToLive()
-        }
+        // By address, so that it is compiled when first shown, not with this file.
+        source: "AppPracticeHud.qml"
     }
 
     // The live HUD owns its engine from open to close: HudApp hands it the
@@ -94,16 +84,8 @@ Rectangle {
         objectName: "liveSlot"
         anchors.fill: parent
         active: HudApp.view === "live"
-        sourceComponent: LiveHud {
-            token: HudApp.token
-            sessionId: HudApp.sessionId
-            meetingOutput: HudApp.meetingAudio ? HudApp.meetingAudio.id : ""
-            collapsed: HudApp.collapsed
-            onCollapseToggled: HudApp.toggleCollapsed()
-            onSignOutRequested: HudApp.signOut()
-            onBackToMenuRequested: HudApp.backToMenu()
-            onScreenPositionRequested: HudApp.openScreenPosition()
-        }
+        // By address, so that it is compiled when first shown, not with this file.
+        source: "AppLiveHud.qml"
     }
 
     // During a session the panel sits on a veil over the HUD.
