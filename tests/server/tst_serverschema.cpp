@@ -2,6 +2,7 @@
 // on PostgreSQL (a fresh database on $LUMIVALE_TEST_PG_URL).
 
 #include "server/store/Database.h"
+#include "server/store/RecordStamps.h"
 #include "server/store/SchemaMigrator.h"
 #include "tests/support/PostgresTestDatabase.h"
 
@@ -63,6 +64,17 @@ private slots:
     }
 
     void appliesEachVersionOnce_data() { addBackendRows(); }
+    void rowStampsKeepTheOrderOfWritingWithinAMillisecond()
+    {
+        QString previous = recordStamp();
+        for (int i = 0; i < 1000; ++i) {
+            const QString stamp = recordStamp();
+            QVERIFY2(stamp > previous, qPrintable(stamp + " after " + previous));
+            previous = stamp;
+        }
+        QVERIFY(QDateTime::fromString(previous, Qt::ISODateWithMs).isValid());
+    }
+
     void appliesEachVersionOnce()
     {
         Database &db = *m_db;
