@@ -244,7 +244,8 @@ private slots:
         QTRY_COMPARE(portal.requests().size(), 2);
         // Both refusals have come back: a save still on its way at sign-out
         // would be its own last attempt.
-        QTRY_VERIFY(log.mentions("Web session save error") && log.mentions("AI notes generation trigger error"));
+        QTRY_VERIFY(
+            log.mentions("Web session save error") && log.mentions("AI notes generation trigger error"));
 
         portal.respondWith(status, "{}");
         user.client.forgetAccount(QStringLiteral("tok-1"));
