@@ -242,15 +242,23 @@ Rectangle {
         }
     }
 
-    // Made only while shown: the form is most of this screen's items.
+    // Made only while shown, and by address so that it is compiled only when
+    // first shown: the form is most of this screen's items.
     Loader {
+        id: form
         anchors.fill: parent
         active: list.formShown
-        sourceComponent: CreateSessionModal {
-            // Qt 6.4's qmllint cannot see a file's ids from inside a Component.
-            token: root.token // qmllint disable unqualified
-            onClosed: list.hideForm() // qmllint disable unqualified
-            onCreated: (sessionId, record) => list.sessionCreated(sessionId, record) // qmllint disable unqualified
-        }
+        Component.onCompleted: setSource("CreateSessionModal.qml", { token: root.token })
+    }
+    Binding {
+        target: form.item
+        property: "token"
+        value: root.token
+        when: form.status === Loader.Ready
+    }
+    Connections {
+        target: form.item
+        function onClosed() { list.hideForm() }
+        function onCreated(sessionId, record) { list.sessionCreated(sessionId, record) }
     }
 }
