@@ -1,5 +1,5 @@
 import QtQuick
-import QtQuick.Controls.Basic
+import QtQuick.Templates as T
 import Lumivale.Controls
 import Lumivale.Permissions
 
@@ -89,7 +89,7 @@ Item {
             contentHeight: body.implicitHeight + 16
             boundsBehavior: Flickable.StopAtBounds
             clip: true
-            ScrollBar.vertical: ScrollBar {}
+            T.ScrollBar.vertical: ScrollHandle {}
 
             Column {
                 id: body
