@@ -47,8 +47,11 @@ void setApplicationIdentity(QGuiApplication &app)
     // and the HUD's title is fixed.
     app.setApplicationVersion(AppConfig::version);
     app.setDesktopFileName(AppConfig::packageName);
+    // The sizes a window manager draws a window's icon at; the desktop's
+    // launchers take the large ones from the installed icon theme. The icon's
+    // images stay in memory for as long as the program runs.
     QIcon icon;
-    for (const int size : { 32, 64, 256 })
+    for (const int size : { 32, 64 })
         icon.addFile(QStringLiteral(":/hicolor/%1x%1/apps/lumivale-desktop.png").arg(size));
     app.setWindowIcon(icon);
 }

@@ -24,9 +24,10 @@ Rectangle {
         onActivated: HudApp.moveToCursorScreen()
     }
 
-    LoadingScreen {
+    Loader {
         anchors.fill: parent
-        visible: HudApp.view === "loading"
+        active: HudApp.view === "loading"
+        sourceComponent: LoadingScreen {}
     }
 
     Loader {
@@ -119,8 +120,9 @@ Rectangle {
         }
     }
 
-    SignInQuestion {
+    Loader {
         anchors.fill: parent
-        visible: HudApp.signInQuestion
+        active: HudApp.signInQuestion
+        sourceComponent: SignInQuestion {}
     }
 }

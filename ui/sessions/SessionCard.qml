@@ -153,34 +153,40 @@ Rectangle {
         }
     }
 
-    Rectangle {
-        visible: card.menuOpen
+    // Made only while open: a list shows many cards and seldom an open menu.
+    Loader {
+        active: card.menuOpen
         anchors { right: parent.right; rightMargin: 12; top: parent.top; topMargin: 12 + menuButton.height + 4 }
-        width: 144
-        height: menuColumn.implicitHeight + 8
-        radius: Theme.radius
-        color: Theme.menuBackground
-        border.width: 1
-        border.color: Theme.darkBorder
-        Accessible.role: Accessible.PopupMenu
-        InputShield {}
-        Column {
-            id: menuColumn
-            anchors { fill: parent; margins: 4 }
-            SecondaryButton {
-                width: parent.width
-                lineColor: "transparent"
-                text: qsTr("Launch HUD")
-                iconName: "play"
-                onClicked: card.launchRequested()
-            }
-            SecondaryButton {
-                width: parent.width
-                lineColor: "transparent"
-                textColor: Theme.rose
-                text: qsTr("Delete")
-                iconName: "trash-2"
-                onClicked: card.deleteRequested()
+        sourceComponent: Rectangle {
+            width: 144
+            height: menuColumn.implicitHeight + 8
+            radius: Theme.radius
+            color: Theme.menuBackground
+            border.width: 1
+            border.color: Theme.darkBorder
+            Accessible.role: Accessible.PopupMenu
+            InputShield {}
+            Column {
+                id: menuColumn
+                anchors { fill: parent; margins: 4 }
+                // Qt 6.4's qmllint does not see this file's ids inside a component (the engine does).
+                // qmllint disable unqualified
+                SecondaryButton {
+                    width: parent.width
+                    lineColor: "transparent"
+                    text: qsTr("Launch HUD")
+                    iconName: "play"
+                    onClicked: card.launchRequested()
+                }
+                SecondaryButton {
+                    width: parent.width
+                    lineColor: "transparent"
+                    textColor: Theme.rose
+                    text: qsTr("Delete")
+                    iconName: "trash-2"
+                    onClicked: card.deleteRequested()
+                }
+                // qmllint enable unqualified
             }
         }
     }
