@@ -11,7 +11,11 @@
 //   - PSS of the process once the answer is on screen;
 //   - the idle HUD (no speech, no tokens, the timer running) over a quiet
 //     period: frames swapped and the share of one core used.
-// Run it under the test environment: scripts/with-test-env.sh build/bin/bench_live_hud [idle seconds=60]
+// The service sends the answer a word every 2 ms by default, faster than any
+// model, so that most tokens meet a refresh period already running; a second
+// argument sets another pace (40 ms is a model writing 25 words a second).
+// Run it under the test environment:
+//   scripts/with-test-env.sh build/bin/bench_live_hud [idle seconds=60] [ms between words=2]
 
 #include "app/DesktopApplication.h"
 #include "bench/ProgramAgainstServer.h"
@@ -193,7 +197,7 @@ void driveTheHud(Figures &figures, qsizetype answerLength)
             [&] {
                 return probe.shownLength() == answerLength && !session->property("isGenerating").toBool();
             },
-            180000))
+            600000))
         return fail("the answer did not arrive whole");
     runEventsFor(500);
     figures.pssKb = pssKilobytes();
@@ -225,6 +229,7 @@ int main(int argc, char **argv)
     Figures figures;
     if (argc > 1)
         figures.idleSeconds = QString::fromLocal8Bit(argv[1]).toInt();
+    const int pieceIntervalMs = argc > 2 ? QString::fromLocal8Bit(argv[2]).toInt() : 2;
     if (!TestMicrophone::available() || qEnvironmentVariableIsEmpty("DISPLAY")) {
         std::fprintf(stderr, "bench_live_hud: run it under scripts/with-test-env.sh\n");
         return 2;
@@ -237,7 +242,7 @@ int main(int argc, char **argv)
     ProgramAgainstServer program;
     const QJsonObject fixture {
         { "language_model",
-            QJsonObject { { "piece_interval_ms", 2 },
+            QJsonObject { { "piece_interval_ms", pieceIntervalMs },
                 { "rules",
                     QJsonArray { QJsonObject { { "match", "rate limiter" }, { "answer", answer } } } } } },
         { "speech_to_text", QJsonObject { { "transcripts", QJsonArray { Question } } } },
