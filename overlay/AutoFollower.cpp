@@ -31,9 +31,12 @@ void AutoFollower::poll()
     const auto displays = m_window.displays();
     if (!displays || displays->size() < 2)
         return;
-    if (m_placer.isCursorInsideWindow())
+    // One reading of the pointer serves the whole poll: on X11 each one is a
+    // round trip to the display server, and both questions must see the same place.
+    const auto cursor = m_window.cursorPosition();
+    if (!cursor || m_placer.isInsideWindow(*cursor))
         return;
-    const auto cursorIndex = m_placer.cursorMonitorIndex();
+    const auto cursorIndex = m_placer.monitorIndexAt(*cursor);
     if (!cursorIndex)
         return;
     const auto windowIndex = m_placer.currentMonitorIndex();

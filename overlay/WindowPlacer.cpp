@@ -97,19 +97,23 @@ std::optional<std::size_t> WindowPlacer::cursorMonitorIndex() const
     const auto cursor = m_window.cursorPosition();
     if (!cursor)
         return std::nullopt;
+    return monitorIndexAt(*cursor);
+}
+
+std::optional<std::size_t> WindowPlacer::monitorIndexAt(QPointF point) const
+{
     const QList<QRectF> screens = m_window.screenFrames();
     for (qsizetype i = 0; i < screens.size(); ++i) {
-        if (isPointInside(screens.at(i), *cursor))
+        if (isPointInside(screens.at(i), point))
             return static_cast<std::size_t>(i);
     }
     return std::nullopt;
 }
 
-bool WindowPlacer::isCursorInsideWindow() const
+bool WindowPlacer::isInsideWindow(QPointF point) const
 {
-    const auto cursor = m_window.cursorPosition();
     const auto frame = m_window.frame();
-    return cursor && frame && isPointInside(*frame, *cursor);
+    return frame && isPointInside(*frame, point);
 }
 
 } // namespace lumivale

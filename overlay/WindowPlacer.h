@@ -4,6 +4,7 @@
 #include "overlay/PlatformWindow.h"
 
 #include <QPoint>
+#include <QPointF>
 #include <QSize>
 #include <QString>
 
@@ -30,7 +31,9 @@ public:
     std::optional<std::size_t> currentMonitorIndex() const;
     // Index of the operating system's screen under the pointer.
     std::optional<std::size_t> cursorMonitorIndex() const;
-    bool isCursorInsideWindow() const;
+    // The same for a pointer position already read, and whether it lies on the window.
+    std::optional<std::size_t> monitorIndexAt(QPointF point) const;
+    bool isInsideWindow(QPointF point) const;
 
 private:
     PlatformWindow &m_window;

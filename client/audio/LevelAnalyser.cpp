@@ -61,6 +61,10 @@ double LevelAnalyser::measure()
             smoothed = 0;
         byteSum += toByte(smoothed);
     }
+    const auto silent = [](const Window &window) {
+        return std::all_of(window.begin(), window.end(), [](float sample) { return sample == 0.0f; });
+    };
+    m_atRest = byteSum == 0 && silent(m_microphone) && silent(m_meeting);
     return std::min(1.0, byteSum / binCount / levelScale);
 }
 

@@ -24,6 +24,10 @@ public:
     // Forgets an input that no longer plays (it then adds silence to the mix).
     void silence(Input input);
     double measure();
+    // Whether the last measurement, and every one after it until sound is
+    // fed, reads 0: both inputs silent and the smoothed spectrum below the
+    // scale's floor, where it only decays further.
+    bool isAtRest() const { return m_atRest; }
 
 private:
     using Window = std::array<float, fftSize>;
@@ -35,6 +39,7 @@ private:
     std::array<double, binCount> m_smoothed {};
     Window m_timeDomain {};
     RealSpectrum m_spectrum { fftSize };
+    bool m_atRest = false;
 };
 
 } // namespace lumivale::audio

@@ -11,6 +11,8 @@ namespace lumivale::audio {
 // It measures every 90 ms while running (and does nothing while stopped),
 // publishes a level only when it moved by more than 0.06 or fell to 0, and
 // keeps the speaking flag up until 400 ms after the last level above 0.08.
+// Once the analyser is at rest (silence in, 0 out) it pauses until a block
+// with sound arrives: a muted or silent call costs no wake-ups.
 class LevelMeter : public QObject {
     Q_OBJECT
 public:
@@ -22,6 +24,8 @@ public:
     explicit LevelMeter(QObject *parent = nullptr);
 
     LevelAnalyser &analyser() { return m_analyser; }
+    // Gives the analyser a block of one input, resuming measurement if it brings sound.
+    void feed(LevelAnalyser::Input input, std::span<const float> samples);
     void start();
     // Stops measuring and drops the published state to silence.
     void stop();
@@ -30,6 +34,7 @@ public:
 
     double level() const { return m_level; }
     bool isSpeaking() const { return m_speaking; }
+    bool isMeasuring() const { return m_measureTimer.isActive(); }
 
     static bool shouldPublish(double measured, double lastPublished);
     // One measurement's effect; public so the rules can be driven directly.
@@ -40,6 +45,7 @@ signals:
     void speakingChanged(bool speaking);
 
 private:
+    void measure();
     void setLevel(double level);
     void setSpeaking(bool speaking);
 
@@ -48,6 +54,7 @@ private:
     QTimer m_hangOver;
     double m_level = 0;
     bool m_speaking = false;
+    bool m_running = false;
 };
 
 } // namespace lumivale::audio

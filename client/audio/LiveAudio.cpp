@@ -193,7 +193,7 @@ void LiveAudio::forwardBlock(LevelAnalyser::Input input, WireResampler &resample
     const QVector<float> &block, int sampleRate)
 {
     const QVector<float> samples = resampler.toWireRate(block, sampleRate);
-    m_meter.analyser().feed(input, samples);
+    m_meter.feed(input, samples);
     if (m_framePath.isOpen())
         m_framePath.send(protocol::encodeFrame(channel, samples));
 }

@@ -215,6 +215,32 @@ private slots:
         QVERIFY2(sinceLastLoud.elapsed() >= 380, qPrintable(QString::number(sinceLastLoud.elapsed())));
         QCOMPARE(speaking.size(), 2);
     }
+
+    // Silence pauses the meter; the first block with sound brings it back,
+    // and a stopped meter stays stopped whatever it is fed.
+    void silencePausesMeasuringUntilSoundArrives()
+    {
+        LevelMeter meter;
+        QSignalSpy levels(&meter, &LevelMeter::levelChanged);
+        meter.start();
+        meter.feed(LevelAnalyser::Input::Microphone, QVector<float>(blockSize, 0.0f));
+        QTRY_VERIFY_WITH_TIMEOUT(!meter.isMeasuring(), 3000);
+        QCOMPARE(levels.size(), 0);
+
+        meter.feed(LevelAnalyser::Input::Meeting, sine(blockSize, 300, 0.3));
+        QVERIFY(meter.isMeasuring());
+        QTRY_VERIFY_WITH_TIMEOUT(meter.level() > LevelMeter::speakingThreshold, 3000);
+        QVERIFY(meter.isSpeaking());
+
+        // Back to silence: the level falls to 0 before the meter pauses.
+        meter.analyser().silence(LevelAnalyser::Input::Meeting);
+        QTRY_VERIFY_WITH_TIMEOUT(!meter.isMeasuring(), 5000);
+        QCOMPARE(meter.level(), 0.0);
+
+        meter.stop();
+        meter.feed(LevelAnalyser::Input::Microphone, sine(blockSize, 440, 0.3));
+        QVERIFY(!meter.isMeasuring());
+    }
 };
 
 QTEST_GUILESS_MAIN(TestAudioFrames)

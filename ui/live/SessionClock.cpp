@@ -10,8 +10,11 @@ SessionClock::SessionClock(QObject *parent)
     m_since.start();
     m_tick.setInterval(1000);
     connect(&m_tick, &QTimer::timeout, this, [this] {
+        const QString widest = widestText();
         ++m_seconds;
         emit secondsChanged();
+        if (widestText() != widest)
+            emit widestTextChanged();
     });
     m_tick.start();
 }

@@ -15,7 +15,8 @@ class SessionClock : public QObject {
     Q_PROPERTY(QString text READ text NOTIFY secondsChanged)
     // The text with every digit a zero, the widest digit of the HUD's font: the
     // timer reserves its width, so that a tick never moves the bar's controls.
-    Q_PROPERTY(QString widestText READ widestText NOTIFY secondsChanged)
+    // It changes only when the count gains a digit, so the tick re-measures nothing.
+    Q_PROPERTY(QString widestText READ widestText NOTIFY widestTextChanged)
 public:
     explicit SessionClock(QObject *parent = nullptr);
 
@@ -26,6 +27,7 @@ public:
 
 signals:
     void secondsChanged();
+    void widestTextChanged();
 
 private:
     QTimer m_tick;
