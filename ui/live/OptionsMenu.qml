@@ -147,7 +147,8 @@ Rectangle {
                     id: languageColumn
                     width: parent.width
                     Repeater {
-                        model: root.settings.menuLanguages
+                        // Made only while open: some names need fonts of their own, megabytes of them.
+                        model: root.languagesOpen ? root.settings.menuLanguages : null
                         delegate: LanguageEntry {}
                         onItemAdded: (index, item) => {
                             const entry = item as LanguageEntry

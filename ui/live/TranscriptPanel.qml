@@ -190,7 +190,8 @@ Rectangle {
             y: 4
             width: parent.width - 8
             Repeater {
-                model: root.settings.transcriptLanguages
+                // Made only while open: some names need fonts of their own, megabytes of them.
+                model: root.languagesOpen ? root.settings.transcriptLanguages : null
                 delegate: LanguageEntry {}
                 onItemAdded: (index, item) => {
                     const entry = item as LanguageEntry

@@ -176,7 +176,9 @@ Item {
             mouseClick(buttonWithTooltip(menu, "Increase Font Size"))
             compare(named(menu, "fontBadge").text, "+1")
             mouseClick(named(menu, "menuLanguageButton"))
+            // The list is made as it opens: wait until it is laid out.
             const spanish = findItem(menu, i => i.text === "Spanish" && i.clicked !== undefined && shown(i))
+            tryVerify(() => spanish.y > 0)
             mouseClick(spanish)
             compare(hud.settings.language, "Spanish")
             compare(hud.session.selectedLanguage, "Spanish")
