@@ -41,7 +41,7 @@ const QPoint descriptionField(220, 470);
 const QPoint nextButton(327, 540);
 const QPoint languagePicker(220, 256);
 const QPoint spanishInThePicker(220, 335);
-const QPoint createButton(270, 490);
+const QPoint createButton(270, 478);
 
 QString run(const QString &program, const QStringList &args, const QProcessEnvironment &env = {})
 {

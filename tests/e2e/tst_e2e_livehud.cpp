@@ -204,11 +204,13 @@ class E2eLiveHudTest : public QObject {
         QTRY_COMPARE_WITH_TIMEOUT(transcriptLines(), QStringList { "Interviewer: " + HeardQuestion }, Shown);
         QTRY_COMPARE_WITH_TIMEOUT(shownQuestion(), HeardQuestion, Answered);
         QTRY_VERIFY_WITH_TIMEOUT(answerFinished(), Answered);
-        QCOMPARE(shownAnswer(),
+        // The panel lays out the last blocks at its next frame.
+        QTRY_COMPARE_WITH_TIMEOUT(shownAnswer(),
             QStringList(
                 { "heading amber: Say this", "star amber Situation: One build in five failed at random.",
                     "star green Action: I pinned the c{cache} keys and split the suites.",
-                    "star purple Result: Green builds for 200 engineers.", "code bash: ci --retries=0" }));
+                    "star purple Result: Green builds for 200 engineers.", "code bash: ci --retries=0" }),
+            Shown);
         QTRY_VERIFY_WITH_TIMEOUT(microphone.finished(), Answered);
         saveScreen(QStringLiteral("live-without-compositor"));
     }
@@ -234,8 +236,9 @@ class E2eLiveHudTest : public QObject {
             return;
         QTRY_COMPARE_WITH_TIMEOUT(shownQuestion(), TypedQuestion, Answered);
         QTRY_VERIFY_WITH_TIMEOUT(answerFinished(), Answered);
-        QCOMPARE(shownAnswer(),
-            QStringList({ "numbered 1: Key by the request.", "bullet: Expire after b{ten minutes}." }));
+        QTRY_COMPARE_WITH_TIMEOUT(shownAnswer(),
+            QStringList({ "numbered 1: Key by the request.", "bullet: Expire after b{ten minutes}." }),
+            Shown);
     }
 
     // The whole desktop goes to the service, which reads the problem off it.

@@ -15,7 +15,7 @@ Item {
     property string code
     property AnswerPanelState panel
 
-    // The panel arrives just after the delegate is made.
+    // The panel may arrive just after the delegate is made.
     readonly property real bodySize: panel ? panel.bodySize : 0
     readonly property real headingSize: panel ? panel.headingSize : 0
     readonly property real codeSize: panel ? panel.codeSize : 0
@@ -28,10 +28,14 @@ Item {
 
     implicitHeight: loader.implicitHeight
 
-    // Set with the block, so that the form never sees it missing.
+    // Set with the block, so that the form never sees it missing; the
+    // panel and the kind may both arrive while the block is being made, and
+    // the form is made once for them.
+    property int loadedKind: -1
     function load() {
-        if (!panel)
+        if (!panel || loadedKind === kind)
             return
+        loadedKind = kind
         loader.setSource(panel.formSource(kind), { block: root })
     }
     onKindChanged: load()

@@ -53,7 +53,7 @@ Rectangle {
     }
     function scrollToEnd() {
         if (root.generating)
-            body.contentY = Math.max(0, body.contentHeight - body.height)
+            body.positionViewAtEnd()
     }
     onAnswerChanged: scrollToEnd()
     onStreamingTokenChanged: scrollToEnd()
@@ -152,7 +152,9 @@ Rectangle {
         }
     }
 
-    Flickable {
+    // Only the blocks in view (and a screen's worth around them) exist as
+    // items: a long answer would otherwise hold every block's laid-out text.
+    ListView {
         id: body
         objectName: "answerBody"
         anchors.top: header.bottom
@@ -162,17 +164,24 @@ Rectangle {
         anchors.margins: Theme.hudMargin
         anchors.topMargin: 12
         anchors.bottomMargin: 12
-        contentHeight: content.height
+        spacing: 10
         boundsBehavior: Flickable.StopAtBounds
         clip: true
+        model: panel.blocks
         onContentHeightChanged: root.scrollToEnd()
 
-        Column {
-            id: content
-            width: body.width
-            spacing: 10
+        // Qt 6.4's qmllint does not see this file's ids inside a component (the engine does).
+        // qmllint disable unqualified
+        delegate: AnswerBlockDelegate {
+            panel: root.panelState
+        }
 
-            // The question, with the speech state while no answer is under way.
+        // The question, with the speech state while no answer is under way;
+        // one of the two always shows, and something always follows it.
+        header: Column {
+            width: body.width
+            bottomPadding: 10
+
             Rectangle {
                 visible: panel.hasQuestion
                 width: parent.width
@@ -265,12 +274,11 @@ Rectangle {
                     font.italic: true
                 }
             }
+        }
 
-            Repeater {
-                model: panel.blocks
-                delegate: AnswerBlockDelegate {}
-                onItemAdded: (index, item) => { (item as AnswerBlockDelegate).panel = panel }
-            }
+        footer: Column {
+            width: body.width
+            topPadding: body.count > 0 ? 10 : 0
 
             Rectangle {
                 objectName: "caret"
@@ -310,6 +318,7 @@ Rectangle {
                 }
             }
         }
+        // qmllint enable unqualified
     }
 
     // Footer: where the answer came from, the helpful / not-helpful mark, copy.

@@ -1,5 +1,5 @@
 import QtQuick
-import QtQuick.Controls
+import QtQuick.Templates as T
 import Lumivale.Controls
 import Lumivale.Answer
 import Lumivale.Practice
@@ -29,12 +29,15 @@ CardFrame {
         }
     }
 
-    ScrollView {
+    Flickable {
         objectName: "idealText"
         visible: !root.practice.idealUnavailable
         width: parent.width
         height: Math.min(220, ideal.implicitHeight)
+        contentHeight: ideal.implicitHeight
+        boundsBehavior: Flickable.StopAtBounds
         clip: true
+        T.ScrollBar.vertical: ScrollHandle {}
         Text {
             id: ideal
             width: root.width - 32

@@ -1,5 +1,5 @@
 import QtQuick
-import QtQuick.Controls
+import QtQuick.Templates as T
 import Lumivale.Controls
 import Lumivale.Answer
 import Lumivale.Practice
@@ -162,12 +162,15 @@ CardFrame {
         }
     }
 
-    ScrollView {
+    Flickable {
         objectName: "breakdown"
         visible: root.practice.outcome === PracticeSession.Scored || root.practice.outcome === PracticeSession.NotScored
         width: parent.width
         height: Math.min(460, details.implicitHeight)
+        contentHeight: details.implicitHeight
+        boundsBehavior: Flickable.StopAtBounds
         clip: true
+        T.ScrollBar.vertical: ScrollHandle {}
 
         Column {
             id: details

@@ -1,9 +1,10 @@
 import QtQuick
-import QtQuick.Controls.Basic
+import QtQuick.Templates as T
 import Lumivale.Controls
 
-// A drop-down over a choice model (roles choiceId and label), bound to one value.
-ComboBox {
+// A drop-down over a choice model (roles choiceId and label), bound to one
+// value. Built on the templates so that no control style is loaded for it.
+T.ComboBox {
     id: control
 
     property string value
@@ -14,6 +15,7 @@ ComboBox {
     valueRole: "choiceId"
     // Follows the model too: its rows may arrive after the value.
     currentIndex: count > 0 ? indexOfValue(value) : -1
+    implicitWidth: implicitContentWidth + leftPadding + rightPadding
     implicitHeight: Theme.fieldHeight
     focusPolicy: Qt.TabFocus
     font.family: Theme.fontFamily
@@ -46,5 +48,55 @@ ComboBox {
         height: Theme.iconSizeSmall
         name: "chevron-down"
         color: Theme.panelTextDim
+    }
+
+    // Qt 6.4's qmllint does not see this file's ids inside a component (the engine does).
+    // qmllint disable unqualified
+    delegate: T.ItemDelegate {
+        id: choice
+        required property int index
+        required property string label
+        width: ListView.view.width
+        implicitHeight: Theme.fieldHeight - 6
+        leftPadding: 10
+        rightPadding: 10
+        text: label
+        highlighted: control.highlightedIndex === index
+        font: control.font
+        Accessible.name: label
+        contentItem: Text {
+            text: choice.label
+            verticalAlignment: Text.AlignVCenter
+            color: Theme.panelText
+            font: choice.font
+            elide: Text.ElideRight
+        }
+        background: Rectangle {
+            radius: Theme.radiusSmall
+            color: choice.highlighted ? (Theme.dark ? Theme.slateLine : Theme.lightLine) : "transparent"
+        }
+    }
+
+    // qmllint enable unqualified
+
+    popup: T.Popup {
+        y: control.height + 4
+        width: control.width
+        implicitHeight: Math.min(contentItem.implicitHeight + topPadding + bottomPadding, 240)
+        padding: 4
+        contentItem: ListView {
+            implicitHeight: contentHeight
+            clip: true
+            model: control.delegateModel
+            currentIndex: control.highlightedIndex
+            boundsBehavior: Flickable.StopAtBounds
+            T.ScrollBar.vertical: ScrollHandle {}
+        }
+        background: Rectangle {
+            radius: Theme.radius
+            color: Theme.panelBackground
+            border.width: 1
+            border.color: Theme.panelBorder
+        }
     }
 }

@@ -1,5 +1,5 @@
 import QtQuick
-import QtQuick.Controls.Basic
+import QtQuick.Templates as T
 import Lumivale.Client
 import Lumivale.Controls
 import Lumivale.Permissions
@@ -36,7 +36,7 @@ Item {
         contentHeight: content.implicitHeight + 40
         boundsBehavior: Flickable.StopAtBounds
         clip: true
-        ScrollBar.vertical: ScrollBar {}
+        T.ScrollBar.vertical: ScrollHandle {}
 
         Column {
             id: content
@@ -231,19 +231,16 @@ Item {
                 }
             }
 
-            CheckBox {
+            CheckOption {
                 id: loopbackBox
                 width: parent.width
-                focusPolicy: Qt.TabFocus
                 checked: connect.loopback
                 onToggled: connect.loopback = checked
                 text: qsTr("Select Computer Audio Loopback Now")
                 readonly property string hint: qsTr("Leave unchecked to start with mic only. You can toggle system audio anytime in the session.")
-                Accessible.name: text
                 Accessible.description: hint
-                Keys.onReturnPressed: toggle()
                 contentItem: Column {
-                    leftPadding: loopbackBox.indicator.width + 8
+                    leftPadding: loopbackBox.labelInset
                     Text {
                         text: loopbackBox.text
                         color: Theme.frameText
@@ -252,7 +249,7 @@ Item {
                         font.weight: Font.DemiBold
                     }
                     Text {
-                        width: loopbackBox.width - loopbackBox.indicator.width - 8
+                        width: loopbackBox.width - loopbackBox.labelInset
                         text: loopbackBox.hint
                         color: Theme.frameTextDim
                         font.family: Theme.fontFamily

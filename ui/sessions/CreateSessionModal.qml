@@ -1,5 +1,5 @@
 import QtQuick
-import QtQuick.Controls.Basic
+import QtQuick.Templates as T
 import Lumivale.Client
 import Lumivale.Controls
 import Lumivale.Permissions
@@ -97,7 +97,7 @@ Item {
             contentHeight: fields.implicitHeight + 32
             clip: true
             boundsBehavior: Flickable.StopAtBounds
-            ScrollBar.vertical: ScrollBar {}
+            T.ScrollBar.vertical: ScrollHandle {}
 
             Column {
                 id: fields
@@ -344,17 +344,14 @@ Item {
                             onTextChanged: form.customInstructions = text
                         }
                     }
-                    CheckBox {
+                    CheckOption {
                         id: saveBox
                         width: parent.width
-                        focusPolicy: Qt.TabFocus
                         checked: form.saveTranscript
                         onToggled: form.saveTranscript = checked
                         text: qsTr("Save call transcripts and AI answers in history")
-                        Accessible.name: text
-                        Keys.onReturnPressed: toggle()
                         contentItem: Text {
-                            leftPadding: saveBox.indicator.width + 8
+                            leftPadding: saveBox.labelInset
                             text: saveBox.text
                             color: Theme.panelText
                             font.family: Theme.fontFamily

@@ -62,10 +62,10 @@ Item {
             verify(!shown(named(panel, "placeholder")))
             panel.answer = "**Situation:** two teams\n"
             panel.answer += "**Action:** I set up a weekly sync\n- one\n"
-            tryCompare(delegates(panel), "length", 3)
+            tryVerify(() => delegates(panel).length === 3, 5000, "the blocks are drawn")
             const first = delegates(panel)[0]
             panel.answer += "```python\nprint('hi')\n```\n## Say this\n1. First"
-            tryCompare(delegates(panel), "length", 6)
+            tryVerify(() => delegates(panel).length === 6, 5000, "the blocks are drawn")
             compare(delegates(panel)[0], first, "a finished block is never rebuilt")
             verify(findItem(panel, i => i.text === "SITUATION" && shown(i)) !== null)
             verify(findItem(panel, i => i.text === "Copy" && shown(i)) !== null)
