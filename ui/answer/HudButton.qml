@@ -22,7 +22,9 @@ ButtonBase {
     implicitWidth: Math.max(Theme.iconButtonSize, content.implicitWidth + (text !== "" ? 20 : 10))
     implicitHeight: Theme.iconButtonSize
 
-    background: Rectangle {
+    Rectangle {
+        anchors.fill: parent
+        z: -1
         radius: height / 2
         color: control.highlighted ? Qt.rgba(control.tint.r, control.tint.g, control.tint.b, 0.2)
                                    : control.down ? Theme.darkCardHover : control.hovered ? Theme.darkCard : "transparent"
@@ -30,7 +32,6 @@ ButtonBase {
         border.color: Qt.rgba(control.tint.r, control.tint.g, control.tint.b, 0.4)
     }
 
-    contentItem: Item {}
 
     Row {
         id: content

@@ -10,11 +10,14 @@ ButtonBase {
 
     implicitHeight: 32
 
-    background: Rectangle {
+    Rectangle {
+        anchors.fill: parent
+        z: -1
         radius: Theme.radiusSmall
         color: entry.hovered || entry.visualFocus ? Theme.darkCardHover : "transparent"
     }
-    contentItem: Row {
+    Row {
+        anchors.fill: parent
         leftPadding: 10
         spacing: 8
         Icon {

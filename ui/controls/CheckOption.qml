@@ -1,33 +1,28 @@
 import QtQuick
-import QtQuick.Templates as T
 import Lumivale.Controls
 
-// A check box whose label the screen supplies as contentItem, left room for
-// the box. Tab reaches it, Space and Enter flip it. Built on the templates
-// so that no control style is loaded for it.
-T.CheckBox {
+// A check box and the label the screen gives it (a child placed at
+// `labelInset`). Tab reaches it, Space and Enter flip it.
+ButtonBase {
     id: control
 
     // Where the screen's label starts.
-    readonly property real labelInset: indicator.width + 8
+    readonly property real labelInset: box.width + 8
+    // The label's height, which the box is centred on.
+    property real labelHeight: 18
 
-    implicitWidth: implicitContentWidth
-    implicitHeight: Math.max(implicitIndicatorHeight, implicitContentHeight) + topPadding + bottomPadding
-    topPadding: 6
-    bottomPadding: 6
-    focusPolicy: Qt.TabFocus
-    Accessible.name: text
-    Keys.onReturnPressed: toggle()
-    Keys.onEnterPressed: toggle()
+    checkable: true
+    implicitHeight: Math.max(box.height, labelHeight) + 12
 
-    indicator: Rectangle {
-        implicitWidth: 18
-        implicitHeight: 18
-        y: control.topPadding + (control.availableHeight - height) / 2
+    Rectangle {
+        id: box
+        width: 18
+        height: 18
+        anchors.verticalCenter: parent.verticalCenter
         radius: 4
         color: control.checked ? Theme.green : "transparent"
-        border.width: control.visualFocus ? 2 : 1
-        border.color: control.visualFocus ? Theme.focusRing : control.checked ? Theme.green : Theme.panelTextDim
+        border.width: 1
+        border.color: control.checked ? Theme.green : Theme.panelTextDim
 
         Icon {
             anchors.centerIn: parent

@@ -22,7 +22,9 @@ ButtonBase {
     // From the label's own width, never from the row's: the row follows the chip.
     implicitWidth: Math.ceil(label.implicitWidth) + iconSpace + 14
 
-    background: Rectangle {
+    Rectangle {
+        anchors.fill: parent
+        z: -1
         radius: height / 2
         color: Qt.rgba(control.tone.r, control.tone.g, control.tone.b, control.selected ? 0.3 : control.hovered ? 0.2 : 0.12)
         border.width: 1

@@ -12,12 +12,15 @@ ButtonBase {
     implicitWidth: Theme.iconButtonSize
     implicitHeight: Theme.iconButtonSize
 
-    background: Rectangle {
+    Rectangle {
+        anchors.fill: parent
+        z: -1
         radius: Theme.radiusSmall
         color: control.down ? Theme.darkCardHover : control.hovered ? Theme.darkCard : "transparent"
     }
 
-    contentItem: Item {
+    Item {
+        anchors.fill: parent
         Icon {
             anchors.centerIn: parent
             width: control.iconSize

@@ -17,12 +17,14 @@ ButtonBase {
     implicitWidth: content.implicitWidth + 32
     Accessible.name: busy && busyText !== "" ? busyText : text
 
-    background: Rectangle {
+    Rectangle {
+        anchors.fill: parent
+        z: -1
         radius: Theme.radius
         color: control.down || control.hovered ? Qt.darker(control.fillColor, 1.12) : control.fillColor
     }
 
-    // A child, not the content item: the button sizes itself from the row.
+    // The button sizes itself from the row.
     Row {
         id: content
         anchors.centerIn: parent

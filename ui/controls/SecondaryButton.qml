@@ -12,14 +12,16 @@ ButtonBase {
     implicitHeight: Theme.fieldHeight
     implicitWidth: content.implicitWidth + 24
 
-    background: Rectangle {
+    Rectangle {
+        anchors.fill: parent
+        z: -1
         radius: Theme.radius
         color: control.down ? Theme.darkCardHover : control.hovered ? Theme.darkCard : "transparent"
         border.width: 1
         border.color: control.lineColor
     }
 
-    // A child, not the content item: the button sizes itself from the row.
+    // The button sizes itself from the row.
     Row {
         id: content
         anchors.centerIn: parent

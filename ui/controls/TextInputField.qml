@@ -1,22 +1,29 @@
 import QtQuick
-import QtQuick.Templates as T
 import Lumivale.Client
+import Lumivale.Controls
 
 // A one-line text field. While it has the focus the HUD asks the desktop
 // for the keyboard, and gives it back when the field is left, so that the
-// meeting keeps its keyboard otherwise.
-T.TextField {
+// meeting keeps its keyboard otherwise. A plain text input with its own
+// placeholder and frame: no control library is loaded for it.
+TextInput {
     id: control
 
     property bool hasError: false
+    property string placeholderText
+    property color placeholderTextColor: Theme.greyDim
     property string accessibleName: placeholderText
+    // The frame's fill, and its edge while the field is neither focused nor in error.
+    property color fieldColor: Theme.darkCard
+    property color lineColor: Theme.darkBorder
 
-    implicitHeight: Theme.fieldHeight
-    implicitWidth: 200
+    height: Theme.fieldHeight
     leftPadding: 10
     rightPadding: 10
+    clip: true
+    selectByMouse: true
+    activeFocusOnTab: true
     color: Theme.darkText
-    placeholderTextColor: Theme.greyDim
     selectionColor: Theme.green
     selectedTextColor: Theme.white
     font.family: Theme.fontFamily
@@ -25,6 +32,15 @@ T.TextField {
     Accessible.role: Accessible.EditableText
     Accessible.name: accessibleName
     onActiveFocusChanged: KeyboardRequest.keyboardWanted(activeFocus)
+
+    Rectangle {
+        anchors.fill: parent
+        z: -1
+        radius: Theme.radius
+        color: control.fieldColor
+        border.width: 1
+        border.color: control.hasError ? Theme.rose : control.activeFocus ? Theme.green : control.lineColor
+    }
 
     Text {
         x: control.leftPadding
@@ -35,12 +51,5 @@ T.TextField {
         font: control.font
         elide: Text.ElideRight
         width: control.width - control.leftPadding - control.rightPadding
-    }
-
-    background: Rectangle {
-        radius: Theme.radius
-        color: Theme.darkCard
-        border.width: 1
-        border.color: control.hasError ? Theme.rose : control.activeFocus ? Theme.green : Theme.darkBorder
     }
 }

@@ -1,24 +1,18 @@
 import QtQuick
-import QtQuick.Templates as T
+import Lumivale.Controls
 
 // An on/off switch; Tab reaches it, Space and Enter flip it.
-T.Switch {
+ButtonBase {
     id: control
 
-    focusPolicy: Qt.TabFocus
+    checkable: true
     implicitWidth: 40
     implicitHeight: 22
-    Accessible.role: Accessible.CheckBox
-    Accessible.name: text
-    Keys.onReturnPressed: toggle()
-    Keys.onEnterPressed: toggle()
 
-    indicator: Rectangle {
+    Rectangle {
         anchors.fill: parent
         radius: height / 2
         color: control.checked ? Theme.green : Theme.slateLine
-        border.width: control.visualFocus ? 2 : 0
-        border.color: Theme.focusRing
 
         Rectangle {
             width: parent.height - 4
@@ -29,5 +23,4 @@ T.Switch {
             color: Theme.white
         }
     }
-    contentItem: Item {}
 }

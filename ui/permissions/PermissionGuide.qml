@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Templates as T
 import Lumivale.Controls
 import Lumivale.Permissions
 
@@ -89,7 +88,6 @@ Item {
             contentHeight: body.implicitHeight + 16
             boundsBehavior: Flickable.StopAtBounds
             clip: true
-            T.ScrollBar.vertical: ScrollHandle {}
 
             Column {
                 id: body
@@ -297,6 +295,7 @@ Item {
                 }
             }
         }
+        ScrollHandle { flickable: middle }
 
         Column {
             id: foot

@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Templates as T
 import Lumivale.Client
 import Lumivale.Controls
 import Lumivale.Permissions
@@ -22,11 +21,11 @@ Rectangle {
     InputShield {}
 
     Flickable {
+        id: page
         anchors.fill: parent
         contentHeight: content.implicitHeight + 40
         boundsBehavior: Flickable.StopAtBounds
         clip: true
-        T.ScrollBar.vertical: ScrollHandle {}
 
         Column {
             id: content
@@ -196,13 +195,16 @@ Rectangle {
                         text: name
                         tooltip: qsTr("Move the HUD to this display")
                         onClicked: root.state.moveToMonitor(monitorIndex) // qmllint disable unqualified
-                        background: Rectangle {
+                        Rectangle {
+                            anchors.fill: parent
+                            z: -1
                             radius: Theme.radius
                             color: monitorButton.isCurrent ? Theme.greenSoft : Theme.panelBackground
                             border.width: 1
                             border.color: monitorButton.isCurrent ? Theme.green : monitorButton.hovered ? Theme.greyDim : Theme.panelBorder
                         }
-                        contentItem: Item {
+                        Item {
+                            anchors.fill: parent
                             Column {
                                 x: 12
                                 anchors.verticalCenter: parent.verticalCenter
@@ -262,13 +264,16 @@ Rectangle {
                         text: label
                         tooltip: qsTr("Place the HUD at %1").arg(label)
                         onClicked: root.state.choosePosition(choiceId) // qmllint disable unqualified
-                        background: Rectangle {
+                        Rectangle {
+                            anchors.fill: parent
+                            z: -1
                             radius: Theme.radius
                             color: place.chosen ? Theme.green : Theme.panelBackground
                             border.width: 1
                             border.color: place.chosen ? Theme.green : place.hovered ? Theme.greyDim : Theme.panelBorder
                         }
-                        contentItem: Text {
+                        Text {
+                            anchors.fill: parent
                             text: place.label
                             horizontalAlignment: Text.AlignHCenter
                             verticalAlignment: Text.AlignVCenter
@@ -291,4 +296,5 @@ Rectangle {
             }
         }
     }
+    ScrollHandle { flickable: page }
 }

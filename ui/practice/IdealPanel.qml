@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Templates as T
 import Lumivale.Controls
 import Lumivale.Answer
 import Lumivale.Practice
@@ -30,6 +29,7 @@ CardFrame {
     }
 
     Flickable {
+        id: idealText
         objectName: "idealText"
         visible: !root.practice.idealUnavailable
         width: parent.width
@@ -37,7 +37,6 @@ CardFrame {
         contentHeight: ideal.implicitHeight
         boundsBehavior: Flickable.StopAtBounds
         clip: true
-        T.ScrollBar.vertical: ScrollHandle {}
         Text {
             id: ideal
             width: root.width - 32
@@ -50,6 +49,7 @@ CardFrame {
             lineHeight: 1.3
         }
     }
+    ScrollHandle { flickable: idealText }
 
     Row {
         objectName: "idealUnavailable"

@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Templates as T
 import Lumivale.Controls
 import Lumivale.Answer
 import Lumivale.Practice
@@ -163,6 +162,7 @@ CardFrame {
     }
 
     Flickable {
+        id: breakdown
         objectName: "breakdown"
         visible: root.practice.outcome === PracticeSession.Scored || root.practice.outcome === PracticeSession.NotScored
         width: parent.width
@@ -170,7 +170,6 @@ CardFrame {
         contentHeight: details.implicitHeight
         boundsBehavior: Flickable.StopAtBounds
         clip: true
-        T.ScrollBar.vertical: ScrollHandle {}
 
         Column {
             id: details
@@ -227,6 +226,7 @@ CardFrame {
             }
         }
     }
+    ScrollHandle { flickable: breakdown }
 
     HudButton {
         objectName: "proceedButton"

@@ -90,7 +90,13 @@ T.ComboBox {
             model: control.delegateModel
             currentIndex: control.highlightedIndex
             boundsBehavior: Flickable.StopAtBounds
-            T.ScrollBar.vertical: ScrollHandle {}
+            T.ScrollIndicator.vertical: T.ScrollIndicator {
+                contentItem: Rectangle {
+                    implicitWidth: 4
+                    radius: 2
+                    color: Theme.grey
+                }
+            }
         }
         background: Rectangle {
             radius: Theme.radius

@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Templates as T
 import Lumivale.Client
 import Lumivale.Controls
 import Lumivale.Permissions
@@ -32,11 +31,11 @@ Item {
     }
 
     Flickable {
+        id: page
         anchors.fill: parent
         contentHeight: content.implicitHeight + 40
         boundsBehavior: Flickable.StopAtBounds
         clip: true
-        T.ScrollBar.vertical: ScrollHandle {}
 
         Column {
             id: content
@@ -239,8 +238,11 @@ Item {
                 text: qsTr("Select Computer Audio Loopback Now")
                 readonly property string hint: qsTr("Leave unchecked to start with mic only. You can toggle system audio anytime in the session.")
                 Accessible.description: hint
-                contentItem: Column {
-                    leftPadding: loopbackBox.labelInset
+                labelHeight: loopbackLabel.implicitHeight
+                Column {
+                    id: loopbackLabel
+                    x: loopbackBox.labelInset
+                    anchors.verticalCenter: parent.verticalCenter
                     Text {
                         text: loopbackBox.text
                         color: Theme.frameText
@@ -283,6 +285,7 @@ Item {
             }
         }
     }
+    ScrollHandle { flickable: page }
 
     MeetingAudioPickerDialog {
         anchors.fill: parent

@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Templates as T
 import Lumivale.Client
 import Lumivale.Controls
 import Lumivale.Permissions
@@ -97,7 +96,6 @@ Item {
             contentHeight: fields.implicitHeight + 32
             clip: true
             boundsBehavior: Flickable.StopAtBounds
-            T.ScrollBar.vertical: ScrollHandle {}
 
             Column {
                 id: fields
@@ -350,19 +348,23 @@ Item {
                         checked: form.saveTranscript
                         onToggled: form.saveTranscript = checked
                         text: qsTr("Save call transcripts and AI answers in history")
-                        contentItem: Text {
-                            leftPadding: saveBox.labelInset
+                        labelHeight: saveLabel.implicitHeight
+                        Text {
+                            id: saveLabel
+                            x: saveBox.labelInset
+                            width: saveBox.width - saveBox.labelInset
+                            anchors.verticalCenter: parent.verticalCenter
                             text: saveBox.text
                             color: Theme.panelText
                             font.family: Theme.fontFamily
                             font.pixelSize: Theme.fontBody
-                            verticalAlignment: Text.AlignVCenter
                             wrapMode: Text.Wrap
                         }
                     }
                 }
             }
         }
+        ScrollHandle { flickable: body }
 
         Item {
             id: footer
