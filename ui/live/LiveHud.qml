@@ -262,30 +262,35 @@ Item {
             }
         }
 
-        OptionsMenu {
+        // Made as it opens and gone as it closes: its rows are not worth
+        // their memory through a whole call.
+        Loader {
             id: optionsMenu
-            objectName: "optionsMenu"
-            visible: hud.optionsOpen
+            active: hud.optionsOpen
             z: 6
             // 8 px below the options button, its right edge on the button's, placed as it opens.
-            onVisibleChanged: {
-                if (!visible)
-                    return
+            onLoaded: {
                 const corner = controlBar.optionsButton.mapToItem(page, controlBar.optionsButton.width, controlBar.optionsButton.height)
-                x = corner.x - width
+                x = corner.x - item.width
                 y = corner.y + 8
             }
-            maxHeight: hud.height * 0.85
-            settings: viewSettings
-            token: hud.token
-            clickThrough: hud.clickThrough
-            autoAnswer: hud.autoAnswer
-            onAutoAnswerChanged: hud.autoAnswer = autoAnswer
-            onDashboardClicked: { hud.optionsOpen = false; WindowManager.openExternalUrl(ApiClient.webBaseUrl + "/dashboard") }
-            onPrivateClicked: hud.setClickThrough(!hud.clickThrough)
-            onEditClicked: { hud.optionsOpen = false; toastSlot.show("Session context & prompt settings") }
-            onRepositionClicked: { hud.optionsOpen = false; hud.screenPositionRequested() }
-            onSignOutClicked: hud.signOut()
+            // Qt 6.4's qmllint does not see this file's ids inside a component (the engine does).
+            // qmllint disable unqualified
+            sourceComponent: OptionsMenu {
+                objectName: "optionsMenu"
+                maxHeight: hud.height * 0.85
+                settings: viewSettings
+                token: hud.token
+                clickThrough: hud.clickThrough
+                autoAnswer: hud.autoAnswer
+                onAutoAnswerChanged: hud.autoAnswer = autoAnswer
+                onDashboardClicked: { hud.optionsOpen = false; WindowManager.openExternalUrl(ApiClient.webBaseUrl + "/dashboard") }
+                onPrivateClicked: hud.setClickThrough(!hud.clickThrough)
+                onEditClicked: { hud.optionsOpen = false; toastSlot.show("Session context & prompt settings") }
+                onRepositionClicked: { hud.optionsOpen = false; hud.screenPositionRequested() }
+                onSignOutClicked: hud.signOut()
+            }
+            // qmllint enable unqualified
         }
     }
 

@@ -73,6 +73,14 @@ Item {
         name: "LiveHud"
         when: windowShown
 
+        // The options menu is made as it opens: its rows are laid out at the next frame.
+        function openOptions(hud) {
+            mouseClick(named(hud, "optionsButton"))
+            const menu = named(hud, "optionsMenu")
+            waitForRendering(menu)
+            return menu
+        }
+
         function save(name) {
             if (script.screenshotDir === "")
                 return
@@ -102,7 +110,7 @@ Item {
             save("streamed-star-answer")
             script.send({ type: "llm_end" })
             tryVerify(() => !hud.session.isGenerating, 5000)
-            mouseClick(named(hud, "optionsButton"))
+            openOptions(hud)
             save("options-menu")
             mouseClick(named(hud, "optionsButton"))
             hud.collapsed = true
@@ -165,8 +173,7 @@ Item {
 
         function test_theOptionsMenuSettingsAndLanguages() {
             const hud = openHud()
-            mouseClick(named(hud, "optionsButton"))
-            const menu = named(hud, "optionsMenu")
+            const menu = openOptions(hud)
             verify(shown(menu))
             compare(named(menu, "accountLine").text, "ada@example.com")
             const decrease = buttonWithTooltip(menu, "Decrease Opacity (-5%)")
@@ -186,12 +193,13 @@ Item {
             // A press outside the menu closes it.
             mousePress(hud, 100, 400)
             mouseRelease(hud, 100, 400)
-            verify(!shown(menu))
+            verify(!hud.optionsOpen)
+            tryVerify(() => findItem(hud, i => i.objectName === "optionsMenu") === null, 2000, "the menu is gone")
         }
 
         function test_thePrivateSwitchFollowsClickThrough() {
             const hud = openHud()
-            mouseClick(named(hud, "optionsButton"))
+            openOptions(hud)
             const privateSwitch = named(hud, "privateSwitch")
             verify(!privateSwitch.checked)
             mouseClick(privateSwitch)
