@@ -21,7 +21,7 @@ Rectangle {
     Accessible.role: Accessible.Pane
     Accessible.name: "Transcript panel"
 
-    function scrollToEnd() { body.contentY = Math.max(0, body.contentHeight - body.height) }
+    function scrollToEnd() { body.positionViewAtEnd() }
 
     Item {
         id: header
@@ -60,7 +60,9 @@ Rectangle {
         }
     }
 
-    Flickable {
+    // Only the lines in view (and a screen's worth around them) exist as
+    // items: an hour's call would otherwise hold every line's laid-out text.
+    ListView {
         id: body
         anchors.top: header.bottom
         anchors.bottom: parent.bottom
@@ -68,22 +70,23 @@ Rectangle {
         anchors.right: parent.right
         anchors.margins: Theme.hudMargin
         anchors.topMargin: 12
-        contentHeight: lines.height
+        spacing: 10
         boundsBehavior: Flickable.StopAtBounds
         clip: true
+        model: root.session.transcriptList
         onContentHeightChanged: root.scrollToEnd()
 
-        Column {
-            id: lines
-            width: body.width
-            spacing: 10
+        // Qt 6.4's qmllint does not see this file's ids inside a component (the engine does).
+        // qmllint disable unqualified
+        delegate: TranscriptLine {
+            settings: root.settings
+        }
 
-            Repeater {
-                id: transcriptLines
-                model: root.session.transcriptList
-                delegate: TranscriptLine {}
-                onItemAdded: (index, item) => { (item as TranscriptLine).settings = root.settings }
-            }
+        // The line being transcribed, or what shows before anything is heard.
+        footer: Column {
+            width: body.width
+            topPadding: body.count > 0 ? 10 : 0
+            spacing: 10
 
             Rectangle {
                 objectName: "interimBox"
@@ -135,7 +138,7 @@ Rectangle {
 
             Column {
                 objectName: "transcriptEmpty"
-                visible: transcriptLines.count === 0 && root.session.interimText === ""
+                visible: body.count === 0 && root.session.interimText === ""
                 width: parent.width
                 topPadding: 60
                 spacing: 10
@@ -164,6 +167,7 @@ Rectangle {
                 }
             }
         }
+        // qmllint enable unqualified
     }
 
     Connections {

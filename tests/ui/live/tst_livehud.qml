@@ -336,6 +336,29 @@ Item {
             compare(missed, [])
         }
 
+        // An hour's call: the panel follows the newest line, and holds items
+        // only for the lines near the view.
+        function test_aLongTranscriptFollowsTheNewestLine() {
+            const hud = openHud()
+            for (let i = 1; i <= 300; ++i)
+                script.send({ type: "transcript", text: "Line " + i, speaker: "Interviewer", is_final: true })
+            tryCompare(hud.session.transcriptList, "count", 300, 5000)
+            const panel = named(hud, "transcriptPanel")
+            const lineShown = text => findItem(panel, i => i.speaker !== undefined && i.text === text && shown(i)) !== null
+            tryVerify(() => lineShown("Line 300"), 5000, "the newest line")
+            waitForRendering(panel)
+            const newest = findItem(panel, i => i.speaker !== undefined && i.text === "Line 300")
+            const inPanel = newest.mapToItem(panel, 0, 0)
+            verify(inPanel.y >= 0 && inPanel.y + newest.height <= panel.height, "the newest line is in view")
+            verify(!lineShown("Line 1"), "the first lines have no items")
+
+            script.send({ type: "transcript", text: "Being said", speaker: "Interviewer", is_final: false })
+            const interim = named(panel, "interimBox")
+            tryVerify(() => shown(interim), 5000)
+            waitForRendering(panel)
+            verify(interim.mapToItem(panel, 0, 0).y + interim.height <= panel.height, "the line being said is in view")
+        }
+
         function test_toastsEmptyTheSlotAfterThreeSeconds() {
             const hud = openHud()
             keyClick(Qt.Key_Backspace, Qt.ControlModifier)
