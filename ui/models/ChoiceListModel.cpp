@@ -38,12 +38,10 @@ void ChoiceListModel::setChoices(const QList<Choice> &choices)
 {
     if (choices == m_choices)
         return;
-    const bool countChanges = choices.size() != m_choices.size();
     beginResetModel();
     m_choices = choices;
     endResetModel();
-    if (countChanges)
-        emit countChanged();
+    emit choicesChanged();
 }
 
 QString ChoiceListModel::labelOf(const QString &choiceId) const
@@ -53,6 +51,20 @@ QString ChoiceListModel::labelOf(const QString &choiceId) const
             return choice.label;
     }
     return {};
+}
+
+int ChoiceListModel::indexOf(const QString &choiceId) const
+{
+    for (qsizetype row = 0; row < m_choices.size(); ++row) {
+        if (m_choices.at(row).id == choiceId)
+            return int(row);
+    }
+    return -1;
+}
+
+QString ChoiceListModel::idAt(int row) const
+{
+    return row >= 0 && row < m_choices.size() ? m_choices.at(row).id : QString();
 }
 
 } // namespace lumivale

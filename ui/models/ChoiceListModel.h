@@ -11,7 +11,9 @@ namespace lumivale {
 //   label     the text shown for it
 class ChoiceListModel : public QAbstractListModel {
     Q_OBJECT
-    Q_PROPERTY(int count READ rowCount NOTIFY countChanged)
+    // Notified whenever the choices change, so that a binding on it follows
+    // their labels as well as their number.
+    Q_PROPERTY(int count READ rowCount NOTIFY choicesChanged)
 public:
     struct Choice {
         QString id;
@@ -30,9 +32,12 @@ public:
     void setChoices(const QList<Choice> &choices);
     const QList<Choice> &choices() const { return m_choices; }
     Q_INVOKABLE QString labelOf(const QString &choiceId) const;
+    // The row of a choice, -1 when there is none; the choice of a row, empty outside.
+    Q_INVOKABLE int indexOf(const QString &choiceId) const;
+    Q_INVOKABLE QString idAt(int row) const;
 
 signals:
-    void countChanged();
+    void choicesChanged();
 
 private:
     QList<Choice> m_choices;

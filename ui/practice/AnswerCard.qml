@@ -67,12 +67,8 @@ CardFrame {
         accessibleName: "Your answer"
         // The HUD is dark whatever the system's scheme.
         color: Theme.hudText
-        background: Rectangle {
-            radius: Theme.radius
-            color: Theme.codeBackground
-            border.width: 1
-            border.color: answerArea.activeFocus ? Theme.green : Theme.darkBorder
-        }
+        fieldColor: Theme.codeBackground
+        lineColor: Theme.darkBorder
         onTextChanged: root.practice.answerText = text
     }
 

@@ -1,20 +1,26 @@
 import QtQuick
-import QtQuick.Templates as T
+import Lumivale.Client
 import Lumivale.Controls
 
 // A text box of several lines that asks for the keyboard only while the
-// user is in it.
-T.TextArea {
+// user is in it; Tab leaves it for the next control. A plain text edit with
+// its own placeholder and frame: no control library is loaded for it.
+TextEdit {
     id: control
 
     property bool hasError: false
+    property string placeholderText
     property string accessibleName: placeholderText
     property int rows: 3
+    // The frame's fill, and its edge while the box is neither focused nor in error.
+    property color fieldColor: Theme.dark ? Theme.slateDeep : Theme.lightGrey
+    property color lineColor: Theme.panelBorder
 
-    implicitWidth: 200
-    implicitHeight: Math.max(rows * 18 + topPadding + bottomPadding, contentHeight + topPadding + bottomPadding)
+    height: Math.max(rows * 18, contentHeight) + topPadding + bottomPadding
     padding: 10
     wrapMode: TextEdit.Wrap
+    activeFocusOnTab: true
+    selectByMouse: true
     color: Theme.panelText
     selectionColor: Theme.green
     selectedTextColor: Theme.white
@@ -27,6 +33,15 @@ T.TextArea {
     Keys.onEscapePressed: focus = false
     onActiveFocusChanged: KeyboardRequest.keyboardWanted(activeFocus)
 
+    Rectangle {
+        anchors.fill: parent
+        z: -1
+        radius: Theme.radius
+        color: control.fieldColor
+        border.width: 1
+        border.color: control.hasError ? Theme.rose : control.activeFocus ? Theme.green : control.lineColor
+    }
+
     Text {
         x: control.leftPadding
         y: control.topPadding
@@ -36,12 +51,5 @@ T.TextArea {
         color: Theme.greyDim
         font: control.font
         wrapMode: Text.Wrap
-    }
-
-    background: Rectangle {
-        radius: Theme.radius
-        color: Theme.dark ? Theme.slateDeep : Theme.lightGrey
-        border.width: 1
-        border.color: control.hasError ? Theme.rose : control.activeFocus ? Theme.green : Theme.panelBorder
     }
 }

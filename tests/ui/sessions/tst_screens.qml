@@ -191,6 +191,34 @@ Item {
             tryVerify(() => shownText(list, "Session Preferences"))
             save(listCase, list, "form-step2")
 
+            // The language drop-down from the keyboard, then a click beside its list.
+            const picker = findItem(list, i => i.Accessible.role === Accessible.ComboBox && i.accessibleName === "Language")
+            // The list opens over the whole window, not inside the screen.
+            const pickerList = () => findItem(window.parent, i => i.Accessible.role === Accessible.List && i.Accessible.name === "Language")
+            const first = form.language
+            picker.forceActiveFocus(Qt.TabFocusReason)
+            keyClick(Qt.Key_Space)
+            verify(pickerList() !== null && isShown(pickerList()))
+            keyClick(Qt.Key_Down)
+            save(listCase, window.parent, "form-language-list")
+            keyClick(Qt.Key_Return)
+            tryVerify(() => pickerList() === null)
+            compare(form.language, form.languages.idAt(form.languages.indexOf(first) + 1))
+            compare(picker.displayText, form.languages.labelOf(form.language))
+            keyClick(Qt.Key_Space)
+            keyClick(Qt.Key_Up)
+            keyClick(Qt.Key_Escape)
+            tryVerify(() => pickerList() === null)
+            compare(form.language, form.languages.idAt(form.languages.indexOf(first) + 1), "Escape picks nothing")
+            mouseClick(picker)
+            verify(pickerList() !== null)
+            mouseClick(window, 5, 5)
+            tryVerify(() => pickerList() === null)
+            keyClick(Qt.Key_Space)
+            keyClick(Qt.Key_Up)
+            keyClick(Qt.Key_Return)
+            compare(form.language, first)
+
             script.answer("/api/sessions", 201, JSON.stringify({ session_id: "s9" }))
             spy.clear()
             spy.target = list
