@@ -2,9 +2,10 @@ import QtQuick
 import Lumivale.Controls
 
 // A panel's vertical scroll bar, declared beside its flickable and drawn in
-// it, over the content: a thin handle on the flickable's right edge that shows while it scrolls or the pointer
-// holds the handle, then fades; dragging the handle scrolls. Plain Qt Quick
-// items, so that no control library is loaded for it.
+// it, over the content: a thin handle on the flickable's right edge that
+// shows while it scrolls or the pointer holds the handle, then fades;
+// dragging the handle scrolls. Plain Qt Quick items, so that no control
+// library is loaded for it.
 Item {
     id: handle
 
