@@ -345,18 +345,21 @@ Item {
             tryCompare(hud.session.transcriptList, "count", 300, 5000)
             const panel = named(hud, "transcriptPanel")
             const lineShown = text => findItem(panel, i => i.speaker !== undefined && i.text === text && shown(i)) !== null
+            // The view settles during the frames after a change, so these wait
+            // for it rather than for one frame, which a busy machine can deliver
+            // before the change has been laid out.
+            const inView = item => {
+                const top = item.mapToItem(panel, 0, 0).y
+                return top >= 0 && top + item.height <= panel.height
+            }
             tryVerify(() => lineShown("Line 300"), 5000, "the newest line")
-            waitForRendering(panel)
             const newest = findItem(panel, i => i.speaker !== undefined && i.text === "Line 300")
-            const inPanel = newest.mapToItem(panel, 0, 0)
-            verify(inPanel.y >= 0 && inPanel.y + newest.height <= panel.height, "the newest line is in view")
+            tryVerify(() => inView(newest), 5000, "the newest line is in view")
             verify(!lineShown("Line 1"), "the first lines have no items")
 
             script.send({ type: "transcript", text: "Being said", speaker: "Interviewer", is_final: false })
             const interim = named(panel, "interimBox")
-            tryVerify(() => shown(interim), 5000)
-            waitForRendering(panel)
-            verify(interim.mapToItem(panel, 0, 0).y + interim.height <= panel.height, "the line being said is in view")
+            tryVerify(() => shown(interim) && inView(interim), 5000, "the line being said is in view")
         }
 
         function test_toastsEmptyTheSlotAfterThreeSeconds() {
