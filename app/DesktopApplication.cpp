@@ -2,7 +2,7 @@
 
 #include "client/ClientSingletons.h"
 #include "client/QmlSingletonInstance.h"
-#include "client/audio/MicrophoneCapture.h"
+#include "client/audio/PlatformAudio.h"
 #include "client/realtime/LiveSessionFactory.h"
 #include "shell/DeepLinkInbox.h"
 #include "shell/ShellFacilities.h"
@@ -90,10 +90,12 @@ void traceScreens(const HudApp &hud)
 // The platform's recogniser, else the assistant service's transcription of the microphone.
 std::function<std::unique_ptr<audio::SpeechRecognizer>()> practiceRecognizer(ApiClient &api)
 {
-    if (auto platform = audio::platformAudioBackends().makeRecognizer)
-        return platform;
-    return
-        [&api] { return practice::makeServiceRecognizer(std::make_unique<audio::MicrophoneCapture>(), api); };
+    audio::AudioBackends platform = audio::platformAudioBackends();
+    if (platform.makeRecognizer)
+        return platform.makeRecognizer;
+    return [&api, openMicrophone = platform.openMicrophone] {
+        return practice::makeServiceRecognizer(openMicrophone(), api);
+    };
 }
 
 // The HUD's flat panels need nothing that only OpenGL draws, and a Qt Quick

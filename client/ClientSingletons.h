@@ -42,7 +42,7 @@ private:
     AuthTokenStorage m_authTokenStorage;
     TokenStorage m_tokenStorage;
     ApiClient m_apiClient;
-    AudioSourceMicrophoneProbe m_microphone;
+    SystemMicrophoneProbe m_microphone;
     WindowManager m_windowManager;
 };
 

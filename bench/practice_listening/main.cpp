@@ -5,7 +5,7 @@
 // Prints the process's share of one core. Run it under scripts/with-test-env.sh
 // (its microphone is silent unless something is played into it).
 // Usage: bench_practice_listening [seconds=30]
-#include "client/audio/MicrophoneCapture.h"
+#include "client/audio/PlatformAudio.h"
 #include "client/audio/ServiceSpeechRecognizer.h"
 #include "ui/practice/PracticeDevices.h"
 #include "ui/practice/PracticeSession.h"
@@ -40,7 +40,7 @@ int main(int argc, char *argv[])
     int utterances = 0;
     practice::PracticeDevices devices({ {}, [&utterances] {
                                            return std::make_unique<audio::ServiceSpeechRecognizer>(
-                                               std::make_unique<audio::MicrophoneCapture>(),
+                                               audio::platformAudioBackends().openMicrophone(),
                                                [&utterances](const QByteArray &, auto) { ++utterances; });
                                        } });
     practice::PracticeSession session;

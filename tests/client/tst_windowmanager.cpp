@@ -38,7 +38,7 @@ private:
     WindowFacility m_facility { &m_window, m_keyboard };
     UrlOpener m_urlOpener;
     ShellDesktopFacilities m_desktop { m_facility, m_urlOpener };
-    AudioSourceMicrophoneProbe m_microphone;
+    SystemMicrophoneProbe m_microphone;
     WindowManager m_manager { m_commands, m_desktop, m_microphone };
 
 private slots:

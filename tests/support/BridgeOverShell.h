@@ -33,7 +33,7 @@ struct BridgeOverShell {
     WindowFacility facility;
     UrlOpener urlOpener;
     ShellDesktopFacilities desktop { facility, urlOpener };
-    AudioSourceMicrophoneProbe microphone;
+    SystemMicrophoneProbe microphone;
     WindowManager manager { dispatcher, desktop, microphone };
 };
 

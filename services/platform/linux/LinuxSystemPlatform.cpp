@@ -1,28 +1,57 @@
 #include "services/SystemPlatform.h"
 
-#include <QAudioDevice>
-#include <QAudioSource>
+#include "core/AppConfig.h"
+
 #include <QCoreApplication>
 #include <QGuiApplication>
-#include <QMediaDevices>
 #include <QPixmap>
 #include <QScreen>
+
+#include <pulse/context.h>
+#include <pulse/mainloop.h>
+#include <pulse/stream.h>
 
 namespace lumivale {
 
 namespace {
 
-// A source that exists but cannot be opened (busy, refused by the sound
-// server) gives no sound either, so it counts as no microphone.
+// Whether the sound server lets this program record its default input: a
+// source that exists but cannot be opened (refused, failing) gives no sound
+// either, so it counts as no microphone. One short conversation on a private
+// main loop; the stream is let go as soon as the server has answered.
 bool microphoneOpens()
 {
-    const QAudioDevice device = QMediaDevices::defaultAudioInput();
-    if (device.isNull())
-        return false;
-    QAudioSource source(device, device.preferredFormat());
-    source.start();
-    const bool opened = source.error() == QAudio::NoError && source.state() != QAudio::StoppedState;
-    source.stop();
+    pa_mainloop *loop = pa_mainloop_new();
+    pa_context *context
+        = pa_context_new(pa_mainloop_get_api(loop), AppConfig::productName.toUtf8().constData());
+    pa_stream *stream = nullptr;
+    bool opened = false;
+    if (pa_context_connect(context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) >= 0) {
+        while (true) {
+            const pa_context_state_t state = pa_context_get_state(context);
+            if (state == PA_CONTEXT_READY && !stream) {
+                const pa_sample_spec format { PA_SAMPLE_S16LE, 16000, 1 };
+                stream = pa_stream_new(context, "Microphone check", &format, nullptr);
+                if (!stream || pa_stream_connect_record(stream, nullptr, nullptr, PA_STREAM_NOFLAGS) < 0)
+                    break;
+            }
+            if (!PA_CONTEXT_IS_GOOD(state))
+                break;
+            if (stream && pa_stream_get_state(stream) != PA_STREAM_CREATING) {
+                opened = pa_stream_get_state(stream) == PA_STREAM_READY;
+                break;
+            }
+            if (pa_mainloop_iterate(loop, 1, nullptr) < 0)
+                break;
+        }
+    }
+    if (stream) {
+        pa_stream_disconnect(stream);
+        pa_stream_unref(stream);
+    }
+    pa_context_disconnect(context);
+    pa_context_unref(context);
+    pa_mainloop_free(loop);
     return opened;
 }
 

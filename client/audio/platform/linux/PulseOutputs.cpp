@@ -1,6 +1,6 @@
 #include "client/audio/platform/linux/PulseOutputs.h"
 
-#include "client/audio/platform/linux/PulseMonitorCapture.h"
+#include "client/audio/platform/linux/PulseCapture.h"
 #include "core/AppConfig.h"
 
 #include <pulse/context.h>
@@ -104,7 +104,7 @@ QString PulseOutputs::defaultOutputId()
 
 std::unique_ptr<AudioBlockSource> PulseOutputs::captureOutput(const QString &outputId)
 {
-    return std::make_unique<PulseMonitorCapture>(outputId);
+    return PulseCapture::sinkMonitor(outputId);
 }
 
 } // namespace lumivale::audio

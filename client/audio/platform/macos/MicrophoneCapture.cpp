@@ -1,4 +1,4 @@
-#include "client/audio/MicrophoneCapture.h"
+#include "client/audio/platform/macos/MicrophoneCapture.h"
 
 #include <QAudioSource>
 #include <QMediaDevices>

@@ -1,4 +1,4 @@
-#include "client/audio/platform/linux/PulseMonitorCapture.h"
+#include "client/audio/platform/linux/PulseCapture.h"
 
 #include "client/audio/SampleConversion.h"
 #include "core/AppConfig.h"
@@ -12,27 +12,39 @@
 
 namespace lumivale::audio {
 
-PulseMonitorCapture::PulseMonitorCapture(QString sinkName, QObject *parent)
-    : AudioBlockSource(parent)
-    , m_sinkName(std::move(sinkName))
+std::unique_ptr<PulseCapture> PulseCapture::microphone()
+{
+    return std::unique_ptr<PulseCapture>(
+        new PulseCapture({ {}, false, "Microphone", QStringLiteral("the microphone") }));
+}
+
+std::unique_ptr<PulseCapture> PulseCapture::sinkMonitor(const QString &sinkName)
+{
+    return std::unique_ptr<PulseCapture>(new PulseCapture(
+        { (sinkName + QStringLiteral(".monitor")).toUtf8(), true, "Meeting audio", sinkName }));
+}
+
+PulseCapture::PulseCapture(Source source)
+    : m_source(std::move(source))
     , m_splitter([this](const QVector<float> &block) { emit blockCaptured(block, wireSampleRate); })
 {
 }
 
-PulseMonitorCapture::~PulseMonitorCapture()
+PulseCapture::~PulseCapture()
 {
     stop();
 }
 
-Status PulseMonitorCapture::start()
+Status PulseCapture::start()
 {
     stop();
+    m_startError = 0;
     m_loop = pa_threaded_mainloop_new();
     m_context
         = pa_context_new(pa_threaded_mainloop_get_api(m_loop), AppConfig::productName.toUtf8().constData());
-    pa_context_set_state_callback(m_context, &PulseMonitorCapture::onContextState, this);
+    pa_context_set_state_callback(m_context, &PulseCapture::onContextState, this);
     if (pa_context_connect(m_context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0)
-        return failure("connect");
+        return failure("connect to the sound server for");
     pa_threaded_mainloop_lock(m_loop);
     pa_threaded_mainloop_start(m_loop);
     pa_context_state_t contextState;
@@ -41,31 +53,31 @@ Status PulseMonitorCapture::start()
         pa_threaded_mainloop_wait(m_loop);
     if (contextState != PA_CONTEXT_READY) {
         pa_threaded_mainloop_unlock(m_loop);
-        return failure("connect");
+        return failure("connect to the sound server for");
     }
 
     const pa_sample_spec format { PA_SAMPLE_FLOAT32LE, wireSampleRate, 1 };
-    m_stream = pa_stream_new(m_context, "Meeting audio", &format, nullptr);
-    pa_stream_set_state_callback(m_stream, &PulseMonitorCapture::onStreamState, this);
-    pa_stream_set_read_callback(m_stream, &PulseMonitorCapture::onReadable, this);
+    m_stream = pa_stream_new(m_context, m_source.streamName, &format, nullptr);
+    pa_stream_set_state_callback(m_stream, &PulseCapture::onStreamState, this);
+    pa_stream_set_read_callback(m_stream, &PulseCapture::onReadable, this);
     pa_buffer_attr attributes;
     std::fill_n(
         reinterpret_cast<uint32_t *>(&attributes), sizeof attributes / sizeof(uint32_t), uint32_t(-1));
     attributes.fragsize = blockSize * sizeof(float);
-    const QByteArray device = (m_sinkName + QStringLiteral(".monitor")).toUtf8();
-    pa_stream_connect_record(m_stream, device.constData(), &attributes,
-        pa_stream_flags_t(PA_STREAM_DONT_MOVE | PA_STREAM_ADJUST_LATENCY));
+    const int flags = PA_STREAM_ADJUST_LATENCY | (m_source.pinned ? PA_STREAM_DONT_MOVE : 0);
+    pa_stream_connect_record(m_stream, m_source.device.isEmpty() ? nullptr : m_source.device.constData(),
+        &attributes, pa_stream_flags_t(flags));
     pa_stream_state_t streamState;
     while ((streamState = pa_stream_get_state(m_stream)) != PA_STREAM_READY && PA_STREAM_IS_GOOD(streamState))
         pa_threaded_mainloop_wait(m_loop);
     pa_threaded_mainloop_unlock(m_loop);
     if (streamState != PA_STREAM_READY)
-        return failure("record");
+        return failure("record from");
     m_live = true;
     return {};
 }
 
-void PulseMonitorCapture::stop()
+void PulseCapture::stop()
 {
     m_live = false;
     if (!m_loop)
@@ -87,23 +99,24 @@ void PulseMonitorCapture::stop()
     m_splitter.reset();
 }
 
-Status PulseMonitorCapture::failure(const char *what)
+Status PulseCapture::failure(const char *what)
 {
-    const QString error = QStringLiteral("Could not %1 %2: %3")
-                              .arg(QLatin1String(what), m_sinkName,
-                                  QString::fromUtf8(pa_strerror(pa_context_errno(m_context))));
+    m_startError = pa_context_errno(m_context);
+    const QString error
+        = QStringLiteral("Could not %1 %2: %3")
+              .arg(QLatin1String(what), m_source.description, QString::fromUtf8(pa_strerror(m_startError)));
     stop();
     return Status::failure(error);
 }
 
-void PulseMonitorCapture::onContextState(pa_context *, void *self)
+void PulseCapture::onContextState(pa_context *, void *self)
 {
-    pa_threaded_mainloop_signal(static_cast<PulseMonitorCapture *>(self)->m_loop, 0);
+    pa_threaded_mainloop_signal(static_cast<PulseCapture *>(self)->m_loop, 0);
 }
 
-void PulseMonitorCapture::onStreamState(pa_stream *stream, void *self)
+void PulseCapture::onStreamState(pa_stream *stream, void *self)
 {
-    auto *capture = static_cast<PulseMonitorCapture *>(self);
+    auto *capture = static_cast<PulseCapture *>(self);
     if (capture->m_live && !PA_STREAM_IS_GOOD(pa_stream_get_state(stream))) {
         capture->m_live = false;
         emit capture->ended(QString::fromUtf8(pa_strerror(pa_context_errno(capture->m_context))));
@@ -111,13 +124,13 @@ void PulseMonitorCapture::onStreamState(pa_stream *stream, void *self)
     pa_threaded_mainloop_signal(capture->m_loop, 0);
 }
 
-void PulseMonitorCapture::onReadable(pa_stream *, size_t, void *self)
+void PulseCapture::onReadable(pa_stream *, size_t, void *self)
 {
-    static_cast<PulseMonitorCapture *>(self)->readAvailable();
+    static_cast<PulseCapture *>(self)->readAvailable();
 }
 
 // Runs on the sound server's thread.
-void PulseMonitorCapture::readAvailable()
+void PulseCapture::readAvailable()
 {
     const void *data = nullptr;
     size_t bytes = 0;
