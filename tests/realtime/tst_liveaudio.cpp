@@ -1,3 +1,4 @@
+#include "client/audio/MicrophoneCheck.h"
 #include "client/audio/PlatformAudio.h"
 #include "client/realtime/RealAudioSession.h"
 #include "client/storage/LocalStorage.h"
@@ -6,6 +7,7 @@
 
 #include <QElapsedTimer>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -137,6 +139,23 @@ private slots:
         QVERIFY2(sinceLoud.elapsed() >= 300, qPrintable(QString::number(sinceLoud.elapsed())));
         QTRY_COMPARE_WITH_TIMEOUT(live->session.volumeLevel(), 0.0, 3000);
         waitPlayed(player);
+    }
+
+    // PULSE_SOURCE names the default input of every sound-server client this
+    // process opens, as a user's client.conf would.
+    void aMissingMicrophoneIsNamedAndTheCheckSaysWhy()
+    {
+        QCOMPARE(lumivale::audio::checkDefaultMicrophone(), lumivale::MicrophoneCheck::Available);
+        qputenv("PULSE_SOURCE", "no-such-source");
+        const auto restore = qScopeGuard([] { qunsetenv("PULSE_SOURCE"); });
+        QCOMPARE(lumivale::audio::checkDefaultMicrophone(), lumivale::MicrophoneCheck::NoDevice);
+
+        LogCapture log;
+        auto live = startLive();
+        QVERIFY(!live->session.isMicActive());
+        const QString error = live->session.micError().toString();
+        QVERIFY2(error.startsWith("Could not record from the microphone: "), qPrintable(error));
+        QVERIFY(log.mentions("critical: [RealAudio] Failed to access microphone: " + error));
     }
 
     void meetingAudioTakesChannel1AndMovesTheMicrophoneTo2()
