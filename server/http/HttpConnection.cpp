@@ -10,30 +10,12 @@
 
 namespace lumivale::server {
 
-namespace {
-
-// Content-Length as digits only: signs, spaces and lists are refused.
-std::optional<qint64> contentLength(const RequestHead &head)
-{
-    const QByteArray text = head.header("Content-Length");
-    if (text.isEmpty())
-        return 0;
-    if (text.size() > 18)
-        return std::nullopt;
-    for (char c : text) {
-        if (c < '0' || c > '9')
-            return std::nullopt;
-    }
-    return text.toLongLong();
-}
-
-} // namespace
-
 HttpConnection::HttpConnection(QTcpSocket *socket, const HttpLimits &limits, HttpServer &server)
     : QObject(&server)
     , m_socket(socket)
     , m_limits(limits)
     , m_server(server)
+    , m_reader(limits, [&server](const RequestHead &head) { return server.bodyLimitFor(head); })
 {
     socket->setParent(this);
     // Qt reads no further than this ahead of us: a client that sends faster
@@ -64,43 +46,60 @@ void HttpConnection::readAvailable()
         m_socket->skip(m_socket->bytesAvailable());
         return;
     }
-    if (m_buffer.isEmpty() && m_slots.empty() && !m_inTransaction) {
-        // Kept until the head is read, so that a WebSocket upgrade can be
-        // handed on with the socket as it arrived.
-        m_socket->startTransaction();
-        m_inTransaction = true;
-    }
-    // Never more than one head (or the body being read) ahead.
-    const qint64 room = m_bodyLength + m_limits.maxHeadBytes + 1;
-    if (m_buffer.size() < room)
-        m_buffer += m_socket->read(room - m_buffer.size());
-    for (;;) {
-        if (m_state == State::ReadingHead && !takeHead())
+    // A socket signals only bytes that came since it last did, and a head
+    // often arrives with its body in one segment: read on until the socket
+    // is empty or the reader has no room (one head beyond the body it reads).
+    while (takeRequests()) {
+        const qint64 room = m_reader.room();
+        if (room <= 0)
             break;
-        if (m_state == State::ReadingBody && !takeBody())
+        if (m_reader.isBetweenRequests() && m_reader.unreadBytes() == 0 && m_slots.empty()
+            && !m_inTransaction) {
+            // Kept until the head is read, so that a WebSocket upgrade can be
+            // handed on with the socket as it arrived.
+            m_socket->startTransaction();
+            m_inTransaction = true;
+        }
+        const QByteArray bytes = m_socket->read(room);
+        if (bytes.isEmpty())
             break;
-        if (m_state == State::Closing)
-            break;
+        m_reader.append(bytes);
     }
     armTimer();
 }
 
-bool HttpConnection::takeHead()
+bool HttpConnection::takeRequests()
 {
-    if (qsizetype(m_slots.size()) >= m_limits.maxPipelinedRequests)
-        return false;
-    const qsizetype end = requestHeadEnd(m_buffer.left(m_limits.maxHeadBytes + 4));
-    if (end < 0) {
-        if (m_buffer.size() > m_limits.maxHeadBytes)
-            refuse(431, QStringLiteral("The request head is too large."));
-        return false;
+    for (;;) {
+        if (m_reader.isBetweenRequests() && qsizetype(m_slots.size()) >= m_limits.maxPipelinedRequests)
+            return false;
+        switch (m_reader.advance()) {
+        case RequestReader::Step::NeedMore:
+            return true;
+        case RequestReader::Step::Head:
+            if (!beginBody())
+                return false;
+            break;
+        case RequestReader::Step::Request: {
+            const bool last = !m_reader.head().keepAlive();
+            m_state = last ? State::Closing : State::ReadingHead;
+            const quint64 slot = openSlot(last);
+            m_server.dispatch(m_reader.head(), m_reader.takeBody(), this, slot);
+            if (m_state == State::Closing)
+                return false;
+            break;
+        }
+        case RequestReader::Step::Refused:
+            refuse(m_reader.refusal().status, m_reader.refusal().message);
+            return false;
+        }
     }
-    const std::optional<RequestHead> head = parseRequestHead(m_buffer.left(end));
-    if (!head) {
-        refuse(400, QStringLiteral("Malformed request."));
-        return false;
-    }
-    if (head->header("Upgrade").compare("websocket", Qt::CaseInsensitive) == 0) {
+}
+
+bool HttpConnection::beginBody()
+{
+    const RequestHead &head = m_reader.head();
+    if (head.header("Upgrade").compare("websocket", Qt::CaseInsensitive) == 0) {
         if (!m_inTransaction || !m_slots.empty()) {
             refuse(400, QStringLiteral("An upgrade must be the connection's only request."));
             return false;
@@ -108,65 +107,37 @@ bool HttpConnection::takeHead()
         // The WebSocket handshake reader takes whatever follows the head
         // along with it, so a frame sent before the 101 would be lost
         // silently; such a client breaks the protocol and is told so.
-        if (m_buffer.size() > end || m_socket->bytesAvailable() > 0) {
+        if (m_reader.unreadBytes() > 0 || m_socket->bytesAvailable() > 0) {
             refuse(400, QStringLiteral("Send nothing after an upgrade request until its answer arrives."));
             return false;
         }
-        m_socket->rollbackTransaction();
-        m_inTransaction = false;
-        disconnect(m_socket, nullptr, this, nullptr);
-        m_timer.stop();
-        QTcpSocket *socket = m_socket;
-        m_socket = nullptr;
-        m_server.upgrade(socket);
-        deleteLater();
-        m_state = State::Closing;
+        handOffUpgrade();
         return false;
     }
     if (m_inTransaction) {
         m_socket->commitTransaction();
         m_inTransaction = false;
     }
-    m_buffer.remove(0, end);
     m_firstRequest = false;
-
-    // Chunked bodies are not needed by any client of ours, and a body whose
-    // length two fields disagree on is how requests get smuggled.
-    if (!head->header("Transfer-Encoding").isEmpty()) {
-        refuse(501, QStringLiteral("Chunked request bodies are not supported; send Content-Length."));
-        return false;
-    }
-    const std::optional<qint64> length = contentLength(*head);
-    if (!length) {
-        refuse(400, QStringLiteral("Malformed Content-Length."));
-        return false;
-    }
-    if (*length > m_server.bodyLimitFor(*head)) {
-        refuse(413, QStringLiteral("The request body is too large."));
-        return false;
-    }
-    m_head = *head;
-    m_bodyLength = *length;
     m_state = State::ReadingBody;
-    if (m_buffer.size() < m_bodyLength && m_slots.empty()
-        && m_head.header("Expect").compare("100-continue", Qt::CaseInsensitive) == 0)
+    if (m_slots.empty() && m_reader.awaitsBody()
+        && head.header("Expect").compare("100-continue", Qt::CaseInsensitive) == 0)
         m_socket->write("HTTP/1.1 100 Continue\r\n\r\n");
     m_timer.start(m_limits.bodyTimeoutMs);
     return true;
 }
 
-bool HttpConnection::takeBody()
+void HttpConnection::handOffUpgrade()
 {
-    if (m_buffer.size() < m_bodyLength)
-        return false;
-    const QByteArray body = m_buffer.left(m_bodyLength);
-    m_buffer.remove(0, m_bodyLength);
-    m_bodyLength = 0;
-    const bool last = !m_head.keepAlive();
-    m_state = last ? State::Closing : State::ReadingHead;
-    const quint64 slot = openSlot(last);
-    m_server.dispatch(m_head, body, this, slot);
-    return !last;
+    m_socket->rollbackTransaction();
+    m_inTransaction = false;
+    disconnect(m_socket, nullptr, this, nullptr);
+    m_timer.stop();
+    QTcpSocket *socket = m_socket;
+    m_socket = nullptr;
+    m_state = State::Closing;
+    m_server.upgrade(socket);
+    deleteLater();
 }
 
 quint64 HttpConnection::openSlot(bool closesConnection)
@@ -178,7 +149,6 @@ quint64 HttpConnection::openSlot(bool closesConnection)
 void HttpConnection::refuse(int status, const QString &message)
 {
     m_state = State::Closing;
-    m_buffer.clear();
     if (m_inTransaction) {
         m_socket->commitTransaction();
         m_inTransaction = false;
@@ -222,7 +192,7 @@ void HttpConnection::writeReadyAnswers()
         return;
     }
     // Answers going out make room for the requests read ahead.
-    if (m_state != State::Closing && (!m_buffer.isEmpty() || m_socket->bytesAvailable() > 0))
+    if (m_state != State::Closing && (m_reader.unreadBytes() > 0 || m_socket->bytesAvailable() > 0))
         QMetaObject::invokeMethod(this, &HttpConnection::readAvailable, Qt::QueuedConnection);
     armTimer();
 }
@@ -250,7 +220,7 @@ void HttpConnection::armTimer()
         m_timer.stop();
         return;
     }
-    if (m_buffer.isEmpty() && !m_firstRequest) {
+    if (m_reader.unreadBytes() == 0 && !m_firstRequest) {
         m_timer.start(m_limits.idleTimeoutMs);
         return;
     }

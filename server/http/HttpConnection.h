@@ -1,7 +1,7 @@
 #pragma once
 
 #include "server/http/HttpLimits.h"
-#include "server/http/RequestHead.h"
+#include "server/http/RequestReader.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -16,10 +16,11 @@ namespace lumivale::server {
 
 class HttpServer;
 
-// One client connection: reads each request head and body within the
-// limits and timeouts, hands complete requests to the server, and writes
+// One client connection: reads whatever the socket holds for as long as the
+// request reader has room, hands complete requests to the server, and writes
 // the answers in the order the requests came, however late each is ready.
-// It deletes itself when the connection ends.
+// Every limit and timeout holds before a byte of a body is buffered. It
+// deletes itself when the connection ends.
 class HttpConnection : public QObject {
     Q_OBJECT
 public:
@@ -43,8 +44,12 @@ private:
     };
 
     void readAvailable();
-    bool takeHead();
-    bool takeBody();
+    // Takes every request the reader can make of what has arrived; false
+    // when nothing more should be read for now.
+    bool takeRequests();
+    // A head is in: false when it leaves this connection (an upgrade).
+    bool beginBody();
+    void handOffUpgrade();
     void refuse(int status, const QString &message);
     quint64 openSlot(bool closesConnection);
     void writeReadyAnswers();
@@ -56,9 +61,7 @@ private:
     const HttpLimits &m_limits;
     HttpServer &m_server;
     State m_state = State::ReadingHead;
-    QByteArray m_buffer;
-    RequestHead m_head;
-    qint64 m_bodyLength = 0;
+    RequestReader m_reader;
     bool m_firstRequest = true;
     bool m_inTransaction = false;
     std::deque<Slot> m_slots;

@@ -117,7 +117,9 @@ private slots:
         QTest::newRow("head over the limit")
             << "GET /health HTTP/1.1\r\nHost: a\r\nX-Pad: " + QByteArray(5000, 'p') + "\r\n\r\n"
             << 431;
-        QTest::newRow("chunked body") << post + "Transfer-Encoding: chunked\r\n\r\n" << 501;
+        QTest::newRow("another transfer coding") << post + "Transfer-Encoding: gzip\r\n\r\n" << 501;
+        QTest::newRow("length and chunks") << post + "Content-Length: 5\r\nTransfer-Encoding: chunked\r\n\r\n"
+                                           << 400;
         QTest::newRow("two lengths") << post + "Content-Length: 2, 2\r\n\r\n" << 400;
         QTest::newRow("negative length") << post + "Content-Length: -1\r\n\r\n" << 400;
         QTest::newRow("space before colon") << QByteArray("GET /health HTTP/1.1\r\nHost : a\r\n\r\n") << 400;
@@ -205,6 +207,9 @@ private slots:
         QTest::newRow("body sent a byte at a time")
             << QByteArray("POST /api/sessions HTTP/1.1\r\nHost: a\r\nContent-Length: 1000\r\n\r\n")
             << QByteArray("x");
+        QTest::newRow("chunks that never end")
+            << QByteArray("POST /api/sessions HTTP/1.1\r\nHost: a\r\nTransfer-Encoding: chunked\r\n\r\n")
+            << QByteArray("1\r\nx\r\n");
         QTest::newRow("connection left idle after an answer")
             << QByteArray("GET /health HTTP/1.1\r\nHost: a\r\n\r\n") << QByteArray();
         QTest::newRow("connection that never speaks") << QByteArray() << QByteArray();
