@@ -27,6 +27,7 @@
 #include "server/store/LoginThrottle.h"
 #include "server/store/SchemaMigrator.h"
 #include "server/store/SessionRepository.h"
+#include "server/store/SignOutBroadcast.h"
 #include "server/store/UserRepository.h"
 #include "server/store/WebLoginRepository.h"
 
@@ -54,6 +55,7 @@ struct ServerApp::Parts {
         , logins(db)
         , idempotencyStore(db)
         , throttle(db, config.accountsPerAddressPerHour)
+        , signOuts(db)
         , hashes(QThread::idealThreadCount(), config.maxPendingPasswordHashes)
         , tokenCheck(tokens, users)
         , auth(tokenCheck)
@@ -67,10 +69,7 @@ struct ServerApp::Parts {
         , sessionPages(frame, sessions, notes)
         , libraryPages(frame, library)
         , accountPages(frame, browser, users, logins, hashes,
-              [this](const QString &userId) {
-                  if (gateway)
-                      gateway->closeAllOf(userId);
-              })
+              [this](const QString &userId) { signOuts.publish(userId); })
         , service(tokenCheck, auth, *model, *speech, db)
         , gateway(std::make_unique<RealtimeGateway>(tokenCheck, sessions, *model, *speech,
               config.maxRealtimeSocketsPerUser, config.maxRealtimeSendQueueBytes))
@@ -88,6 +87,7 @@ struct ServerApp::Parts {
     WebLoginRepository logins;
     IdempotencyRepository idempotencyStore;
     LoginThrottle throttle;
+    SignOutBroadcast signOuts;
     PasswordHashPool hashes;
     TokenCheck tokenCheck;
     BearerAuth auth;
@@ -183,6 +183,12 @@ Status ServerApp::start()
     m_parts->accountPages.registerRoutes(http);
     StaticAssets::registerRoutes(http);
     m_parts->service.registerRoutes(http);
+    // Every server on the database hears of a sign-out everywhere and closes
+    // the account's sockets it holds.
+    connect(&m_parts->signOuts, &SignOutBroadcast::signedOut, this, [this](const QString &userId) {
+        if (m_parts && m_parts->gateway)
+            m_parts->gateway->closeAllOf(userId);
+    });
     connect(&http, &HttpServer::webSocketReady, this, [this](QWebSocket *socket) {
         if (m_parts->gateway && !m_stopping)
             m_parts->gateway->accept(socket);

@@ -7,11 +7,13 @@
 #include "server/auth/TokenService.h"
 #include "server/providers/WavFile.h"
 #include "server/store/Database.h"
+#include "server/store/SignOutBroadcast.h"
 #include "tests/support/LumivaleServerProcess.h"
 #include "tests/support/PortalBrowser.h"
 #include "tests/support/PostgresTestDatabase.h"
 
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QProcess>
 #include <QRegularExpression>
@@ -152,6 +154,33 @@ private:
     QString dashboardToken(const Browser &browser)
     {
         return hiddenValue(page(browser, "GET", "/dashboard/resumes").body, "csrf");
+    }
+    // Opens a realtime socket on server with token; false when it does not come up.
+    bool openSocket(QWebSocket &socket, ServerProcess &server, const QString &token)
+    {
+        QUrl url = server.url("/ws");
+        url.setScheme("ws");
+        url.setQuery("token=" + QString::fromLatin1(QUrl::toPercentEncoding(token)));
+        QSignalSpy connected(&socket, &QWebSocket::connected);
+        socket.open(url);
+        return connected.wait(5000);
+    }
+    // A pong comes back after any close frame the server sent before it.
+    bool stillOpen(QWebSocket &socket)
+    {
+        QSignalSpy pong(&socket, &QWebSocket::pong);
+        socket.ping();
+        return pong.wait(5000) && socket.state() == QAbstractSocket::ConnectedState;
+    }
+    QString userIdOf(const QString &email)
+    {
+        Database db;
+        if (!db.open(m_database))
+            return {};
+        QSqlQuery q(db.connection());
+        q.prepare("SELECT id FROM users WHERE email = ?");
+        q.addBindValue(email);
+        return q.exec() && q.next() ? q.value(0).toString() : QString();
     }
 
     // count copies of a form posted side by side; the replies once all have finished.
@@ -814,6 +843,90 @@ private slots:
         QSignalSpy renewedUp(&renewed, &QWebSocket::connected);
         renewed.open(socketUrl(fresh));
         QVERIFY(renewedUp.wait(5000));
+    }
+
+    // A click on one replica closes the account's sockets on every replica
+    // sharing the PostgreSQL database, as the replica's own sockets close.
+    void signingOutReachesEveryReplica_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<int>("answer");
+        QTest::newRow("sign out everywhere") << "/dashboard/account/sign-out-everywhere" << 303;
+        QTest::newRow("account deleted") << "/dashboard/account/delete" << 200;
+    }
+    void signingOutReachesEveryReplica()
+    {
+        if (!m_pg)
+            QSKIP("Replicas share one database only on PostgreSQL");
+        QFETCH(QString, action);
+        QFETCH(int, answer);
+        Browser browser;
+        const QString email
+            = QStringLiteral("replica-%1@example.org").arg(QTest::currentDataTag()).replace(' ', '-');
+        const QString token = tokenFrom(submitSignIn(browser, "create_account", email, Password));
+        QVERIFY(!token.isEmpty());
+
+        QWebSocket onA, onB, bystander;
+        QVERIFY(openSocket(onA, m_model, token));
+        QVERIFY(openSocket(onB, m_bare, token));
+        QVERIFY(openSocket(bystander, m_bare, m_tokenB));
+        QElapsedTimer clock;
+        qint64 closedOnBAfter = -1;
+        connect(&onB, &QWebSocket::disconnected, this, [&] { closedOnBAfter = clock.elapsed(); });
+        QSignalSpy closedOnA(&onA, &QWebSocket::disconnected);
+
+        const QByteArray body = form({ { "csrf", dashboardToken(browser) }, { "password", Password } });
+        clock.start();
+        QCOMPARE(page(browser, "POST", action, body).status, answer);
+        QTRY_VERIFY_WITH_TIMEOUT(closedOnBAfter >= 0, 5000);
+        QVERIFY2(closedOnBAfter < 1000, qPrintable(QStringLiteral("closed after %1 ms").arg(closedOnBAfter)));
+        QTRY_VERIFY_WITH_TIMEOUT(!closedOnA.isEmpty(), 5000);
+        for (const QWebSocket *socket : { &onA, &onB }) {
+            QCOMPARE(int(socket->closeCode()), 4001);
+            QCOMPARE(socket->closeReason(), QStringLiteral("Signed out everywhere"));
+        }
+        QVERIFY(stillOpen(bystander));
+    }
+
+    // Anything on the sign-out channel but an account's id closes nothing.
+    // Notices are handled in the order sent, so once the canary's own notice
+    // has closed its socket, the notice before it has been handled too.
+    void signOutNoticesMustNameAnAccount()
+    {
+        if (!m_pg)
+            QSKIP("Sign-out notices travel through PostgreSQL only");
+        // A notice closes sockets but revokes nothing: the shared accounts serve.
+        const QString &token = m_tokenA;
+        const QString &canaryToken = m_tokenB;
+        const QString id = userIdOf("alice@example.org");
+        const QString canaryId = userIdOf("bob@example.org");
+        QVERIFY(!id.isEmpty() && !canaryId.isEmpty());
+        QWebSocket kept;
+        QVERIFY(openSocket(kept, m_bare, token));
+
+        Database db;
+        QVERIFY(db.open(m_database));
+        const auto notify = [&](const QString &payload) {
+            QSqlQuery q(db.connection());
+            q.prepare("SELECT pg_notify(?, ?)");
+            q.addBindValue(QString(SignOutBroadcast::Channel));
+            q.addBindValue(payload);
+            return q.exec();
+        };
+        const QStringList junk = { QString(""), QStringLiteral("someone"), id.toUpper(), "{" + id + "}",
+            id + " ", " " + id, id + "," + canaryId, id.left(35), token };
+        for (qsizetype i = 0; i < junk.size(); ++i) {
+            QWebSocket canary;
+            QVERIFY(openSocket(canary, m_bare, canaryToken));
+            QSignalSpy canaryClosed(&canary, &QWebSocket::disconnected);
+            QVERIFY(notify(junk[i]));
+            QVERIFY(notify(canaryId));
+            QVERIFY(canaryClosed.wait(5000));
+            QCOMPARE(int(canary.closeCode()), 4001);
+            QVERIFY2(stillOpen(kept), qPrintable(QStringLiteral("closed by notice %1").arg(i)));
+        }
+        // Each was refused as naming no account, not looked up as one.
+        QCOMPARE(m_bare.output().count("Ignored a sign-out notice"), junk.size());
     }
 
     void signInLinkCarriesState_data()
