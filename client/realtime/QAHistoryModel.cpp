@@ -31,9 +31,12 @@ QHash<int, QByteArray> QAHistoryModel::roleNames() const
         { TimestampRole, "timestamp" }, { SourceTypeRole, "sourceType" } };
 }
 
-void QAHistoryModel::setAnswer(int row, const QString &answer)
+void QAHistoryModel::setAnswer(int row, const QString &answer, bool failed)
 {
-    if (row < 0 || row >= m_entries.size() || m_entries[row].answer == answer)
+    if (row < 0 || row >= m_entries.size())
+        return;
+    m_entries[row].failed = failed;
+    if (m_entries[row].answer == answer)
         return;
     m_entries[row].answer = answer;
     const QModelIndex changed = index(row);

@@ -13,6 +13,8 @@ struct QAEntry {
     QString answer;
     QString timestamp;
     QString sourceType;
+    // The answer is the failure's text (the model did not answer), not an answer.
+    bool failed = false;
 };
 
 // Every question of the session, oldest first, without a limit.
@@ -35,7 +37,7 @@ public:
     QVariant data(const QModelIndex &index, int role) const override;
     QHash<int, QByteArray> roleNames() const override;
 
-    void setAnswer(int row, const QString &answer);
+    void setAnswer(int row, const QString &answer, bool failed = false);
 };
 
 } // namespace lumivale::realtime

@@ -144,27 +144,28 @@ void RealAudioSession::handleMessage(const QString &message)
 
 void RealAudioSession::onMessage(const protocol::ServerMessage &message)
 {
-    std::visit(Overloaded {
-                   [this](const protocol::Transcript &transcript) { onTranscript(transcript); },
-                   [this](const protocol::PauseStatus &pause) {
-                       setPauseStatus(pause.status.isEmpty() ? QStringLiteral("idle") : pause.status);
-                   },
-                   [this](const protocol::QuestionDetected &question) {
-                       const bool fromScreen = question.speaker == QLatin1String("Screen");
-                       startQuestion(question.text,
-                           fromScreen ? QStringLiteral("Screen") : QStringLiteral("Audio"),
-                           QuestionSource::Detected);
-                   },
-                   [this](const protocol::LlmToken &token) { m_answer.appendToken(token.token); },
-                   [this](const protocol::LlmEnd &) { storeNewestAnswer(m_answer.end()); },
-                   [this](const protocol::LlmReset &) { m_answer.discard(); },
-                   [this](const protocol::ServiceError &error) {
-                       if (error.code != protocol::ServiceError::providerUnavailable)
-                           return;
-                       storeNewestAnswer(m_answer.fail(QStringLiteral("⚠️ ")
-                           + (error.message.isEmpty() ? providerFallbackText : error.message)));
-                   },
-               },
+    std::visit(
+        Overloaded {
+            [this](const protocol::Transcript &transcript) { onTranscript(transcript); },
+            [this](const protocol::PauseStatus &pause) {
+                setPauseStatus(pause.status.isEmpty() ? QStringLiteral("idle") : pause.status);
+            },
+            [this](const protocol::QuestionDetected &question) {
+                const bool fromScreen = question.speaker == QLatin1String("Screen");
+                startQuestion(question.text, fromScreen ? QStringLiteral("Screen") : QStringLiteral("Audio"),
+                    QuestionSource::Detected);
+            },
+            [this](const protocol::LlmToken &token) { m_answer.appendToken(token.token); },
+            [this](const protocol::LlmEnd &) { storeNewestAnswer(m_answer.end()); },
+            [this](const protocol::LlmReset &) { m_answer.discard(); },
+            [this](const protocol::ServiceError &error) {
+                if (error.code != protocol::ServiceError::providerUnavailable)
+                    return;
+                storeNewestAnswer(m_answer.fail(QStringLiteral("⚠️ ")
+                                      + (error.message.isEmpty() ? providerFallbackText : error.message)),
+                    AnswerOutcome::Failed);
+            },
+        },
         message);
 }
 
@@ -266,9 +267,9 @@ void RealAudioSession::retryPendingQuestions()
         m_questionRetry.stop();
 }
 
-void RealAudioSession::storeNewestAnswer(const QString &answer)
+void RealAudioSession::storeNewestAnswer(const QString &answer, AnswerOutcome outcome)
 {
-    m_history.setAnswer(m_history.count() - 1, answer);
+    m_history.setAnswer(m_history.count() - 1, answer, outcome == AnswerOutcome::Failed);
 }
 
 bool RealAudioSession::solveCodingScreen(const QString &language, const QString &image)

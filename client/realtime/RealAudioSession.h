@@ -208,7 +208,8 @@ private:
     // Sends every waiting question if the socket is open; false otherwise.
     bool sendPendingQuestions();
     void retryPendingQuestions();
-    void storeNewestAnswer(const QString &answer);
+    enum class AnswerOutcome { Answered, Failed };
+    void storeNewestAnswer(const QString &answer, AnswerOutcome outcome = AnswerOutcome::Answered);
     void selectEntry(int index);
     void onAnswerShown(AnswerStream::Shown shown);
 

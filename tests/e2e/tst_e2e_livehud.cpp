@@ -4,13 +4,15 @@
 // microphone heard, detected and answered, a typed question answered, the
 // screen read and answered,
 // click-through, and End saving the session to the portal, also when the portal is
-// down at that moment. What the HUD shows is read back from its QML tree;
-// clicks and typing are the X server's own (xdotool).
+// down at that moment, with the transcript of a three-hour interview. What the HUD shows is read back from
+// its QML tree; clicks and typing are the X server's own (xdotool).
 
 #include "app/DesktopApplication.h"
+#include "client/realtime/RealAudioSession.h"
 #include "client/storage/AuthTokenStorage.h"
 #include "tests/e2e/DesktopAgainstServer.h"
 #include "tests/formatting/BlockDescription.h"
+#include "tests/support/PortalBrowser.h"
 #include "tests/support/QuickTree.h"
 #include "tests/support/TestMicrophone.h"
 
@@ -39,6 +41,36 @@ constexpr int Retried = 45000;
 const QString HeardQuestion = QStringLiteral("Tell me about a flaky build you fixed?");
 const QString TypedQuestion = QStringLiteral("How would you cache the results?");
 const QString ScreenProblem = QStringLiteral("Reverse a linked list.");
+
+// The transcript lines of a three-hour interview (over 200 KB saved), as the
+// service would have sent them.
+QList<realtime::TranscriptEntry> longInterview(const QString &topic)
+{
+    QList<realtime::TranscriptEntry> lines;
+    for (int i = 0; i < 2200; ++i) {
+        const QString speaker = i % 2 == 0 ? QStringLiteral("Interviewer") : QStringLiteral("You");
+        lines.append({ QStringLiteral("long-%1").arg(i),
+            QStringLiteral("%1, line %2: we kept the release train on time while the team moved "
+                           "every service to the new build farm.")
+                .arg(topic)
+                .arg(i),
+            true, speaker, QStringLiteral("10:%1").arg(i % 60, 2, 10, QLatin1Char('0')) });
+    }
+    return lines;
+}
+
+// The lines as the saved transcript writes them.
+QString savedForm(const QList<realtime::TranscriptEntry> &lines)
+{
+    QStringList saved;
+    for (const realtime::TranscriptEntry &line : lines)
+        saved.append(
+            QStringLiteral("[%1] %2: %3")
+                .arg(line.timestamp,
+                    line.speaker == QLatin1String("You") ? QStringLiteral("Candidate") : line.speaker,
+                    line.text));
+    return saved.join(u'\n');
+}
 
 void xsetroot(const QString &colour)
 {
@@ -74,6 +106,7 @@ class E2eLiveHudTest : public QObject {
 
     DesktopAgainstServer m_e2e;
     HttpClient m_http;
+    Browser m_browser;
     QString m_token;
     QString m_answeredSession, m_savedLaterSession;
 
@@ -160,6 +193,15 @@ class E2eLiveHudTest : public QObject {
                 { "job_description", "Keep the pipeline green." } });
         return created.json().value("session_id").toString();
     }
+    // The session's review page in the portal, as the signed-in browser sees it.
+    QString reviewPage(const QString &id)
+    {
+        return QString::fromUtf8(
+            m_http
+                .send("GET", m_e2e.server().url(QStringLiteral("/dashboard/sessions/") + id), {},
+                    { { "Cookie", m_browser.cookieHeader() } })
+                .body);
+    }
     qsizetype serverLogLines(const QString &pattern)
     {
         return QString::fromUtf8(m_e2e.server().output())
@@ -176,7 +218,7 @@ class E2eLiveHudTest : public QObject {
     {
         QVERIFY(QTest::qWaitFor([] { return named(QStringLiteral("pairButton")) != nullptr; }, Shown));
         const QUrl link = desktopSignInLink(m_http, m_e2e.server(), QStringLiteral("sign_in"),
-            QStringLiteral("grace@example.org"), DesktopAgainstServer::password);
+            QStringLiteral("grace@example.org"), DesktopAgainstServer::password, m_browser);
         QCOMPARE(link.scheme(), QStringLiteral("lumivale"));
         QProcess handOver;
         handOver.start(QStringLiteral(LUMIVALE_DESKTOP_BINARY), { link.toString(QUrl::FullyEncoded) });
@@ -272,8 +314,24 @@ class E2eLiveHudTest : public QObject {
         QVERIFY(QTest::qWaitFor([] { return named(QStringLiteral("optionsMenu")) == nullptr; }, Shown));
     }
 
+    // What the service sent over three hours, after the lines heard so far.
+    static void hearLongInterview(const QList<realtime::TranscriptEntry> &lines)
+    {
+        QQuickItem *hud = shown([](QQuickItem *item) { return isA(item, "LiveHud"); });
+        QVERIFY(hud);
+        auto *session
+            = qobject_cast<realtime::RealAudioSession *>(hud->property("session").value<QObject *>());
+        QVERIFY(session);
+        for (const realtime::TranscriptEntry &line : lines)
+            session->transcriptList()->append(line);
+    }
+
     void endSavesTheSession()
     {
+        const QList<realtime::TranscriptEntry> interview = longInterview(QStringLiteral("Globex"));
+        hearLongInterview(interview);
+        if (QTest::currentTestFailed())
+            return;
         QVERIFY(click(named(QStringLiteral("endButton"))));
         QVERIFY(QTest::qWaitFor([&] { return sessionCard(QStringLiteral("Initech")) != nullptr; }, Shown));
         QTRY_COMPARE_WITH_TIMEOUT(
@@ -282,11 +340,17 @@ class E2eLiveHudTest : public QObject {
         const QJsonObject saved = m_e2e.serverSession(m_token, m_answeredSession);
         QCOMPARE(saved.value("status").toString(), "completed");
         QVERIFY(saved.value("duration_seconds").toInt() >= 1);
+        const QString transcript = saved.value("transcript").toString();
         QVERIFY2(QRegularExpression(QStringLiteral("^\\[\\d\\d:\\d\\d\\] Interviewer: ")
-                     + QRegularExpression::escape(HeardQuestion) + u'$')
-                     .match(saved.value("transcript").toString())
+                     + QRegularExpression::escape(HeardQuestion + u'\n' + savedForm(interview)) + u'$')
+                     .match(transcript)
                      .hasMatch(),
-            qPrintable(saved.value("transcript").toString()));
+            qPrintable(transcript.left(300)));
+        QVERIFY2(transcript.toUtf8().size() > 200 * 1024, qPrintable(QString::number(transcript.size())));
+        QCOMPARE(serverLogLines("PATCH /api/sessions/" + m_answeredSession + " 2\\d\\d"), 1);
+        const QString review = reviewPage(m_answeredSession);
+        for (const realtime::TranscriptEntry &line : interview)
+            QVERIFY2(review.contains(line.text), qPrintable(line.text));
         QStringList suggested;
         for (const QJsonValue &suggestion : saved.value("ai_suggestions").toArray())
             suggested.append(suggestion[QLatin1String("question")].toString());
@@ -305,6 +369,10 @@ class E2eLiveHudTest : public QObject {
         if (QTest::currentTestFailed())
             return;
         QTRY_VERIFY_WITH_TIMEOUT(answerFinished(), Answered);
+        const QList<realtime::TranscriptEntry> interview = longInterview(QStringLiteral("Initech"));
+        hearLongInterview(interview);
+        if (QTest::currentTestFailed())
+            return;
 
         QCOMPARE(m_e2e.server().stop(), 0);
         QVERIFY(click(named(QStringLiteral("endButton"))));
@@ -319,9 +387,7 @@ class E2eLiveHudTest : public QObject {
             QString("ready"), Answered);
         const QJsonObject saved = m_e2e.serverSession(m_token, m_savedLaterSession);
         QCOMPARE(saved.value("status").toString(), "completed");
-        QCOMPARE(saved.value("transcript").toString(),
-            "Interviewer: " + TypedQuestion
-                + "\nCandidate: 1. Key by the request.\n- Expire after **ten minutes**.");
+        QCOMPARE(saved.value("transcript").toString(), savedForm(interview));
         QCOMPARE(saved.value("ai_suggestions").toArray().size(), 1);
         // Longer than the next retry would wait: nothing is sent twice.
         QTest::qWait(25000);

@@ -49,11 +49,12 @@ QStringList transcriptLines(RealAudioSession &session)
     return lines;
 }
 
+// Each stored answer; a failure's text is marked as such.
 QStringList historyAnswers(RealAudioSession &session)
 {
     QStringList answers;
     for (const auto &entry : session.qaHistory()->entries())
-        answers.append(entry.answer);
+        answers.append(entry.failed ? QStringLiteral("failed: ") + entry.answer : entry.answer);
     return answers;
 }
 } // namespace
@@ -186,7 +187,7 @@ private slots:
                                                            << "idle"
                                                            << "Why Qt?"
                                                            << "⚠️ Quota" << false << none
-                                                           << QStringList { "⚠️ Quota" };
+                                                           << QStringList { "failed: ⚠️ Quota" };
         QTest::newRow("provider failure without a message")
             << QStringList { question, json({ { "type", "error" }, { "code", "llm_provider_unavailable" } }) }
             << QStringList {} << ""
@@ -195,7 +196,8 @@ private slots:
             << "⚠️ The selected AI provider could not generate an answer. Please try again later."
             << false << none
             << QStringList {
-                   "⚠️ The selected AI provider could not generate an answer. Please try again later."
+                   "failed: ⚠️ The selected AI provider could not generate an answer. Please try "
+                   "again later."
                };
         QTest::newRow("other errors, unknown types and non-JSON are ignored")
             << QStringList { question, json({ { "type", "error" }, { "code", "rate_limited" } }),

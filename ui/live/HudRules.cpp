@@ -119,9 +119,11 @@ QString HudRules::sessionTranscript(realtime::TranscriptModel *transcript, realt
     }
     if (history && history->count() > 0) {
         QStringList exchanges;
+        // The candidate said nothing of a failure's text: only the question stays.
         for (const realtime::QAEntry &entry : history->entries())
-            exchanges.append(
-                QStringLiteral("Interviewer: %1\nCandidate: %2").arg(entry.question, entry.answer));
+            exchanges.append(entry.failed
+                    ? QStringLiteral("Interviewer: %1").arg(entry.question)
+                    : QStringLiteral("Interviewer: %1\nCandidate: %2").arg(entry.question, entry.answer));
         return exchanges.join(QStringLiteral("\n\n"));
     }
     if (!question.isEmpty() || !answer.isEmpty())
@@ -135,10 +137,14 @@ QVariantList HudRules::suggestions(realtime::QAHistoryModel *history)
     QVariantList list;
     if (!history)
         return list;
-    for (const realtime::QAEntry &entry : history->entries())
+    // A failure's text ("⚠️ …") is no suggestion: the portal would show it as one.
+    for (const realtime::QAEntry &entry : history->entries()) {
+        if (entry.failed)
+            continue;
         list.append(QVariantMap { { QStringLiteral("question"), entry.question },
             { QStringLiteral("answer"), entry.answer }, { QStringLiteral("timestamp"), entry.timestamp },
             { QStringLiteral("sourceType"), entry.sourceType } });
+    }
     return list;
 }
 

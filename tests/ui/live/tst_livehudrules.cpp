@@ -228,6 +228,14 @@ private slots:
             (QVariantMap { { "question", "Q2" }, { "answer", "A2" }, { "timestamp", "10:05" },
                 { "sourceType", "Chat 10:05" } }));
 
+        // A question the model failed on keeps its question, and its failure is no answer.
+        history.append({ "3", "Q3", {}, "10:09", "Audio 10:09" });
+        history.setAnswer(2, QStringLiteral("⚠️ The model is unavailable."), true);
+        QCOMPARE(HudRules::suggestions(&history).size(), 2);
+        QCOMPARE(HudRules::sessionTranscript(&transcript, &history, {}, {}),
+            QStringLiteral(
+                "Interviewer: Q1\nCandidate: A1\n\nInterviewer: Q2\nCandidate: A2\n\nInterviewer: Q3"));
+
         transcript.append({ "a", "  Tell me about you ", true, "Interviewer", "10:00" });
         transcript.append({ "b", "   ", true, "You", "10:01" });
         transcript.append({ "c", "I build things", true, "You", "10:01" });
