@@ -162,11 +162,19 @@ void ApiClient::send(HttpRequest request, std::function<void(const HttpAnswer &)
     });
 }
 
+void ApiClient::setDeadlines(std::chrono::milliseconds tokenCheck, std::chrono::milliseconds saves)
+{
+    m_tokenCheckDeadline = tokenCheck;
+    m_saves.setDeadline(saves);
+}
+
 void ApiClient::verifyToken(const QString &token)
 {
     HttpRequest request = HttpRequest::make(
         "GET", apiUrl(QStringLiteral("/api/session/verify-token?token=") + pathSegment(token)), {});
     request.tokenInUrl = token;
+    // A hung service must not hold the start-up on the loading screen.
+    request.deadline = m_tokenCheckDeadline;
     send(request, [this, token](const HttpAnswer &answer) {
         const auto trustLocalToken
             = [this, &token] {
@@ -176,8 +184,14 @@ void ApiClient::verifyToken(const QString &token)
               };
         if (!answer.reached)
             return trustLocalToken();
-        if (!answer.succeeded())
+        if (answer.status == 401 || answer.status == 403)
             return emit tokenVerified(false, token, {}, true);
+        // A service in trouble (5xx, 408, 429, ...) says nothing about the token.
+        if (!answer.succeeded()) {
+            qWarning().noquote().nospace() << "[Lumivale Desktop] Token verification answered with status "
+                                           << answer.status << ", keeping local token.";
+            return emit tokenVerified(true, token, {}, false);
+        }
         // Only text that is not JSON at all means the service is not really there;
         // any JSON without "valid": true is a no.
         QJsonParseError error {};

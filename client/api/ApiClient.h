@@ -11,6 +11,7 @@
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
+#include <chrono>
 #include <functional>
 #include <optional>
 
@@ -50,13 +51,21 @@ public:
 
     static ApiClient *create(QQmlEngine *, QJSEngine *);
 
+    static constexpr std::chrono::seconds tokenCheckDeadline { 10 };
+    // Replaces tokenCheckDeadline and SessionSaveDelivery::defaultDeadline
+    // for the requests sent from now on (tests shorten them).
+    void setDeadlines(std::chrono::milliseconds tokenCheck, std::chrono::milliseconds saves);
+
     QUrl apiBaseUrl() const { return m_addresses.apiBaseUrl; }
     QUrl wsUrl() const { return m_addresses.wsUrl; }
     QUrl webBaseUrl() const { return m_addresses.webBaseUrl; }
     QUrl webAuthUrl() const { return m_addresses.webAuthUrl(); }
     QUrl demoVideoUrl() const { return m_addresses.demoVideoUrl; }
 
-    // Is the token still good? Offline counts as yes.
+    // Is the token still good? Only a clear no says it is not: an answer of
+    // 200 whose "valid" is not true, or a 401 or 403. Anything else (no
+    // answer within tokenCheckDeadline, a 5xx, a 408, 429, an answer that is
+    // not JSON) is no answer, and the token is kept.
     Q_INVOKABLE void verifyToken(const QString &token);
     // The sessions still to be held.
     Q_INVOKABLE void fetchSessions(const QString &token);
@@ -93,8 +102,8 @@ public:
     void forgetAccount(const QString &token);
 
 signals:
-    // `answered`: the service gave a readable answer (else the token is
-    // trusted); `email`: the account the service names for a valid token.
+    // `answered`: the service said yes or no (else the token is trusted and
+    // `valid` is true); `email`: the account the service names for a valid token.
     void tokenVerified(bool valid, const QString &token, const QString &email, bool answered);
     void sessionsFetched(const QVariantList &sessions);
     // No list came: an error status, no answer or an unreadable one. The reason is for the user.
@@ -136,6 +145,7 @@ private:
     HttpJsonClient m_http;
     StoredToken m_storedToken;
     SessionSaveDelivery m_saves;
+    std::chrono::milliseconds m_tokenCheckDeadline { tokenCheckDeadline };
 };
 
 } // namespace lumivale

@@ -7,6 +7,8 @@
 #include <QNetworkRequest>
 #include <QTimer>
 
+#include <algorithm>
+
 namespace lumivale {
 
 namespace {
@@ -19,6 +21,13 @@ QString withoutSecrets(QString text, const QStringList &secrets)
             text.replace(secret, QStringLiteral("***"));
     }
     return text;
+}
+
+// Nothing here aborts a reply: a cancelled one ran out of its deadline
+// (Qt reports an expired transfer timeout as a cancel).
+bool timedOut(QNetworkReply::NetworkError error)
+{
+    return error == QNetworkReply::OperationCanceledError || error == QNetworkReply::TimeoutError;
 }
 
 } // namespace
@@ -52,20 +61,26 @@ void HttpJsonClient::send(const HttpRequest &request, std::function<void(const H
         networkRequest.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
     for (const auto &[name, value] : request.extraHeaders)
         networkRequest.setRawHeader(name, value);
+    if (request.deadline)
+        networkRequest.setTransferTimeout(int(std::max<qint64>(1, request.deadline->count())));
 
     QNetworkReply *reply = m_network->sendCustomRequest(
         networkRequest, request.method, request.jsonBody.value_or(QByteArray()));
     const QStringList secrets { request.bearerToken, request.tokenInUrl,
         QString::fromLatin1(QUrl::toPercentEncoding(request.tokenInUrl)) };
-    connect(reply, &QNetworkReply::finished, this, [reply, secrets, done = std::move(done)] {
+    const std::optional<std::chrono::milliseconds> deadline = request.deadline;
+    connect(reply, &QNetworkReply::finished, this, [reply, secrets, deadline, done = std::move(done)] {
         reply->deleteLater();
         const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
         HttpAnswer answer;
         answer.reached = status.isValid();
         answer.status = status.toInt();
-        answer.body = reply->readAll();
+        // A reply cut short at its deadline is closed, with nothing to read.
+        answer.body = reply->isOpen() ? reply->readAll() : QByteArray();
         if (!answer.reached)
-            answer.error = withoutSecrets(reply->errorString(), secrets);
+            answer.error = deadline && timedOut(reply->error())
+                ? QStringLiteral("no answer within %1 ms").arg(deadline->count())
+                : withoutSecrets(reply->errorString(), secrets);
         done(answer);
     });
 }

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QUrl>
 
+#include <chrono>
 #include <functional>
 #include <optional>
 
@@ -35,6 +36,10 @@ struct HttpRequest {
     QList<QPair<QByteArray, QByteArray>> extraHeaders;
     // The token when the address itself carries it (in its query).
     QString tokenInUrl;
+    // How long the request may go with no byte moving either way before it
+    // is given up as not reached. Counted from the last progress, not from
+    // the start: a large upload that keeps moving is not cut. None: no limit.
+    std::optional<std::chrono::milliseconds> deadline;
 
     static HttpRequest make(
         QByteArray method, QUrl url, QString bearerToken, std::optional<QByteArray> jsonBody = std::nullopt)
@@ -50,8 +55,8 @@ struct HttpRequest {
 
 // Sends requests the way every call to the service and the portal goes:
 // no cookies, no redirects followed (a redirect must not carry the token
-// to another host), no time-out of our own, the token only where
-// checkBearerTransport allows it. The answer always arrives later, from
+// to another host), no time-out but the request's own deadline, the token
+// only where checkBearerTransport allows it. The answer always arrives later, from
 // the event loop, never from within send().
 class HttpJsonClient : public QObject {
     Q_OBJECT

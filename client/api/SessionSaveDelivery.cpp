@@ -109,6 +109,7 @@ void SessionSaveDelivery::deliver(const OutboxEntry &entry, const QString &token
     m_onTheirWay.insert(entry.id);
     HttpRequest request = HttpRequest::make(entry.method, entry.url, token, entry.body);
     request.extraHeaders = { { "Idempotency-Key", entry.id.toLatin1() } };
+    request.deadline = m_deadline;
     m_http.send(request, [this, entry](const HttpAnswer &answer) {
         m_onTheirWay.remove(entry.id);
         settle(entry, answer);

@@ -23,6 +23,9 @@ namespace lumivale {
 //   - no answer, 5xx, 408, 425 or 429: it stays, and is tried again after a
 //     pause that doubles from 10 s up to 10 min (retryDue() says when); a
 //     pause after no answer at all ends as soon as the portal answers again;
+//   - nothing moving for `deadline` (30 s unless set): it counts as no answer;
+//     without that a portal that takes the request and never answers would
+//     hold the save "on its way", never to be sent again;
 //   - older than 7 days: it is dropped, with a log line.
 // A save already on its way is never sent twice at once.
 class SessionSaveDelivery : public QObject {
@@ -31,6 +34,7 @@ public:
     static constexpr std::chrono::seconds firstPause { 10 };
     static constexpr std::chrono::minutes longestPause { 10 };
     static constexpr std::chrono::hours keptFor { 24 * 7 };
+    static constexpr std::chrono::seconds defaultDeadline { 30 };
 
     SessionSaveDelivery(HttpJsonClient &http, SessionOutbox outbox, QObject *parent = nullptr);
 
@@ -40,6 +44,8 @@ public:
     // Sends the token's account's entries that are not pausing.
     void sendPending(const QString &token);
     bool hasPending() const;
+    // For saves sent from now on.
+    void setDeadline(std::chrono::milliseconds deadline) { m_deadline = deadline; }
     // Another request got an answer from the portal: saves that found it
     // unreachable need not wait out their pause.
     void portalAnswered();
@@ -71,6 +77,7 @@ private:
     QSet<QString> m_lastAttempts;
     QHash<QString, Pause> m_pauses;
     QTimer m_retryTimer;
+    std::chrono::milliseconds m_deadline { defaultDeadline };
 };
 
 } // namespace lumivale

@@ -198,21 +198,29 @@ private slots:
         QVERIFY(!findRequest(server, "GET", "/api/sessions")->hasHeader("Authorization"));
     }
 
+    // Only a clear no is a no; a service in trouble or silent leaves the token trusted.
     void tokenCheck_data()
     {
-        QTest::addColumn<int>("status"); // 0: nothing listens
+        QTest::addColumn<int>("status"); // 0: nothing listens; -1: takes the request, never answers
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<bool>("valid");
+        QTest::addColumn<bool>("answered");
         QTest::addColumn<bool>("trustedOffline");
 
-        QTest::newRow("valid true") << 200 << QByteArray(R"({"valid":true})") << true << false;
-        QTest::newRow("valid false") << 200 << QByteArray(R"({"valid":false})") << false << false;
-        QTest::newRow("valid missing") << 200 << QByteArray(R"({"user":"a"})") << false << false;
-        QTest::newRow("valid as text") << 200 << QByteArray(R"({"valid":"true"})") << false << false;
-        QTest::newRow("JSON but no object") << 200 << QByteArray("[true]") << false << false;
-        QTest::newRow("401") << 401 << QByteArray(R"({"valid":true})") << false << false;
-        QTest::newRow("refused connection") << 0 << QByteArray() << true << true;
-        QTest::newRow("not JSON") << 200 << QByteArray("<html>maintenance</html>") << true << true;
+        QTest::newRow("valid true") << 200 << QByteArray(R"({"valid":true})") << true << true << false;
+        QTest::newRow("valid false") << 200 << QByteArray(R"({"valid":false})") << false << true << false;
+        QTest::newRow("valid missing") << 200 << QByteArray(R"({"user":"a"})") << false << true << false;
+        QTest::newRow("valid as text") << 200 << QByteArray(R"({"valid":"true"})") << false << true << false;
+        QTest::newRow("JSON but no object") << 200 << QByteArray("[true]") << false << true << false;
+        QTest::newRow("401") << 401 << QByteArray(R"({"valid":true})") << false << true << false;
+        QTest::newRow("403") << 403 << QByteArray("{}") << false << true << false;
+        QTest::newRow("500") << 500 << QByteArray(R"({"valid":false})") << true << false << false;
+        QTest::newRow("503") << 503 << QByteArray("Service Unavailable") << true << false << false;
+        QTest::newRow("408") << 408 << QByteArray("{}") << true << false << false;
+        QTest::newRow("429") << 429 << QByteArray(R"({"valid":false})") << true << false << false;
+        QTest::newRow("refused connection") << 0 << QByteArray() << true << false << true;
+        QTest::newRow("never answers") << -1 << QByteArray() << true << false << true;
+        QTest::newRow("not JSON") << 200 << QByteArray("<html>maintenance</html>") << true << false << true;
     }
 
     void tokenCheck()
@@ -220,15 +228,22 @@ private slots:
         QFETCH(int, status);
         QFETCH(QByteArray, body);
         QFETCH(bool, valid);
+        QFETCH(bool, answered);
         QFETCH(bool, trustedOffline);
 
         RecordingHttpServer server;
-        const auto client = clientAnswered(server, status, body);
+        const auto client = clientAnswered(server, status < 0 ? 200 : status, body);
+        if (status < 0)
+            server.respondWith([](const RecordingHttpServer::Request &) {
+                return RecordingHttpServer::Response { 200, {}, true };
+            });
+        client->setDeadlines(std::chrono::milliseconds(300), SessionSaveDelivery::defaultDeadline);
         QSignalSpy verified(client.get(), &ApiClient::tokenVerified);
         LogCapture log;
         client->verifyToken(QStringLiteral("secret-token"));
         QVERIFY(verified.wait());
-        QCOMPARE(verified.first().first().toBool(), valid);
+        QCOMPARE(verified.first().at(0).toBool(), valid);
+        QCOMPARE(verified.first().at(3).toBool(), answered);
         QCOMPARE(log.mentions(QStringLiteral(
                      "[Lumivale Desktop] Token verification network check offline, trusting local token.")),
             trustedOffline);

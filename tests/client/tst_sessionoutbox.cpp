@@ -10,6 +10,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
+
 using namespace lumivale;
 
 namespace {
@@ -206,6 +208,43 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(user.entries().isEmpty(), 30000);
         QVERIFY2(sinceFailure.elapsed() >= 9000, qPrintable(QString::number(sinceFailure.elapsed())));
         QCOMPARE(portal.requests().size(), 4);
+    }
+
+    // A portal that takes the save and never answers must not keep it "on
+    // its way" for ever: past its deadline it is unanswered, stays, and goes
+    // again once the portal answers.
+    void aSaveThePortalNeverAnswersIsSentAgain()
+    {
+        RecordingHttpServer portal;
+        portal.respondWith([](const RecordingHttpServer::Request &) {
+            return RecordingHttpServer::Response { 200, "{}", true };
+        });
+        OutboxClient user(portal.url(), QStringLiteral("tok-1"));
+        user.client.setDeadlines(ApiClient::tokenCheckDeadline, std::chrono::milliseconds(300));
+        LogCapture log;
+        user.client.completeLiveSession("s1", "tok-1", 90000, "10:00 You: hello", {});
+        QTRY_COMPARE(portal.requests().size(), 2);
+        QTRY_VERIFY(
+            log.mentions("Web session save error") && log.mentions("AI notes generation trigger error"));
+        QCOMPARE(user.entries().size(), 2);
+
+        portal.respondWith(200, R"({"sessions":[]})");
+        QSignalSpy delivered(&user.client, &ApiClient::pendingSaveDelivered);
+        user.client.fetchSessions("tok-1");
+        QTRY_COMPARE(delivered.size(), 2);
+        QVERIFY(user.entries().isEmpty());
+        QCOMPARE(countRequests(portal, "PATCH", "/api/sessions/s1"), 2);
+        QCOMPARE(countRequests(portal, "POST", "/api/sessions/s1/ai"), 2);
+        const QList<RecordingHttpServer::Request> &sent = portal.requests();
+        for (const RecordingHttpServer::Request &retry : sent.mid(2)) {
+            if (retry.method == "GET")
+                continue;
+            // The same key: a portal that did take the first one can tell.
+            QVERIFY(
+                std::any_of(sent.begin(), sent.begin() + 2, [&](const RecordingHttpServer::Request &first) {
+                    return first.header("Idempotency-Key") == retry.header("Idempotency-Key");
+                }));
+        }
     }
 
     void aSaveOlderThanAWeekIsDropped()

@@ -86,6 +86,12 @@ int main(int argc, char **argv)
     hud.acceptSignInQuestion();
     ok = ok && save(view, folder, QStringLiteral("signed-in-header"));
 
+    hud.retryTokenCheck();
+    hudServices.answerCheck(HudServices::TokenCheck::Unanswered);
+    ok = ok && save(view, folder, QStringLiteral("list-sign-in-unchecked"));
+    hud.retryTokenCheck();
+    hudServices.answerCheck(HudServices::TokenCheck::Valid, QStringLiteral("eve@example.com"));
+
     QTest::mouseClick(&view, Qt::LeftButton, {}, centreOf(view, "moreButton"));
     ok = ok && save(view, folder, QStringLiteral("header-menu"));
     QTest::mouseClick(&view, Qt::LeftButton, {}, centreOf(view, "moreButton"));

@@ -1,10 +1,17 @@
+#include "client/api/ApiClient.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/RecordingHttpServer.h"
 #include "tests/ui/FakeHudServices.h"
+#include "ui/app/ClientHudServices.h"
 #include "ui/app/HudApp.h"
 
+#include <QNetworkAccessManager>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QUrlQuery>
+
+#include <memory>
 
 using namespace lumivale;
 using Check = HudServices::TokenCheck;
@@ -21,6 +28,25 @@ std::optional<QString> text(const char *value)
 {
     return QString::fromUtf8(value);
 }
+
+const QString uncheckedSignIn
+    = QStringLiteral("Could not check your sign-in: the assistant service did not answer.");
+
+// FakeHudServices whose token check asks the assistant service over HTTP.
+class HttpCheckedHudServices : public FakeHudServices {
+public:
+    explicit HttpCheckedHudServices(ApiClient &api)
+        : m_api(api)
+    {
+    }
+    void checkToken(const QString &token, TokenChecked done) override
+    {
+        checkTokenWith(m_api, token, std::move(done));
+    }
+
+private:
+    ApiClient &m_api;
+};
 
 // The state the HUD put into the sign-in page it opened last.
 QString pairingState(const FakeHudServices &services)
@@ -140,6 +166,111 @@ private slots:
         QCOMPARE(services.storedToken, storedAfter);
     }
 
+    // The stored token's check at start, through the HTTP client to a service
+    // on loopback: only a clear no signs out; anything else keeps the user
+    // signed in with the error line, until a check again gets a yes.
+    void onlyAClearNoSignsOutAtStart_data()
+    {
+        QTest::addColumn<int>("status"); // 0: nothing listens; -1: takes the request, never answers
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<bool>("signedIn");
+        QTest::newRow("500") << 500 << QByteArray(R"({"error":"boom"})") << true;
+        QTest::newRow("503") << 503 << QByteArray("Service Unavailable") << true;
+        QTest::newRow("429") << 429 << QByteArray("{}") << true;
+        QTest::newRow("never answers") << -1 << QByteArray() << true;
+        QTest::newRow("refused connection") << 0 << QByteArray() << true;
+        QTest::newRow("not JSON") << 200 << QByteArray("<html>maintenance</html>") << true;
+        QTest::newRow("valid false") << 200 << QByteArray(R"({"valid":false})") << false;
+        QTest::newRow("401") << 401 << QByteArray(R"({"error":"expired"})") << false;
+    }
+    void onlyAClearNoSignsOutAtStart()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        QFETCH(bool, signedIn);
+
+        const quint16 port = RecordingHttpServer::unusedPort();
+        auto service = status ? std::make_unique<RecordingHttpServer>(port) : nullptr;
+        if (service)
+            service->respondWith([status, body](const RecordingHttpServer::Request &) {
+                return RecordingHttpServer::Response { std::max(status, 200), body, status < 0 };
+            });
+        const QUrl address = RecordingHttpServer::urlFor(port);
+        QTemporaryDir home;
+        QNetworkAccessManager network;
+        ApiClient api({ address, QUrl(), address, QUrl() }, &network, SessionOutbox(home.path()),
+            [] { return std::nullopt; });
+        api.setDeadlines(std::chrono::milliseconds(300), SessionSaveDelivery::defaultDeadline);
+        HttpCheckedHudServices services(api);
+        services.storedToken = QStringLiteral("stored");
+        HudApp app(services);
+        app.start();
+        QTRY_VERIFY(!app.loading());
+
+        if (!signedIn) {
+            QCOMPARE(app.view(), QStringLiteral("sign-in"));
+            QCOMPARE(services.storedToken, QString());
+            QCOMPARE(app.tokenCheckError(), QString());
+            return;
+        }
+        QCOMPARE(app.view(), QStringLiteral("session-list"));
+        QCOMPARE(app.token(), QStringLiteral("stored"));
+        QCOMPARE(services.storedToken, QStringLiteral("stored"));
+        QCOMPARE(app.tokenCheckError(), uncheckedSignIn);
+
+        // The service is back: Retry checks again, the list reloads, the line goes.
+        if (!service)
+            service = std::make_unique<RecordingHttpServer>(port);
+        QVERIFY(service->isListening());
+        service->respondWith(200, R"({"valid":true,"email":"ada@example.com"})");
+        const int counter = app.refreshCounter();
+        app.retryTokenCheck();
+        QCOMPARE(app.refreshCounter(), counter + 1);
+        QVERIFY(app.tokenChecking());
+        QTRY_VERIFY(!app.tokenChecking());
+        QCOMPARE(app.tokenCheckError(), QString());
+        QCOMPARE(app.token(), QStringLiteral("stored"));
+    }
+
+    void retryKeepsTheLineUntilAClearAnswer()
+    {
+        FakeHudServices services;
+        services.storedToken = QStringLiteral("held");
+        HudApp app(services);
+        app.start();
+        services.answerCheck(Check::Unanswered);
+        QCOMPARE(app.tokenCheckError(), uncheckedSignIn);
+
+        app.retryTokenCheck();
+        app.retryTokenCheck(); // one check at a time
+        QCOMPARE(services.checks.size(), 1);
+        QCOMPARE(services.checks.first().first, QStringLiteral("held"));
+        services.answerCheck(Check::Unanswered);
+        QVERIFY(!app.tokenChecking());
+        QCOMPARE(app.tokenCheckError(), uncheckedSignIn);
+        QCOMPARE(app.view(), QStringLiteral("session-list"));
+
+        // A check answered after a sign-out says nothing about anybody.
+        app.retryTokenCheck();
+        app.signOut();
+        services.storedToken = QStringLiteral("other");
+        services.answerCheck(Check::Rejected);
+        QCOMPARE(services.storedToken, QStringLiteral("other"));
+        QCOMPARE(app.tokenCheckError(), QString());
+
+        // The service, back, says no: signed out.
+        FakeHudServices later;
+        later.storedToken = QStringLiteral("held");
+        HudApp again(later);
+        again.start();
+        later.answerCheck(Check::Unanswered);
+        again.retryTokenCheck();
+        later.answerCheck(Check::Rejected);
+        QCOMPARE(again.view(), QStringLiteral("sign-in"));
+        QVERIFY(later.storedToken.isEmpty());
+        QCOMPARE(again.tokenCheckError(), QString());
+    }
+
     // A link's token that arrives while the stored one is still being checked wins.
     void laterTokenWinsTheStartUpRace_data()
     {
@@ -232,6 +363,8 @@ private slots:
             QCOMPARE(app.token(), QStringLiteral("incoming"));
             QCOMPARE(services.storedToken, QStringLiteral("incoming"));
             QVERIFY(!app.signInQuestion());
+            // Taken unchecked, it says so as a stored one would.
+            QCOMPARE(app.tokenCheckError().isEmpty(), check != int(Check::Unanswered));
             return;
         }
         QCOMPARE(app.token(), before);

@@ -42,6 +42,35 @@ Item {
             compare(driver.storedToken, "foreign")
         }
 
+        // Signed in by the test before. A check that gets no answer keeps the
+        // user in, with a line above the list and its Retry.
+        function test_signInCheckLineAndItsRetry() {
+            compare(HudApp.view, "session-list")
+            const list = findChild(view, "sessionListSlot")
+            tryCompare(list, "status", Loader.Ready)
+            const line = findChild(list.item, "tokenCheckLine")
+            verify(line)
+            verify(!line.visible)
+
+            HudApp.retryTokenCheck()
+            driver.answerCheckUnanswered()
+            verify(line.visible)
+            compare(line.text, "Could not check your sign-in: the assistant service did not answer.")
+            compare(HudApp.view, "session-list")
+            compare(driver.storedToken, "foreign")
+
+            const retry = findChild(line, "retryButton")
+            compare(retry.text, "Retry")
+            const counter = HudApp.refreshCounter
+            mouseClick(retry)
+            compare(driver.openChecks(), 1)
+            compare(HudApp.refreshCounter, counter + 1)
+            verify(!retry.enabled)
+            driver.answerCheck(true, "")
+            verify(!line.visible)
+            verify(retry.enabled)
+        }
+
         // Signed in by the test before: the list, the connect screen and the
         // position panel in their places, wired to HudApp.
         function test_theSignedInScreensAndThePanel() {

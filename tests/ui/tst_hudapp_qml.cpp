@@ -36,6 +36,8 @@ public:
         services.answerCheck(
             valid ? HudServices::TokenCheck::Valid : HudServices::TokenCheck::Rejected, email);
     }
+    Q_INVOKABLE void answerCheckUnanswered() { services.answerCheck(HudServices::TokenCheck::Unanswered); }
+    Q_INVOKABLE int openChecks() const { return int(services.checks.size()); }
 };
 
 class HudAppQmlSetup : public QmlTestServices {

@@ -38,11 +38,12 @@ void ClientHudServices::clearToken()
     m_tokens.clearAuthToken();
 }
 
-void ClientHudServices::checkToken(const QString &token, TokenChecked done)
+void checkTokenWith(ApiClient &api, const QString &token, HudServices::TokenChecked done)
 {
+    using TokenCheck = HudServices::TokenCheck;
     // One answer per request: the first verification of this token.
     auto connection = std::make_shared<QMetaObject::Connection>();
-    *connection = QObject::connect(&m_api, &ApiClient::tokenVerified, &m_api,
+    *connection = QObject::connect(&api, &ApiClient::tokenVerified, &api,
         [token, done = std::move(done), connection](
             bool valid, const QString &checked, const QString &email, bool answered) {
             if (checked != token)
@@ -53,7 +54,12 @@ void ClientHudServices::checkToken(const QString &token, TokenChecked done)
                             : TokenCheck::Rejected,
                 email);
         });
-    m_api.verifyToken(token);
+    api.verifyToken(token);
+}
+
+void ClientHudServices::checkToken(const QString &token, TokenChecked done)
+{
+    checkTokenWith(m_api, token, std::move(done));
 }
 
 void ClientHudServices::fetchSession(const QString &sessionId, const QString &token, SessionFetched done)

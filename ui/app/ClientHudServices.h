@@ -8,6 +8,9 @@ class ApiClient;
 class TokenStorage;
 class WindowManager;
 
+// The token check of HudServices over the HTTP client: the first answer for this token.
+void checkTokenWith(ApiClient &api, const QString &token, HudServices::TokenChecked done);
+
 // HudServices over the client's token store, HTTP client and bridge.
 class ClientHudServices final : public HudServices {
 public:

@@ -104,7 +104,7 @@ void HudApp::start()
                 if (check == HudServices::TokenCheck::Rejected)
                     m_services.clearToken();
                 else
-                    holdToken(stored, email);
+                    holdToken(stored, email, check);
                 finishLoading();
             });
     });
@@ -163,8 +163,8 @@ void HudApp::receiveToken(const DeepLinkPayload &payload)
                 && (*payload.token == m_token
                     || (!email.isEmpty() && email.compare(m_accountEmail, Qt::CaseInsensitive) == 0));
             if (answersOurPairing || sameAccount)
-                return acceptToken(payload, email);
-            m_question = PendingToken { payload, email };
+                return acceptToken(payload, email, check);
+            m_question = PendingToken { payload, email, check };
             finishLoading();
             emit changed();
         });
@@ -176,7 +176,7 @@ void HudApp::acceptSignInQuestion()
         return;
     const PendingToken pending = *m_question;
     m_question.reset();
-    acceptToken(pending.payload, pending.email);
+    acceptToken(pending.payload, pending.email, pending.check);
 }
 
 void HudApp::declineSignInQuestion()
@@ -188,11 +188,11 @@ void HudApp::declineSignInQuestion()
     emit changed();
 }
 
-void HudApp::acceptToken(const DeepLinkPayload &payload, const QString &email)
+void HudApp::acceptToken(const DeepLinkPayload &payload, const QString &email, HudServices::TokenCheck check)
 {
     m_question.reset();
     m_services.saveToken(*payload.token);
-    holdToken(*payload.token, email);
+    holdToken(*payload.token, email, check);
     finishLoading();
     setScreen(sessionSelectScreen);
     if (payload.isSessionRequest())
@@ -200,12 +200,49 @@ void HudApp::acceptToken(const DeepLinkPayload &payload, const QString &email)
     emit changed();
 }
 
-void HudApp::holdToken(const QString &token, const QString &email)
+void HudApp::holdToken(const QString &token, const QString &email, HudServices::TokenCheck check)
 {
     ++m_tokenGeneration;
     m_token = token;
     m_accountEmail = email;
+    m_tokenUnchecked = check == HudServices::TokenCheck::Unanswered;
+    m_tokenChecking = false;
     emit changed();
+}
+
+QString HudApp::tokenCheckError() const
+{
+    if (!m_tokenUnchecked || m_token.isEmpty())
+        return {};
+    return QStringLiteral("Could not check your sign-in: the assistant service did not answer.");
+}
+
+void HudApp::retryTokenCheck()
+{
+    if (m_token.isEmpty() || m_tokenChecking)
+        return;
+    m_tokenChecking = true;
+    // The portal may be back before the service: the list need not wait for it.
+    ++m_refreshCounter;
+    emit changed();
+    const quint64 heldGeneration = m_tokenGeneration;
+    m_services.checkToken(
+        m_token, [this, heldGeneration](HudServices::TokenCheck check, const QString &email) {
+            // Signed out or in as someone else meanwhile: that token's check is its own.
+            if (heldGeneration != m_tokenGeneration)
+                return;
+            m_tokenChecking = false;
+            if (check == HudServices::TokenCheck::Rejected) {
+                qWarning().noquote()
+                    << "[Lumivale Desktop] The service rejected the stored token; signed out.";
+                return signOut();
+            }
+            // The line tells how the latest check went.
+            m_tokenUnchecked = check == HudServices::TokenCheck::Unanswered;
+            if (!m_tokenUnchecked && !email.isEmpty())
+                m_accountEmail = email;
+            emit changed();
+        });
 }
 
 void HudApp::openSessionFromLink(const DeepLinkPayload &payload, const QString &token)
@@ -292,6 +329,8 @@ void HudApp::signOut()
     ++m_tokenGeneration;
     m_token.clear();
     m_accountEmail.clear();
+    m_tokenUnchecked = false;
+    m_tokenChecking = false;
     m_meetingAudio = QVariant();
     setScreen(sessionSelectScreen);
     emit changed();

@@ -23,6 +23,10 @@ namespace lumivale {
 // started here (its one-time state) or belongs to the account already
 // signed in; otherwise the user is asked first. A later token always wins
 // over an earlier one whose check is still running.
+//
+// Only a clear no from the service signs the user out. A token whose check
+// got no answer (the service down, in trouble or silent) is kept, and the
+// session list says so, with a way to check again, until the service says yes.
 class HudApp : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -45,6 +49,10 @@ class HudApp : public QObject {
     // A link's account waiting for the user's yes ("Sign in as <e-mail>?").
     Q_PROPERTY(bool signInQuestion READ signInQuestion NOTIFY changed)
     Q_PROPERTY(QString signInQuestionEmail READ signInQuestionEmail NOTIFY changed)
+    // Why the held token is not known to be good; empty once the service said it is.
+    Q_PROPERTY(QString tokenCheckError READ tokenCheckError NOTIFY changed)
+    // A check asked for by retryTokenCheck() has not answered yet.
+    Q_PROPERTY(bool tokenChecking READ tokenChecking NOTIFY changed)
 
 public:
     static constexpr int width = 440;
@@ -73,6 +81,8 @@ public:
     bool pairingBusy() const { return m_pairingBusy; }
     bool signInQuestion() const { return m_question.has_value(); }
     QString signInQuestionEmail() const { return m_question ? m_question->email : QString(); }
+    QString tokenCheckError() const;
+    bool tokenChecking() const { return m_tokenChecking; }
 
     // Start-up: invisibility, the first window size, the stored token and its check.
     Q_INVOKABLE void start();
@@ -86,6 +96,8 @@ public:
     Q_INVOKABLE void startPairing();
     Q_INVOKABLE void acceptSignInQuestion();
     Q_INVOKABLE void declineSignInQuestion();
+    // Checks the held token again, and reloads the session list.
+    Q_INVOKABLE void retryTokenCheck();
     Q_INVOKABLE void signOut();
     Q_INVOKABLE void openWebDashboard();
     Q_INVOKABLE void closeWindow();
@@ -109,6 +121,7 @@ private:
     struct PendingToken {
         DeepLinkPayload payload;
         QString email;
+        HudServices::TokenCheck check;
     };
 
     void setScreen(const QString &screen);
@@ -116,14 +129,17 @@ private:
     void finishLoading();
     void handle(const DeepLinkPayload &payload);
     void receiveToken(const DeepLinkPayload &payload);
-    void acceptToken(const DeepLinkPayload &payload, const QString &email);
+    void acceptToken(const DeepLinkPayload &payload, const QString &email, HudServices::TokenCheck check);
     void openSessionFromLink(const DeepLinkPayload &payload, const QString &token);
-    void holdToken(const QString &token, const QString &email);
+    // `check`: Valid or Unanswered.
+    void holdToken(const QString &token, const QString &email, HudServices::TokenCheck check);
 
     HudServices &m_services;
     bool m_loading = true;
     QString m_token;
     QString m_accountEmail;
+    bool m_tokenUnchecked = false;
+    bool m_tokenChecking = false;
     QString m_screen = QStringLiteral("session-select");
     QVariantMap m_session;
     QString m_mode = QStringLiteral("live");

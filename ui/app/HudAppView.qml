@@ -55,7 +55,10 @@ Rectangle {
             sourceComponent: SessionList {
                 token: HudApp.token
                 refreshCounter: HudApp.refreshCounter
+                tokenCheckError: HudApp.tokenCheckError
+                tokenChecking: HudApp.tokenChecking
                 onStartSession: (sessionId, record) => HudApp.startSession(record)
+                onRetryTokenCheck: HudApp.retryTokenCheck()
             }
         }
         Loader {

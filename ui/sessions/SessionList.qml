@@ -13,9 +13,14 @@ Rectangle {
     property int refreshCounter: 0
     // Sets the 10 s period in tests.
     property alias quietReloadInterval: list.quietReloadInterval
+    // Why the sign-in could not be checked (empty: it was, or is not known
+    // to be bad), whether a check is running, and the way to ask again.
+    property string tokenCheckError
+    property bool tokenChecking: false
     readonly property SessionListState state: list
 
     signal startSession(string sessionId, var record)
+    signal retryTokenCheck()
 
     color: Theme.darkBackground
 
@@ -86,33 +91,21 @@ Rectangle {
             }
         }
 
-        Row {
-            visible: list.loadError !== ""
-            spacing: 8
+        AlertLine {
+            objectName: "tokenCheckLine"
             width: parent.width
-            Icon {
-                anchors.verticalCenter: parent.verticalCenter
-                width: Theme.iconSizeSmall; height: Theme.iconSizeSmall
-                name: "circle-alert"; color: Theme.rose
-            }
-            Text {
-                anchors.verticalCenter: parent.verticalCenter
-                width: parent.width - 100
-                text: list.loadError
-                color: Theme.rose
-                font.family: Theme.fontFamily
-                font.pixelSize: Theme.fontSmall
-                wrapMode: Text.Wrap
-                Accessible.role: Accessible.AlertMessage
-                Accessible.name: text
-            }
-            SecondaryButton {
-                anchors.verticalCenter: parent.verticalCenter
-                implicitHeight: 26
-                text: qsTr("Retry")
-                tooltip: qsTr("Load the sessions again")
-                onClicked: list.reload()
-            }
+            text: root.tokenCheckError
+            retryTooltip: qsTr("Check your sign-in again")
+            retryEnabled: !root.tokenChecking
+            onRetryClicked: root.retryTokenCheck()
+        }
+
+        AlertLine {
+            objectName: "loadErrorLine"
+            width: parent.width
+            text: list.loadError
+            retryTooltip: qsTr("Load the sessions again")
+            onRetryClicked: list.reload()
         }
     }
 
