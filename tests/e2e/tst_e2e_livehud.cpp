@@ -341,11 +341,13 @@ class E2eLiveHudTest : public QObject {
         QCOMPARE(saved.value("status").toString(), "completed");
         QVERIFY(saved.value("duration_seconds").toInt() >= 1);
         const QString transcript = saved.value("transcript").toString();
+        const qsizetype firstLineEnd = transcript.indexOf(u'\n');
         QVERIFY2(QRegularExpression(QStringLiteral("^\\[\\d\\d:\\d\\d\\] Interviewer: ")
-                     + QRegularExpression::escape(HeardQuestion + u'\n' + savedForm(interview)) + u'$')
-                     .match(transcript)
+                     + QRegularExpression::escape(HeardQuestion) + u'$')
+                     .match(transcript.left(firstLineEnd))
                      .hasMatch(),
             qPrintable(transcript.left(300)));
+        QCOMPARE(transcript.mid(firstLineEnd + 1), savedForm(interview));
         QVERIFY2(transcript.toUtf8().size() > 200 * 1024, qPrintable(QString::number(transcript.size())));
         QCOMPARE(serverLogLines("PATCH /api/sessions/" + m_answeredSession + " 2\\d\\d"), 1);
         const QString review = reviewPage(m_answeredSession);

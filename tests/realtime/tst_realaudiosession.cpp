@@ -537,6 +537,7 @@ private slots:
         QCOMPARE(parse(session.peer.texts().first()), parse(request));
 
         QString answer;
+        bool failed = false;
         for (const ProtocolFixtureLine &line : lines) {
             if (line.fromClient)
                 continue;
@@ -547,10 +548,12 @@ private slots:
                 answer.clear();
             else if (line.type() == u"error")
                 answer = QStringLiteral("⚠️ ") + line.message.value(u"message").toString();
+            failed = line.type() == u"error";
         }
         QTRY_VERIFY(!session.session->isGenerating());
         QCOMPARE(session.session->fullAnswer(), answer);
-        QCOMPARE(historyAnswers(*session.session).last(), answer);
+        QCOMPARE(
+            historyAnswers(*session.session).last(), failed ? QStringLiteral("failed: ") + answer : answer);
     }
 
     void askQuestionCarriesTheLastCompletedExchanges_data()
