@@ -9,8 +9,10 @@
 //     socket to the swapped frame that first shows it, and from each refresh
 //     of the shown answer (at most one per 35 ms) to that frame;
 //   - PSS of the process once the answer is on screen;
-//   - the idle HUD (no speech, no tokens, the timer running) over a quiet
-//     period: frames swapped and the share of one core used.
+//   - the idle HUD as a real call leaves it (the meeting's audio attached and
+//     heard as silence, the transcript and the answer on screen, nobody
+//     speaking, the timer running) over a quiet period: frames swapped and
+//     the share of one core used, by the process and by its GUI thread.
 // The service sends the answer a word every 2 ms by default, faster than any
 // model, so that most tokens meet a refresh period already running; a second
 // argument sets another pace (40 ms is a model writing 25 words a second).
@@ -158,6 +160,7 @@ struct Figures {
     qint64 pssKb = -1;
     int idleFrames = -1;
     double idleCoreShare = -1;
+    double idleGuiShare = -1;
     int idleSeconds = 60;
     QString failure;
 };
@@ -209,15 +212,22 @@ void driveTheHud(Figures &figures, qsizetype answerLength)
             figures.frameIntervalMs.append(double(probe.swaps[i].ns - probe.swaps[i - 1].ns) / 1e6);
     }
 
-    // Idle: the pointer away from the HUD, nothing said, the timer running.
+    // Idle as in a call: the meeting's output listened to (a null sink, so
+    // silence), the pointer away from the HUD, nothing said, the timer running.
+    session->chooseMeetingAudio(QStringLiteral("meeting"));
+    if (!session->isSharedAudioActive())
+        return fail("the meeting's audio could not be attached");
     xdotool({ "mousemove", "5", "1075" });
     runEventsFor(5000);
     const qsizetype framesBefore = probe.swaps.size();
     const double cpuBefore = processCpuSeconds();
+    const double guiBefore = threadCpuSeconds();
     QElapsedTimer wall;
     wall.start();
     runEventsFor(figures.idleSeconds * 1000);
-    figures.idleCoreShare = (processCpuSeconds() - cpuBefore) / (double(wall.nsecsElapsed()) / 1e9);
+    const double seconds = double(wall.nsecsElapsed()) / 1e9;
+    figures.idleCoreShare = (processCpuSeconds() - cpuBefore) / seconds;
+    figures.idleGuiShare = (threadCpuSeconds() - guiBefore) / seconds;
     figures.idleFrames = int(probe.swaps.size() - framesBefore);
 }
 
@@ -280,7 +290,8 @@ int main(int argc, char **argv)
         percentile(figures.refreshToScreenMs, 0.99));
     std::printf("PSS after the answer: %lld kB (%.1f MB)\n", static_cast<long long>(figures.pssKb),
         double(figures.pssKb) / 1024.0);
-    std::printf("Idle for %d s: %d frames, %.3f %% of one core\n", figures.idleSeconds, figures.idleFrames,
-        100.0 * figures.idleCoreShare);
+    std::printf("Idle with the meeting audio attached for %d s: %d frames, %.3f %% of one core "
+                "(%.3f %% on the GUI thread)\n",
+        figures.idleSeconds, figures.idleFrames, 100.0 * figures.idleCoreShare, 100.0 * figures.idleGuiShare);
     return 0;
 }

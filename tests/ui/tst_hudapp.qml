@@ -12,9 +12,26 @@ Item {
         anchors.fill: parent
     }
 
+    Component {
+        id: headerComponent
+        HeaderBar { width: 440 }
+    }
+
     TestCase {
         name: "HudApp"
         when: windowShown
+
+        // The pill claims invisibility only where the platform keeps the HUD out of captures.
+        function test_thePillClaimsOnlyWhatThePlatformKeeps_data() {
+            return [
+                { tag: "hidden from capture", capable: true, pill: "STEALTH" },
+                { tag: "seen by capture", capable: false, pill: "VISIBLE IN SHARES" },
+            ]
+        }
+        function test_thePillClaimsOnlyWhatThePlatformKeeps(data) {
+            const header = createTemporaryObject(headerComponent, root, { hiddenFromCapture: data.capable })
+            compare(findChild(header, "capturePill").text, data.pill)
+        }
 
         function test_signInAndAForeignLink() {
             compare(HudApp.view, "sign-in")
@@ -22,6 +39,7 @@ Item {
             verify(pair)
             compare(pair.text, "Pair with Lumivale Web")
             compare(findChild(view, "invisibilityLine").text, "This platform cannot hide the HUD from screen sharing")
+            compare(findChild(view, "capturePill").text, "VISIBLE IN SHARES")
 
             // Keyboard only: Tab reaches the button, Space presses it.
             pair.forceActiveFocus(Qt.TabFocusReason)

@@ -82,16 +82,22 @@ Rectangle {
                 tooltipSide: "top"
                 onClicked: root.previousRequested()
             }
-            HudButton {
-                id: nextButton
-                objectName: "nextQuestion"
-                text: "⌘→"
-                enabled: panel.canGoNext
-                tooltip: "Next Question"
-                tooltipShortcut: "⌘→"
-                tooltipSide: "top"
-                onClicked: root.nextRequested()
+            // The badge sits beside the button, not in it: at the newest entry
+            // "next" is disabled and faded, and the count must stay readable.
+            Item {
+                width: nextButton.width
+                height: nextButton.height
 
+                HudButton {
+                    id: nextButton
+                    objectName: "nextQuestion"
+                    text: "⌘→"
+                    enabled: panel.canGoNext
+                    tooltip: "Next Question"
+                    tooltipShortcut: "⌘→"
+                    tooltipSide: "top"
+                    onClicked: root.nextRequested()
+                }
                 Rectangle {
                     objectName: "historyBadge"
                     visible: panel.badge > 0

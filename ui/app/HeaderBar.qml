@@ -10,6 +10,8 @@ Rectangle {
 
     // On the sign-in screen: no sign-out entry, the collapse button does nothing.
     property bool signInScreen: false
+    // Whether the platform keeps the window out of screen captures and shares.
+    property bool hiddenFromCapture: WindowManager.canExcludeFromCapture
 
     height: Theme.headerHeight
     color: Theme.headerBackground
@@ -43,14 +45,19 @@ Rectangle {
             font.pixelSize: 15
             font.weight: Font.ExtraBold
         }
+        // Claims invisibility only where the platform keeps it; elsewhere it
+        // says the HUD shows in shares. Its dot is steady: the screens behind
+        // it sit idle for minutes and would redraw for every beat.
         Rectangle {
+            id: pill
+            readonly property color tone: bar.hiddenFromCapture ? Theme.greenBright : Theme.amberBright
             anchors.verticalCenter: parent.verticalCenter
             width: stealth.implicitWidth + 20
             height: 18
             radius: 9
-            color: Theme.greenSoft
+            color: bar.hiddenFromCapture ? Theme.greenSoft : Theme.amberSoft
             border.width: 1
-            border.color: Qt.rgba(0.06, 0.73, 0.51, 0.35)
+            border.color: bar.hiddenFromCapture ? Qt.rgba(0.06, 0.73, 0.51, 0.35) : Qt.rgba(0.96, 0.62, 0.04, 0.35)
 
             Rectangle {
                 x: 6
@@ -58,14 +65,15 @@ Rectangle {
                 width: 6
                 height: 6
                 radius: 3
-                color: Theme.greenBright
+                color: pill.tone
             }
             Text {
                 id: stealth
+                objectName: "capturePill"
                 x: 15
                 anchors.verticalCenter: parent.verticalCenter
-                text: "STEALTH"
-                color: Theme.greenBright
+                text: bar.hiddenFromCapture ? "STEALTH" : "VISIBLE IN SHARES"
+                color: pill.tone
                 font.family: Theme.fontFamily
                 font.pixelSize: 9
                 font.weight: Font.Bold

@@ -25,8 +25,11 @@ Rectangle {
         if (input.text.trim() === "")
             return
         const question = input.text
-        input.text = ""
+        input.clear()
         root.submitted(question)
+    }
+    function clear() {
+        input.clear()
     }
 
     onVisibleChanged: {

@@ -56,7 +56,11 @@ Rectangle {
             highlighted: root.session.isSharedAudioActive
             tooltip: root.session.isSharedAudioActive ? "Shared Audio: Listening live (Click to stop)" : "Shared Audio: Stopped (Click to share audio)"
             onClicked: root.sharedAudioClicked()
+            // Steady while the call is quiet; it beats only while speech is heard,
+            // so a listening HUD draws nothing between the clock's ticks.
             Rectangle {
+                id: sharedAudioDot
+                objectName: "sharedAudioDot"
                 visible: root.session.isSharedAudioActive
                 anchors.right: parent.right
                 anchors.top: parent.top
@@ -64,11 +68,10 @@ Rectangle {
                 height: 8
                 radius: 4
                 color: Theme.rose
-                SequentialAnimation on opacity {
-                    running: root.session.isSharedAudioActive
-                    loops: Animation.Infinite
-                    NumberAnimation { to: 0.3; duration: 600 }
-                    NumberAnimation { to: 1; duration: 600 }
+                opacity: sharedAudioBeat.low ? 0.3 : 1
+                PulseBeat {
+                    id: sharedAudioBeat
+                    running: sharedAudioDot.visible && root.session.isSpeaking
                 }
             }
         }
@@ -83,6 +86,8 @@ Rectangle {
                    : root.session.isMicActive ? "Microphone: Active (Click to mute)" : "Microphone: Muted (Click to unmute)"
             onClicked: root.micClicked()
             Rectangle {
+                id: micDot
+                objectName: "micDot"
                 visible: root.session.isSpeaking && root.session.isMicActive
                 anchors.right: parent.right
                 anchors.top: parent.top
@@ -90,6 +95,11 @@ Rectangle {
                 height: 6
                 radius: 3
                 color: Theme.greenBright
+                opacity: micBeat.low ? 0.3 : 1
+                PulseBeat {
+                    id: micBeat
+                    running: micDot.visible
+                }
             }
         }
 

@@ -24,6 +24,15 @@ void DrawnArea::setItems(const QVariantList &items)
     emit itemsChanged();
 }
 
+void DrawnArea::setOverlays(bool overlays)
+{
+    if (overlays == m_overlays)
+        return;
+    m_overlays = overlays;
+    rewatch();
+    emit overlaysChanged();
+}
+
 void DrawnArea::rewatch()
 {
     for (const QMetaObject::Connection &connection : std::as_const(m_connections))
@@ -36,7 +45,7 @@ void DrawnArea::rewatch()
         if (item && item->window())
             content = item->window()->contentItem();
     }
-    if (content) {
+    if (content && m_overlays) {
         m_connections.append(connect(content, &QQuickItem::childrenChanged, this, &DrawnArea::rewatch));
         for (QQuickItem *overlay : windowOverlays())
             watch(overlay);
@@ -64,6 +73,8 @@ void DrawnArea::schedule()
 QList<QQuickItem *> DrawnArea::windowOverlays() const
 {
     QList<QQuickItem *> overlays;
+    if (!m_overlays)
+        return overlays;
     for (const QPointer<QQuickItem> &item : m_items) {
         if (!item || !item->window())
             continue;

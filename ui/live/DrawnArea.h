@@ -18,6 +18,9 @@ class DrawnArea : public QObject {
     QML_ELEMENT
     // The items that draw, in any order.
     Q_PROPERTY(QVariantList items READ items WRITE setItems NOTIFY itemsChanged)
+    // Whether what is laid on the window beside the items (the tooltips) counts;
+    // off to follow where the items alone are.
+    Q_PROPERTY(bool overlays READ overlays WRITE setOverlays NOTIFY overlaysChanged)
     // {x, y, width, height} maps in window points.
     Q_PROPERTY(QVariantList rects READ rects NOTIFY rectsChanged)
 public:
@@ -25,10 +28,13 @@ public:
 
     QVariantList items() const;
     void setItems(const QVariantList &items);
+    bool overlays() const { return m_overlays; }
+    void setOverlays(bool overlays);
     const QVariantList &rects() const { return m_rects; }
 
 signals:
     void itemsChanged();
+    void overlaysChanged();
     void rectsChanged();
 
 private:
@@ -42,6 +48,7 @@ private:
     QList<QPointer<QQuickItem>> m_items;
     QList<QMetaObject::Connection> m_connections;
     QVariantList m_rects;
+    bool m_overlays = true;
     bool m_scheduled = false;
 };
 

@@ -28,6 +28,7 @@ Item {
     property bool optionsOpen: false
     property bool autoAnswer: true
     property bool clickThrough: false
+    property bool hiddenFromCapture: WindowManager.canExcludeFromCapture
 
     signal collapseToggled()
     signal signOutRequested()
@@ -80,11 +81,10 @@ Item {
     }
     onCollapsedChanged: {
         applyWindowSize()
+        // Text typed but not sent stays while the dialog is closed, unless the HUD collapses.
         if (collapsed)
-            askText = ""
+            askDialog.clear()
     }
-    // Text typed but not sent, kept while the dialog is closed unless the HUD collapses.
-    property string askText
 
     function applyWindowSize() {
         WindowManager.resizeWindow(Theme.hudWidth, collapsed ? Theme.hudCollapsedHeight : Theme.hudHeight)
@@ -131,14 +131,21 @@ Item {
             WindowManager.setSelectiveClickThrough(false, [])
         }
     }
-    // Measured once, 60 ms after the button appears.
+    // Measured 60 ms after the button appears, then again each time it
+    // moves (a toast pushes it down): clicks outside the area pass through.
     Timer {
         id: measureDelay
         interval: 60
-        onTriggered: {
-            const area = clickThroughButton.mapToItem(hud, 0, 0, clickThroughButton.width, clickThroughButton.height)
-            WindowManager.setSelectiveClickThrough(true, [HudRules.clickableArea(area.x, area.y, area.width, area.height)])
-        }
+        onTriggered: hud.sendClickableArea()
+    }
+    DrawnArea {
+        items: [clickThroughButton]
+        overlays: false
+        onRectsChanged: if (hud.clickThrough && !measureDelay.running) hud.sendClickableArea()
+    }
+    function sendClickableArea() {
+        const area = clickThroughButton.mapToItem(hud, 0, 0, clickThroughButton.width, clickThroughButton.height)
+        WindowManager.setSelectiveClickThrough(true, [HudRules.clickableArea(area.x, area.y, area.width, area.height)])
     }
 
     // Leaving the HUD: click-through off and the pre-session size, before HudApp sizes its screens.
@@ -224,8 +231,6 @@ Item {
                     objectName: "askDialog"
                     width: parent.width
                     visible: hud.askShown && !hud.collapsed
-                    text: hud.askText
-                    onTextChanged: hud.askText = text
                     onSubmitted: (question) => hud.askQuestion(question)
                     onCloseRequested: hud.askShown = false
                 }
@@ -282,6 +287,7 @@ Item {
                 settings: viewSettings
                 token: hud.token
                 clickThrough: hud.clickThrough
+                hiddenFromCapture: hud.hiddenFromCapture
                 autoAnswer: hud.autoAnswer
                 onAutoAnswerChanged: hud.autoAnswer = autoAnswer
                 onDashboardClicked: { hud.optionsOpen = false; WindowManager.openExternalUrl(ApiClient.webBaseUrl + "/dashboard") }

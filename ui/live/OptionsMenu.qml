@@ -12,6 +12,8 @@ Rectangle {
     required property HudViewSettings settings
     property string token
     property bool clickThrough
+    // Whether the platform keeps the HUD out of screen captures and shares.
+    property bool hiddenFromCapture
     property bool autoAnswer: true
     property real maxHeight: 600
     property bool languagesOpen
@@ -77,7 +79,10 @@ Rectangle {
                     name: "info"
                     color: Theme.hudTextDim
                     Tooltip {
-                        text: "Stealth mode hides HUD from screen shares"
+                        objectName: "privateHint"
+                        // Where captures see the HUD, the switch gives click-through and nothing more.
+                        text: root.hiddenFromCapture ? "Stealth mode hides HUD from screen shares"
+                                                     : "Click-through: clicks pass to the window below"
                         side: "top"
                     }
                 }

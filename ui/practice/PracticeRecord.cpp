@@ -44,11 +44,12 @@ QString practiceTranscript(const QList<PracticeResult> &results)
         QString block = QStringLiteral("Interviewer: ") + result.question + QStringLiteral("\nCandidate: ")
             + result.answer;
         if (!result.feedback.isEmpty()) {
-            // A score of 0 reads as none: the portal has always shown it so.
-            const QString score = result.score && *result.score != 0.0 ? QString::number(*result.score)
-                                                                       : QStringLiteral("N/A");
-            block += QStringLiteral("\n[Feedback - Score ") + score + QStringLiteral("/10]: ")
-                + result.feedback;
+            // A score of 0 reads as none: the portal has always shown it so. No
+            // scale after "N/A": "N/A/10" reads as a fraction of nothing.
+            const QString score = result.score && *result.score != 0.0
+                ? QString::number(*result.score) + QStringLiteral("/10")
+                : QStringLiteral("N/A");
+            block += QStringLiteral("\n[Feedback - Score ") + score + QStringLiteral("]: ") + result.feedback;
         }
         blocks.append(block);
     }

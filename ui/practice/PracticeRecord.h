@@ -29,8 +29,8 @@ QStringList generalTips();
 QString scoreTone(double score);
 
 // The transcript the portal keeps: per result "Interviewer: …", "Candidate: …"
-// and, when it has feedback, "[Feedback - Score S/10]: …"; blocks apart by a
-// blank line.
+// and, when it has feedback, "[Feedback - Score S/10]: …" ("Score N/A" when
+// unscored); blocks apart by a blank line.
 QString practiceTranscript(const QList<PracticeResult> &results);
 
 } // namespace lumivale::practice

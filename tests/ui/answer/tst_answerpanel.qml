@@ -90,6 +90,7 @@ Item {
                 { tag: "empty", count: 0, index: -1, previous: false, next: false, badge: false },
                 { tag: "one", count: 1, index: 0, previous: false, next: false, badge: false },
                 { tag: "three at 1", count: 3, index: 1, previous: true, next: true, badge: true },
+                { tag: "three at the newest", count: 3, index: 2, previous: true, next: false, badge: true },
             ]
         }
         function test_pagingButtonsAndBadge(data) {
@@ -99,7 +100,16 @@ Item {
             const panel = createTemporaryObject(panelComponent, window, { history: history, historyIndex: data.index })
             compare(named(panel, "previousQuestion").enabled, data.previous)
             compare(named(panel, "nextQuestion").enabled, data.next)
-            compare(shown(named(panel, "historyBadge")), data.badge)
+            const badge = named(panel, "historyBadge")
+            compare(shown(badge), data.badge)
+            if (data.badge) {
+                compare(findItem(badge, i => i.text !== undefined).text, String(data.count))
+                // Drawn at full strength, whether "next" can be pressed or not.
+                let strength = 1
+                for (let i = badge; i; i = i.parent)
+                    strength *= i.opacity
+                compare(strength, 1)
+            }
             spy.target = panel
             spy.signalName = "nextRequested"
             spy.clear()

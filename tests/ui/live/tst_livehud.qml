@@ -60,9 +60,9 @@ Item {
             throw new Error("no button " + tooltip)
         return found
     }
-    function openHud() {
+    function openHud(properties) {
         script.clearCommands()
-        const hud = testCase.createTemporaryObject(hudComponent, window)
+        const hud = testCase.createTemporaryObject(hudComponent, window, properties || {})
         testCase.tryVerify(() => script.hasClient(), 5000)
         testCase.tryCompare(named(hud, "connectionText"), "text", "Connected", 5000)
         return hud
@@ -110,9 +110,19 @@ Item {
             save("streamed-star-answer")
             script.send({ type: "llm_end" })
             tryVerify(() => !hud.session.isGenerating, 5000)
-            openOptions(hud)
+            const menu = openOptions(hud)
             save("options-menu")
+            const hint = named(menu, "privateHint")
+            mouseMove(hint.control)
+            tryVerify(() => hint.shown, 5000)
+            save("private-hint")
             mouseClick(named(hud, "optionsButton"))
+            mouseMove(hud, 5, 735)
+            script.send({ type: "question_detected", text: "How do you keep a report fast?", speaker: "Interviewer" })
+            script.send({ type: "llm_token", token: "- measure it every release" })
+            script.send({ type: "llm_end" })
+            tryVerify(() => hud.session.qaHistory.count === 2 && !hud.session.isGenerating, 5000)
+            save("history-badge")
             hud.collapsed = true
             save("collapsed")
         }
@@ -171,6 +181,40 @@ Item {
             compare(script.sent("ask_question")[0].text, "hi")
         }
 
+        // Typed, closed unsent, then the HUD collapses (or not) and the dialog opens again.
+        function test_unsentTextGoesWhenTheHudCollapses_data() {
+            return [
+                { tag: "collapsed before any question", sentFirst: false, collapse: true, left: "" },
+                { tag: "collapsed after a question was sent", sentFirst: true, collapse: true, left: "" },
+                { tag: "kept after a question was sent", sentFirst: true, collapse: false, left: "hi" },
+            ]
+        }
+        function test_unsentTextGoesWhenTheHudCollapses(data) {
+            const hud = openHud()
+            const input = named(hud, "askInput")
+            const type = (text) => {
+                mouseClick(named(hud, "chatButton"))
+                tryVerify(() => input.activeFocus)
+                for (const key of text)
+                    keyClick(key)
+            }
+            if (data.sentFirst) {
+                type("q")
+                keyClick(Qt.Key_Return)
+                tryVerify(() => script.sent("ask_question").length > 0, 5000)
+            }
+            type("hi")
+            keyClick(Qt.Key_Escape)
+            verify(!hud.askShown)
+            if (data.collapse) {
+                hud.collapsed = true
+                hud.collapsed = false
+            }
+            mouseClick(named(hud, "chatButton"))
+            tryVerify(() => input.activeFocus)
+            compare(input.text, data.left)
+        }
+
         function test_theOptionsMenuSettingsAndLanguages() {
             const hud = openHud()
             const menu = openOptions(hud)
@@ -220,6 +264,51 @@ Item {
             const off = script.commands("set_selective_click_through")[1]
             compare(off.enabled, false)
             compare(off.rects.length, 0)
+        }
+
+        // The switch's hover text claims no more than the platform keeps.
+        function test_thePrivateHintSaysWhatThePlatformKeeps_data() {
+            return [
+                { tag: "hidden from capture", capable: true, hint: "Stealth mode hides HUD from screen shares" },
+                { tag: "seen by capture", capable: false, hint: "Click-through: clicks pass to the window below" },
+            ]
+        }
+        function test_thePrivateHintSaysWhatThePlatformKeeps(data) {
+            const hud = openHud({ hiddenFromCapture: data.capable })
+            const menu = openOptions(hud)
+            const hint = named(menu, "privateHint")
+            mouseMove(hint.control)
+            tryVerify(() => hint.shown, 5000)
+            verify(findItem(hint.bubble, i => i.text === data.hint) !== null, "drawn: " + hint.text)
+            mouseMove(hud, 100, 400)
+        }
+
+        // The clickable area wraps the floating button wherever it moves:
+        // a toast pushes it down and takes it back up when it goes.
+        function test_theClickableAreaFollowsTheButton() {
+            const hud = openHud()
+            const button = named(hud, "clickThroughButton")
+            const expected = () => {
+                const r = button.mapToItem(hud, 0, 0, button.width, button.height)
+                return [Math.max(0, r.x - 16), Math.max(0, r.y - 16), r.width + 32, r.height + 32]
+            }
+            const sent = () => script.commands("set_selective_click_through").map(
+                call => call.enabled ? [call.rects[0].x, call.rects[0].y, call.rects[0].width, call.rects[0].height] : [])
+            hud.setClickThrough(true)
+            tryVerify(() => sent().length === 1)
+            const alone = expected()
+            compare(sent()[0], alone)
+            hud.toast.show("Answer cleared")
+            tryVerify(() => sent().length === 2, 2000, "measured again under the toast")
+            compare(sent()[1], expected())
+            compare(sent()[1][1], alone[1] + 42)
+            tryVerify(() => sent().length === 3, 6000, "measured again when the toast goes")
+            compare(sent()[2], alone)
+            hud.setClickThrough(false)
+            compare(sent().pop(), [])
+            hud.toast.show("Transcript cleared")
+            wait(200)
+            compare(sent().length, 4, "nothing is sent while click-through is off")
         }
 
         function test_aFailedScreenReadNamesThePlatformsReason() {
@@ -299,6 +388,48 @@ Item {
             compare(script.commands("open_privacy_settings")[0].settingType, "microphone")
             tryCompare(mic, "tooltip", "Microphone: Active (Click to mute)")
             compare(mic.tint, Theme.hudText)
+        }
+
+        // A call as it idles: the meeting's audio attached, a line heard and an
+        // answer shown, nobody speaking. The clock alone draws, once a second.
+        function test_anIdleCallDrawsOnlyTheClock() {
+            const hud = openHud()
+            script.send({ type: "transcript", text: "Why this team?", speaker: "Interviewer", is_final: true })
+            script.send({ type: "question_detected", text: "Why this team?", speaker: "Interviewer" })
+            script.send({ type: "llm_token", token: "**Situation:** one" })
+            script.send({ type: "llm_end" })
+            tryVerify(() => hud.session.fullAnswer !== "" && !hud.session.isGenerating, 5000)
+            mouseClick(named(hud, "sharedAudioButton"))
+            tryVerify(() => findItem(hud, i => i.text === "Choose Meeting Audio" && shown(i)), 5000, "the output picker")
+            keyClick(Qt.Key_Return)
+            tryVerify(() => hud.session.isSharedAudioActive)
+            verify(shown(named(hud, "sharedAudioDot")))
+            verify(!hud.session.isSpeaking)
+            mouseMove(window, 4, window.height - 4)
+            wait(500)
+            script.countFrames(hud.Window.window)
+            wait(2500)
+            verify(script.frames() <= 4, script.frames() + " frames in 2.5 s")
+        }
+
+        // Every icon drawn is one of the set: a missing one draws nothing.
+        function test_everyIconShownIsInTheSet() {
+            const hud = openHud()
+            hud.askShown = true
+            hud.optionsOpen = true
+            waitForRendering(named(hud, "optionsMenu"))
+            const missing = []
+            const collect = item => {
+                if (!item.visible)
+                    return
+                if (item.valid !== undefined && item.name !== undefined && item.name !== "" && !item.valid)
+                    missing.push(item.name)
+                for (let i = 0; i < item.children.length; ++i)
+                    collect(item.children[i])
+            }
+            collect(hud)
+            verify(findItem(hud, i => i.name === "message-circle" && shown(i)) !== null, "the waiting line's icon")
+            compare(missing, [])
         }
 
         // Every control, the options menu's and the ask dialog's included,

@@ -15,9 +15,12 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QQmlContext>
+#include <QQuickWindow>
 #include <QTemporaryDir>
 #include <QtQml/qqmlextensionplugin.h>
 #include <QtQuickTest>
+
+#include <atomic>
 
 Q_IMPORT_QML_PLUGIN(Lumivale_ClientPlugin)
 Q_IMPORT_QML_PLUGIN(Lumivale_ControlsPlugin)
@@ -95,6 +98,15 @@ public:
         return rects;
     }
     Q_INVOKABLE QStringList keyboardCalls() const { return m_services.keyboard.calls; }
+    // Frames the window swaps from now on; the scene graph may swap them on its own thread.
+    Q_INVOKABLE void countFrames(QQuickWindow *window)
+    {
+        disconnect(m_frameCounting);
+        m_frames = 0;
+        m_frameCounting = connect(
+            window, &QQuickWindow::frameSwapped, this, [this] { ++m_frames; }, Qt::DirectConnection);
+    }
+    Q_INVOKABLE int frames() const { return m_frames; }
     Q_INVOKABLE QString clipboard() const { return QGuiApplication::clipboard()->text(); }
 
 private:
@@ -102,6 +114,8 @@ private:
     RecordingHttpServer &m_portal;
     ScreenServices &m_services;
     FakeAudio &m_audio;
+    QMetaObject::Connection m_frameCounting;
+    std::atomic<int> m_frames = 0;
 };
 
 class LiveHudSetup : public QmlTestServices {

@@ -496,7 +496,7 @@ private slots:
                    QTRY_COMPARE(f.session.outcome(), Outcome::Unavailable);
                })
             << QStringLiteral("Interviewer: First?\nCandidate: ") + longAnswer
-                + QStringLiteral("\n[Feedback - Score N/A/10]: ") + PracticeSession::unavailableFeedback;
+                + QStringLiteral("\n[Feedback - Score N/A]: ") + PracticeSession::unavailableFeedback;
         QTest::newRow("shown but unsaved evaluation without a score")
             << Step([](PracticeFixture &f) {
                    f.answer("evaluate-response", 200, R"({"feedback":"Shorter."})");
@@ -505,7 +505,7 @@ private slots:
                    QTRY_COMPARE(f.session.outcome(), Outcome::NotScored);
                })
             << QStringLiteral("Interviewer: First?\nCandidate: ") + longAnswer
-                + QStringLiteral("\n[Feedback - Score N/A/10]: Shorter.");
+                + QStringLiteral("\n[Feedback - Score N/A]: Shorter.");
     }
     void exitSaves()
     {
