@@ -181,7 +181,7 @@ Item {
             keyClick(Qt.Key_A); keyClick(Qt.Key_C); keyClick(Qt.Key_M); keyClick(Qt.Key_E)
             verify(!shownText(list, "Company name is required"))
             mouseClick(button(list, "Data Analyst"))
-            const form = findItem(list, i => i.form !== undefined && i.form !== null && i.created !== undefined).form
+            const form = shownModal(list).form
             compare(form.role, "Data Analyst")
             form.jobDescription = "abcd"
             mouseClick(button(list, "Next: Preferences"))
@@ -232,6 +232,85 @@ Item {
             compare(sent.resume_id, "r1")
             compare(sent.document_id, "d1")
             verify(!list.state.formShown)
+        }
+    }
+
+    // The creation form's items, when they exist.
+    function shownModal(list) {
+        return findItem(list, i => i.form !== undefined && i.form !== null && i.closed !== undefined)
+    }
+
+    TestCase {
+        id: formCase
+        name: "CreationFormReopened"
+        when: windowShown
+
+        function init() { script.reset() }
+
+        function test_preferencesStayAndTheJobEmpties() {
+            script.answer("/api/sessions", 200, window.twoSessions)
+            script.answer("/api/resumes", 200, JSON.stringify({ resumes: [{ id: "r1", title: "Main CV" }, { id: "r2", title: "Old CV" }] }))
+            script.answer("/api/documents", 200, JSON.stringify({ documents: [{ id: "d1", title: "Notes" }, { id: "d2", title: "Plan" }] }))
+            const list = createTemporaryObject(listComponent, window)
+            tryCompare(list.state, "initialLoading", false)
+
+            mouseClick(button(list, "New Session"))
+            tryVerify(() => shownText(list, "New Interview Session"))
+            const first = shownModal(list)
+            const form = first.form
+            tryCompare(form, "loading", false)
+            // What the portal's lists choose by themselves.
+            const preselected = [form.resumeId, form.documentId]
+            mouseClick(button(list, "Mock Interview"))
+            form.company = "Acme"
+            form.role = "Dev"
+            form.jobDescription = "Build the payments API"
+            form.jobLink = "https://jobs.example/1"
+            form.resumeId = preselected[0] === "r2" ? "r1" : "r2"
+            form.documentId = preselected[1] === "d2" ? "d1" : "d2"
+            mouseClick(button(list, "Next: Preferences"))
+            tryVerify(() => shownText(list, "Session Preferences"))
+            form.language = "German"
+            form.model = "chatgpt"
+            mouseClick(button(list, "+ Add"))
+            const instructions = findItem(list, i => i.accessibleName === "Custom AI Instructions" && isShown(i))
+            instructions.text = "Be brief"
+            mouseClick(findItem(list, i => i.text === "Save call transcripts and AI answers in history" && i.toggled !== undefined))
+            compare(form.saveTranscript, false)
+
+            mouseClick(findItem(list, i => i.tooltip === "Close" && isShown(i)))
+            verify(!list.state.formShown)
+            tryVerify(() => shownModal(list) === null)
+
+            // A new set of items over the same choices.
+            mouseClick(button(list, "New Session"))
+            tryVerify(() => shownText(list, "New Interview Session"))
+            verify(shownModal(list) !== first)
+            tryCompare(form, "loading", false)
+            compare(shownModal(list).form, form)
+            verify(findItem(list, i => i.text === "Mock Interview" && i.checkable && isShown(i)).checked)
+            verify(!findItem(list, i => i.text === "Interview" && i.checkable && isShown(i)).checked)
+            for (const name of ["Company Name", "Target Role / Position", "Job Description / Requirements", "Job Link"])
+                compare(findItem(list, i => i.accessibleName === name && isShown(i)).text, "", name)
+            compare([form.resumeId, form.documentId], preselected, "the choices are made afresh")
+
+            form.company = "Globex"
+            form.role = "Dev"
+            form.jobDescription = "Ship the app"
+            mouseClick(button(list, "Next: Preferences"))
+            tryVerify(() => shownText(list, "Session Preferences"))
+            compare(findItem(list, i => i.accessibleName === "Language" && i.displayText !== undefined).displayText, "German")
+            compare(findItem(list, i => i.accessibleName === "AI Model" && i.displayText !== undefined).displayText, "🚀 ChatGPT (OpenAI)")
+            compare(findItem(list, i => i.accessibleName === "Custom AI Instructions" && isShown(i)).text, "Be brief")
+            verify(!findItem(list, i => i.text === "Save call transcripts and AI answers in history" && i.toggled !== undefined).checked)
+
+            script.answer("/api/sessions", 201, JSON.stringify({ session_id: "s9" }))
+            mouseClick(button(list, "Create Session"))
+            tryVerify(() => script.lastBody("POST", "/api/sessions") !== "")
+            const sent = JSON.parse(script.lastBody("POST", "/api/sessions"))
+            compare([sent.session_type, sent.company_name, sent.job_link, sent.resume_id, sent.language, sent.model,
+                     sent.ai_instructions, sent.save_transcript],
+                    ["mock", "Globex", "", preselected[0] || null, "German", "chatgpt", "Be brief", false])
         }
     }
 
