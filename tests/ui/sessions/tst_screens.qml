@@ -33,6 +33,7 @@ Item {
     }
 
     SignalSpy { id: spy }
+    SignalSpy { id: frames; signalName: "frameSwapped" }
 
     function findItem(item, test) {
         if (!item)
@@ -327,7 +328,7 @@ Item {
                                                  { session: { company_name: "ACME", title: "ACME - Dev" } })
             verify(shownText(screen, "Connect Call Session"))
             verify(shownText(screen, "Target: ACME. Ready for live stealth copilot."))
-            verify(shownText(screen, "Microphone: Ready"))
+            tryVerify(() => shownText(screen, "Microphone: Ready"))
             // This platform keeps nothing out of capture: no claim that it does.
             verify(!shownText(screen, "Stealth Invisibility Hook"))
             verify(findItem(screen, i => typeof i.text === "string" && i.text.indexOf("cannot hide the HUD") >= 0 && isShown(i)))
@@ -349,19 +350,41 @@ Item {
             verify(spy.signalArguments[0][0].id !== "")
         }
 
+        // The check waits on the sound server while the screen goes on drawing, and gives up in time.
+        function test_soundServerThatDoesNotAnswer() {
+            script.reply("check_system_permissions", { microphone: false, screen_capture: true })
+            script.hangMicrophone()
+            const screen = createTemporaryObject(connectComponent, window, { session: {} })
+            screen.state.probeDeadline = 1500
+            frames.target = screen.Window.window
+            frames.clear()
+            mouseClick(button(screen, "Launch Stealth HUD"))
+            verify(screen.state.busy)
+            tryVerify(() => shownText(screen, "Verifying Audio..."))
+            save(connectCase, screen, "connect-verifying")
+            tryVerify(() => !screen.state.busy, 4000)
+            verify(frames.count >= 10, "frames drawn while waiting: " + frames.count)
+            frames.target = null
+            verify(shownText(screen, "The sound system did not answer within 2 seconds, so the microphone could not be checked. Check that PulseAudio or PipeWire is running, then try again."))
+            verify(shownText(screen, "Launch Stealth HUD"))
+            verify(!screen.state.guide.shown)
+            save(connectCase, screen, "connect-no-answer")
+            script.releaseMicrophone()
+        }
+
         function test_guideTabsAndTexts() {
             script.reply("check_system_permissions", { microphone: false, screen_capture: true })
             script.microphone("busy")
             const screen = createTemporaryObject(connectComponent, window, { session: {} })
             mouseClick(button(screen, "Launch Stealth HUD"))
             const guide = screen.state.guide
-            verify(guide.shown)
+            tryVerify(() => guide.shown)
             compare(guide.tab, "linux")
             verify(shownText(screen, "Microphone Access Required"))
             verify(shownText(screen, "Open Sound Settings"))
             save(connectCase, screen, "guide-mic-linux")
             mouseClick(button(screen, "I've Enabled It"))
-            tryVerify(() => shownText(screen, guide.error))
+            tryVerify(() => guide.error !== "" && shownText(screen, guide.error))
             save(connectCase, screen, "guide-mic-error")
             mouseClick(button(screen, "macOS"))
             compare(guide.error, "")
