@@ -2,6 +2,7 @@
 
 #include "client/ClientSingletons.h"
 #include "client/QmlSingletonInstance.h"
+#include "client/audio/MicrophoneCheck.h"
 #include "client/audio/PlatformAudio.h"
 #include "client/realtime/LiveSessionFactory.h"
 #include "shell/DeepLinkInbox.h"
@@ -128,6 +129,7 @@ int runDesktopApplication(QGuiApplication &app, const std::function<void(Command
         practiceDevices = std::make_unique<practice::PracticeDevices>(practice::PracticeDevices::Factories {
             [] { return std::make_unique<practice::TextToSpeechVoice>(); },
             practiceRecognizer(client->apiClient()),
+            &audio::checkDefaultMicrophone,
         });
         QmlSingletonInstance<practice::PracticeDevices>::set(practiceDevices.get());
         hudServices = std::make_unique<ClientHudServices>(

@@ -38,11 +38,13 @@ int main(int argc, char *argv[])
     constexpr int settleMs = 3000;
 
     int utterances = 0;
-    practice::PracticeDevices devices({ {}, [&utterances] {
-                                           return std::make_unique<audio::ServiceSpeechRecognizer>(
-                                               audio::platformAudioBackends().openMicrophone(),
-                                               [&utterances](const QByteArray &, auto) { ++utterances; });
-                                       } });
+    practice::PracticeDevices devices({ {},
+        [&utterances] {
+            return std::make_unique<audio::ServiceSpeechRecognizer>(
+                audio::platformAudioBackends().openMicrophone(),
+                [&utterances](const QByteArray &, auto) { ++utterances; });
+        },
+        {} });
     practice::PracticeSession session;
     session.setDevices(&devices);
     session.toggleListening();

@@ -287,6 +287,8 @@ void ApiClient::completeSession(
 {
     if (sessionId.isEmpty())
         return;
+    m_endedSessions.insert(sessionId);
+    emit sessionEnded(sessionId);
     const QString saveId = SessionOutbox::newId();
     const QString notesId = SessionOutbox::newId();
     const QString sessionPath = QStringLiteral("/api/sessions/") + pathSegment(sessionId);

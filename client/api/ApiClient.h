@@ -6,6 +6,7 @@
 #include "client/config/ServiceAddresses.h"
 
 #include <QObject>
+#include <QSet>
 #include <QStringList>
 #include <QVariantList>
 #include <QVariantMap>
@@ -97,6 +98,10 @@ public:
         = std::function<void(const std::optional<QString> &text, const HttpAnswer &answer)>;
     void transcribePracticeAudio(const QByteArray &pcm, const QString &token, TranscriptionDone done);
 
+    // Whether this program ended the session: the portal may list it as
+    // pending until its save arrives, but it cannot be launched again.
+    bool hasEnded(const QString &sessionId) const { return m_endedSessions.contains(sessionId); }
+
     Q_INVOKABLE void retryPendingSaves();
     // The account of this token signs out (or another signs in over it).
     void forgetAccount(const QString &token);
@@ -127,6 +132,8 @@ signals:
     void idealAnswerFailed(bool showFallback);
     // A pending save was confirmed by the portal and left the outbox.
     void pendingSaveDelivered(const QString &entryId);
+    // A live or practice session was ended here (its save is on its way).
+    void sessionEnded(const QString &sessionId);
 
 private:
     void send(HttpRequest request, std::function<void(const HttpAnswer &)> done);
@@ -146,6 +153,7 @@ private:
     StoredToken m_storedToken;
     SessionSaveDelivery m_saves;
     std::chrono::milliseconds m_tokenCheckDeadline { tokenCheckDeadline };
+    QSet<QString> m_endedSessions;
 };
 
 } // namespace lumivale

@@ -5,10 +5,14 @@
 #include "core/DesktopFacilities.h"
 #include "core/OpenableAddress.h"
 
+#include <QCoreApplication>
 #include <QDebug>
 #include <QDesktopServices>
 #include <QJsonArray>
+#include <QPointer>
 #include <QUrl>
+
+#include <thread>
 
 namespace lumivale {
 
@@ -19,6 +23,27 @@ QString textOr(const std::optional<QJsonValue> &result, const QString &fallback)
     if (!result || !result->isString() || result->toString().isEmpty())
         return fallback;
     return result->toString();
+}
+
+CommandReply invokeLoggedOn(CommandInvoker &commands, const QString &name, const QJsonObject &args)
+{
+    CommandReply reply = commands.invoke(name, args);
+    if (!reply)
+        qWarning().noquote() << QStringLiteral("[WindowManager] invoke('%1') error / dev fallback:").arg(name)
+                             << reply.error();
+    return reply;
+}
+
+// From a thread of the audio checks: `answer` runs on the GUI thread while the receiver lives.
+void deliver(QPointer<QObject> receiver, std::function<void()> answer)
+{
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [receiver = std::move(receiver), answer = std::move(answer)] {
+            if (receiver)
+                answer();
+        },
+        Qt::QueuedConnection);
 }
 
 } // namespace
@@ -41,11 +66,7 @@ WindowManager *WindowManager::create(QQmlEngine *, QJSEngine *)
 
 CommandReply WindowManager::invokeLogged(const QString &name, const QJsonObject &args)
 {
-    CommandReply reply = m_commands.invoke(name, args);
-    if (!reply)
-        qWarning().noquote() << QStringLiteral("[WindowManager] invoke('%1') error / dev fallback:").arg(name)
-                             << reply.error();
-    return reply;
+    return invokeLoggedOn(m_commands, name, args);
 }
 
 std::optional<QJsonValue> WindowManager::invokeCommand(const QString &name, const QJsonObject &args)
@@ -172,11 +193,40 @@ QVariant WindowManager::captureScreen()
 
 QVariantMap WindowManager::checkSystemPermissions()
 {
-    const std::optional<QJsonValue> permissions = invokeCommand(QStringLiteral("check_system_permissions"));
+    return permissionsThrough(m_commands, m_microphone);
+}
+
+QVariantMap WindowManager::permissionsThrough(CommandInvoker &commands, MicrophoneProbe &microphone)
+{
+    const CommandReply permissions = invokeLoggedOn(commands, QStringLiteral("check_system_permissions"), {});
     if (permissions && permissions->toObject().value(QStringLiteral("microphone")).isBool())
         return permissions->toObject().toVariantMap();
-    return { { QStringLiteral("microphone"), m_microphone.microphoneAvailable() },
+    return { { QStringLiteral("microphone"), microphone.microphoneAvailable() },
         { QStringLiteral("screen_capture"), true } };
+}
+
+void WindowManager::checkAudioAccess(
+    bool withMicrophone, QObject *receiver, std::function<void(const AudioAccess &)> done)
+{
+    // Detached: a sound server that never answers keeps this thread, never the
+    // program's exit. The guard is made here, on the receiver's thread.
+    std::thread([&commands = m_commands, &microphone = m_microphone, withMicrophone,
+                    receiver = QPointer<QObject>(receiver), done = std::move(done)]() mutable {
+        AudioAccess access;
+        access.permissions = permissionsThrough(commands, microphone);
+        if (withMicrophone && !access.permissions.value(QStringLiteral("microphone")).toBool())
+            access.microphone = microphone.check();
+        deliver(std::move(receiver), [done = std::move(done), access = std::move(access)] { done(access); });
+    }).detach();
+}
+
+void WindowManager::checkMicrophoneAccess(QObject *receiver, std::function<void(MicrophoneCheck)> done)
+{
+    std::thread([&microphone = m_microphone, receiver = QPointer<QObject>(receiver),
+                    done = std::move(done)]() mutable {
+        const MicrophoneCheck check = microphone.check();
+        deliver(std::move(receiver), [done = std::move(done), check] { done(check); });
+    }).detach();
 }
 
 void WindowManager::keyboardWanted(bool wanted)

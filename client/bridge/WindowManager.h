@@ -10,6 +10,7 @@
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
+#include <functional>
 #include <optional>
 
 class QQmlEngine;
@@ -23,7 +24,8 @@ class DesktopFacilities;
 // turning a failed or missing command into a logged warning and a fallback
 // (a fixed value, or the same job done through the window facility, the
 // open facility or a microphone probe), so that no failure reaches a screen.
-// Commands run on the GUI thread, so every call here returns its result.
+// Commands run on the GUI thread, so every call here returns its result;
+// checkAudioAccess() alone runs its work on a thread of its own.
 class WindowManager : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -68,6 +70,23 @@ public:
     // {microphone, screen_capture}
     Q_INVOKABLE QVariantMap checkSystemPermissions();
 
+    struct AudioAccess {
+        // {microphone, screen_capture}
+        QVariantMap permissions;
+        // The microphone opened once: asked for only when the permissions
+        // do not allow it.
+        std::optional<MicrophoneCheck> microphone;
+    };
+    // The same permissions, and with withMicrophone the microphone opened once,
+    // away from the GUI thread: both talk to the sound server, which can take
+    // long or never answer, and the window must go on drawing meanwhile.
+    // `done` runs on the GUI thread, unless `receiver` is gone by then. The
+    // work uses the command table and the microphone probe, not this object.
+    void checkAudioAccess(
+        bool withMicrophone, QObject *receiver, std::function<void(const AudioAccess &)> done);
+    // The microphone opened once, away from the GUI thread in the same way.
+    void checkMicrophoneAccess(QObject *receiver, std::function<void(MicrophoneCheck)> done);
+
     // The HUD never takes the keyboard from the user's meeting by itself.
     // Every text input calls this with true when the user clicks into it (and
     // the ask dialog when it opens), and with false when it is left: Escape,
@@ -103,6 +122,7 @@ signals:
     void windowFocusChanged(bool focused);
 
 private:
+    static QVariantMap permissionsThrough(CommandInvoker &commands, MicrophoneProbe &microphone);
     // The last step of opening a page, once the others have failed.
     void openInBrowserWindow(const QString &url);
 

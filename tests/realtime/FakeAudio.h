@@ -42,6 +42,8 @@ public:
     lumivale::Status start(const QString &languageTag) override
     {
         startedTags.append(languageTag);
+        if (!startError.isEmpty())
+            return lumivale::Status::failure(startError);
         return {};
     }
     void stop() override { ++stops; }
@@ -55,6 +57,8 @@ public:
 
     QStringList startedTags;
     int stops = 0;
+    // Set: start fails with it, as a recogniser whose microphone does not open.
+    QString startError;
 };
 
 // Output devices whose capture ends when the test says so.

@@ -16,6 +16,11 @@
 #include <QTemporaryDir>
 #include <QWindow>
 
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
 // The names of the commands called, in order.
 inline QStringList commandNames(const lumivale::ScriptedCommands &commands)
 {
@@ -25,16 +30,51 @@ inline QStringList commandNames(const lumivale::ScriptedCommands &commands)
     return names;
 }
 
-// A microphone whose check answers what the test says.
+// A microphone whose check answers what the test says, from any thread;
+// after hang(), as a sound server that does not answer, only once released.
 class ScriptedMicrophone : public lumivale::MicrophoneProbe {
 public:
-    lumivale::MicrophoneCheck answer = lumivale::MicrophoneCheck::Available;
-    int checks = 0;
+    std::atomic<lumivale::MicrophoneCheck> answer = lumivale::MicrophoneCheck::Available;
+    std::atomic<int> checks = 0;
     lumivale::MicrophoneCheck check() override
     {
+        ++m_running;
         ++checks;
-        return answer;
+        {
+            std::unique_lock lock(m_mutex);
+            m_gateChanged.wait(lock, [this] { return !m_hanging; });
+        }
+        const lumivale::MicrophoneCheck result = answer;
+        --m_running;
+        return result;
     }
+    void hang()
+    {
+        const std::lock_guard lock(m_mutex);
+        m_hanging = true;
+    }
+    void release()
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_hanging = false;
+        }
+        m_gateChanged.notify_all();
+    }
+    // No check is under way (once released, none is left behind).
+    bool idle() const { return m_running == 0; }
+    ~ScriptedMicrophone() override
+    {
+        release();
+        while (!idle())
+            std::this_thread::yield();
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_gateChanged;
+    bool m_hanging = false;
+    std::atomic<int> m_running = 0;
 };
 
 // Sound outputs as the test lists them; a failure when `error` is set.

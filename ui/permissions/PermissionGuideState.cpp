@@ -32,6 +32,9 @@ PermissionGuideState::PermissionGuideState(const QString &platformName, QObject 
           { QStringLiteral("linux"), QStringLiteral("Linux") } })
     , m_tab(firstTabFor(platformName))
 {
+    m_deadline.setSingleShot(true);
+    m_deadline.setInterval(defaultProbeDeadlineMs);
+    connect(&m_deadline, &QTimer::timeout, this, &PermissionGuideState::deadlinePassed);
 }
 
 QString PermissionGuideState::firstTabFor(const QString &platformName)
@@ -230,8 +233,37 @@ void PermissionGuideState::retest()
         m_picker->open();
         return;
     }
-    const MicrophoneCheck check
-        = m_windowManager ? m_windowManager->checkMicrophone() : MicrophoneCheck::NoDevice;
+    if (!m_windowManager)
+        return microphoneChecked(MicrophoneCheck::NoDevice);
+    const int run = ++m_checkRun;
+    m_deadline.start();
+    m_windowManager->checkMicrophoneAccess(this, [this, run](MicrophoneCheck check) {
+        if (run == m_checkRun)
+            microphoneChecked(check);
+    });
+}
+
+QString PermissionGuideState::noAnswerText(int deadlineMs)
+{
+    const int seconds = qMax(1, (deadlineMs + 500) / 1000);
+    return QStringLiteral("The sound system did not answer within %1, so the microphone could not be "
+                          "checked. Check that PulseAudio or PipeWire is running, then try again.")
+        .arg(seconds == 1 ? QStringLiteral("1 second") : QStringLiteral("%1 seconds").arg(seconds));
+}
+
+void PermissionGuideState::deadlinePassed()
+{
+    // A late answer is dropped: the user has been told, and may test again.
+    ++m_checkRun;
+    const QString error = noAnswerText(m_deadline.interval());
+    qWarning().noquote() << "[Lumivale] Re-testing mic access failed:" << error;
+    setChecking(false);
+    setError(error);
+}
+
+void PermissionGuideState::microphoneChecked(MicrophoneCheck check)
+{
+    m_deadline.stop();
     setChecking(false);
     if (check == MicrophoneCheck::Available) {
         setShown(false);

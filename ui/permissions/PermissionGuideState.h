@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
+#include <QTimer>
 #include <QtQml/qqmlregistration.h>
 
 namespace lumivale {
@@ -71,6 +72,12 @@ public:
 
     // The error a failed microphone check leaves for the user.
     static QString microphoneFailureText(MicrophoneCheck check);
+    // A microphone check that got no answer within deadlineMs.
+    static QString noAnswerText(int deadlineMs);
+
+    static constexpr int defaultProbeDeadlineMs = 5000;
+    // How long a microphone check may wait on the sound server.
+    void setProbeDeadline(int ms) { m_deadline.setInterval(ms); }
 
 signals:
     void servicesChanged();
@@ -92,6 +99,8 @@ private:
     void setError(const QString &error);
     void pickerChose(const QString &outputId, const QString &description);
     void pickerFailed(const QString &error);
+    void microphoneChecked(MicrophoneCheck check);
+    void deadlinePassed();
 
     WindowManager *m_windowManager = nullptr;
     QPointer<MeetingAudioPicker> m_picker;
@@ -102,6 +111,9 @@ private:
     bool m_checking = false;
     bool m_awaitingPicker = false;
     QString m_error;
+    // Raised by each microphone check, so that only the latest one's answer counts.
+    int m_checkRun = 0;
+    QTimer m_deadline;
 };
 
 } // namespace lumivale

@@ -25,4 +25,11 @@ std::unique_ptr<audio::SpeechRecognizer> PracticeDevices::makeRecognizer() const
     return m_factories.makeRecognizer ? m_factories.makeRecognizer() : nullptr;
 }
 
+std::optional<MicrophoneCheck> PracticeDevices::checkMicrophone() const
+{
+    if (!m_factories.checkMicrophone)
+        return std::nullopt;
+    return m_factories.checkMicrophone();
+}
+
 } // namespace lumivale::practice

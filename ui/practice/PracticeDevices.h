@@ -1,5 +1,6 @@
 #pragma once
 
+#include "client/audio/MicrophoneCheck.h"
 #include "client/audio/SpeechRecognizer.h"
 #include "ui/practice/QuestionVoice.h"
 
@@ -8,6 +9,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QQmlEngine;
 class QJSEngine;
@@ -27,6 +29,8 @@ public:
         std::function<std::unique_ptr<QuestionVoice>()> makeVoice;
         // Empty where no recogniser can run.
         std::function<std::unique_ptr<audio::SpeechRecognizer>()> makeRecognizer;
+        // Why the microphone does not open; empty where nothing can tell.
+        std::function<MicrophoneCheck()> checkMicrophone;
     };
 
     explicit PracticeDevices(Factories factories, QObject *parent = nullptr);
@@ -36,6 +40,8 @@ public:
     std::unique_ptr<QuestionVoice> makeVoice() const;
     // Null when there is no recogniser.
     std::unique_ptr<audio::SpeechRecognizer> makeRecognizer() const;
+    // Nothing when it cannot be told.
+    std::optional<MicrophoneCheck> checkMicrophone() const;
 
 private:
     Factories m_factories;

@@ -297,10 +297,29 @@ void PracticeSession::toggleListening()
         qWarning().noquote() << "[MockHUD] Could not start speech recognition:" << started.error();
         m_recognizer.reset();
         setListening(false, false);
+        // The start's own error is for the log; the check tells the user why.
+        m_alertText = microphoneAlert(m_devices->checkMicrophone());
+        emit alertTextChanged();
         return;
     }
     dismissAlert();
     setListening(true, false);
+}
+
+QString PracticeSession::microphoneAlert(std::optional<MicrophoneCheck> check)
+{
+    const QString typing = QStringLiteral(" You can type your answer directly.");
+    switch (check.value_or(MicrophoneCheck::Available)) {
+    case MicrophoneCheck::NoDevice:
+        return QStringLiteral("No microphone found.") + typing;
+    case MicrophoneCheck::Busy:
+        return QStringLiteral("The microphone is in use by another program.") + typing;
+    case MicrophoneCheck::Denied:
+        return QStringLiteral("The system refused the microphone.") + typing;
+    case MicrophoneCheck::Available:
+        break;
+    }
+    return QStringLiteral("The microphone could not be opened.") + typing;
 }
 
 void PracticeSession::recognized(const QList<audio::SpeechResult> &results)

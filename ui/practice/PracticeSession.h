@@ -14,6 +14,7 @@
 #include <QtQml/qqmlregistration.h>
 
 #include <memory>
+#include <optional>
 
 namespace lumivale::practice {
 
@@ -82,6 +83,9 @@ public:
         "Speech recognition is not supported in this environment. You can type your answer directly.");
     static inline const QString unavailableFeedback
         = QStringLiteral("Evaluation unavailable — the assistant service did not answer.");
+
+    // Why "Speak Answer" could not listen, and that typing still works.
+    static QString microphoneAlert(std::optional<MicrophoneCheck> check);
 
     explicit PracticeSession(QObject *parent = nullptr);
     ~PracticeSession() override;

@@ -261,6 +261,12 @@ Item {
                 }
             }
 
+            ErrorText {
+                objectName: "checkError"
+                width: parent.width
+                text: connect.checkError
+            }
+
             Row {
                 width: parent.width
                 spacing: 10

@@ -10,6 +10,18 @@ ConnectScreenState::ConnectScreenState(QObject *parent)
 {
     connect(&m_guide, &PermissionGuideState::granted, this, &ConnectScreenState::connectWith);
     connect(&m_guide, &PermissionGuideState::microphoneOnlyChosen, this, [this] { connectWith({}, {}); });
+    m_deadline.setSingleShot(true);
+    m_deadline.setInterval(defaultProbeDeadlineMs);
+    connect(&m_deadline, &QTimer::timeout, this, &ConnectScreenState::deadlinePassed);
+}
+
+void ConnectScreenState::setProbeDeadline(int ms)
+{
+    if (ms == m_deadline.interval())
+        return;
+    m_deadline.setInterval(ms);
+    m_guide.setProbeDeadline(ms);
+    emit probeDeadlineChanged();
 }
 
 void ConnectScreenState::setWindowManager(WindowManager *windowManager)
@@ -87,10 +99,8 @@ QString ConnectScreenState::launchText() const
 
 void ConnectScreenState::checkPermissions()
 {
-    if (!m_windowManager)
-        return;
-    m_permissions = m_windowManager->checkSystemPermissions();
-    emit permissionsChanged();
+    if (m_windowManager && !m_busy)
+        startCheck(Check::Appearance);
 }
 
 void ConnectScreenState::launch()
@@ -98,16 +108,56 @@ void ConnectScreenState::launch()
     if (m_busy || !m_windowManager)
         return;
     setBusy(true);
-    checkPermissions();
-    if (!m_permissions.value(QStringLiteral("microphone")).toBool()) {
-        const MicrophoneCheck check = m_windowManager->checkMicrophone();
-        if (check != MicrophoneCheck::Available) {
-            const QString failure = PermissionGuideState::microphoneFailureText(check);
-            qWarning().noquote() << "[Lumivale] Microphone access check failed:" << failure;
-            setBusy(false);
-            m_guide.open(QStringLiteral("mic"));
-            return;
-        }
+    setCheckError({});
+    startCheck(Check::Launch);
+}
+
+void ConnectScreenState::startCheck(Check kind)
+{
+    const int run = ++m_checkRun;
+    m_pendingCheck = kind;
+    m_deadline.start();
+    m_windowManager->checkAudioAccess(
+        kind == Check::Launch, this, [this, run, kind](const WindowManager::AudioAccess &access) {
+            if (run != m_checkRun)
+                return;
+            m_deadline.stop();
+            accessChecked(kind, access);
+        });
+}
+
+void ConnectScreenState::deadlinePassed()
+{
+    // A late answer is dropped: the user has been told, and may launch again.
+    ++m_checkRun;
+    const QString error = PermissionGuideState::noAnswerText(m_deadline.interval());
+    qWarning().noquote() << "[Lumivale] Audio check failed:" << error;
+    if (m_pendingCheck != Check::Launch)
+        return;
+    setBusy(false);
+    setCheckError(error);
+}
+
+void ConnectScreenState::setCheckError(const QString &text)
+{
+    if (text == m_checkError)
+        return;
+    m_checkError = text;
+    emit checkErrorChanged();
+}
+
+void ConnectScreenState::accessChecked(Check kind, const WindowManager::AudioAccess &access)
+{
+    m_permissions = access.permissions;
+    emit permissionsChanged();
+    if (kind != Check::Launch)
+        return;
+    if (access.microphone && *access.microphone != MicrophoneCheck::Available) {
+        const QString failure = PermissionGuideState::microphoneFailureText(*access.microphone);
+        qWarning().noquote() << "[Lumivale] Microphone access check failed:" << failure;
+        setBusy(false);
+        m_guide.open(QStringLiteral("mic"));
+        return;
     }
     if (m_loopback && m_picker) {
         m_awaitingPicker = true;

@@ -5,6 +5,7 @@
 #include "ui/permissions/PermissionGuideState.h"
 
 #include <QObject>
+#include <QTimer>
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
@@ -14,6 +15,10 @@ namespace lumivale {
 // launch, the microphone check, the optional choice of the meeting's audio,
 // and the permission guide's outcomes. It hands HudApp the session's
 // meeting audio (an output's id and description) or none.
+//
+// The permissions and the microphone are checked away from the GUI thread
+// (they wait on the sound server), so the screen goes on drawing; a check
+// that has not answered within probeDeadline ms ends the launch with an error.
 class ConnectScreenState : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -31,6 +36,9 @@ class ConnectScreenState : public QObject {
     Q_PROPERTY(QString invisibilityLabel READ invisibilityLabel NOTIFY captureExcludedChanged)
     Q_PROPERTY(QString invisibilityNote READ invisibilityNote NOTIFY captureExcludedChanged)
     Q_PROPERTY(QString launchText READ launchText NOTIFY busyChanged)
+    // Why the last launch stopped before it could ask anything; empty when it did not.
+    Q_PROPERTY(QString checkError READ checkError NOTIFY checkErrorChanged)
+    Q_PROPERTY(int probeDeadline READ probeDeadline WRITE setProbeDeadline NOTIFY probeDeadlineChanged)
 public:
     explicit ConnectScreenState(QObject *parent = nullptr);
 
@@ -45,6 +53,11 @@ public:
     QString invisibilityLabel() const;
     QString invisibilityNote() const;
     QString launchText() const;
+    QString checkError() const { return m_checkError; }
+    int probeDeadline() const { return m_deadline.interval(); }
+    void setProbeDeadline(int ms);
+
+    static constexpr int defaultProbeDeadlineMs = 5000;
 
     // When the screen appears.
     Q_INVOKABLE void checkPermissions();
@@ -58,10 +71,17 @@ signals:
     void loopbackChanged();
     void busyChanged();
     void permissionsChanged();
+    void checkErrorChanged();
+    void probeDeadlineChanged();
     // meetingAudio: {id, description} of the output to listen to, or null for the microphone alone.
     void connectRequested(const QVariant &meetingAudio);
 
 private:
+    enum class Check { Appearance, Launch };
+    void startCheck(Check kind);
+    void accessChecked(Check kind, const WindowManager::AudioAccess &access);
+    void deadlinePassed();
+    void setCheckError(const QString &text);
     void pickerChose(const QString &outputId, const QString &description);
     void pickerDismissed(const QString &reason, bool refusedBySystem);
     void connectWith(const QString &outputId, const QString &description);
@@ -76,6 +96,11 @@ private:
     bool m_loopback = false;
     bool m_busy = false;
     bool m_awaitingPicker = false;
+    QString m_checkError;
+    // Raised by each check, so that only the latest one's answer counts.
+    int m_checkRun = 0;
+    Check m_pendingCheck = Check::Appearance;
+    QTimer m_deadline;
 };
 
 } // namespace lumivale

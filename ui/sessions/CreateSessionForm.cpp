@@ -134,6 +134,12 @@ void CreateSessionForm::open()
     refreshLists();
 }
 
+void CreateSessionForm::close()
+{
+    if (m_submitting)
+        setSubmitting(false);
+}
+
 void CreateSessionForm::refreshLists()
 {
     if (!m_api)

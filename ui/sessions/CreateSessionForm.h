@@ -73,6 +73,8 @@ public:
     // Each time the form is shown: step 1 with the job's fields emptied,
     // the preferences kept, and the pickers loaded afresh.
     Q_INVOKABLE void open();
+    // The form is closed: a creation still on its way no longer starts a session.
+    Q_INVOKABLE void close();
     Q_INVOKABLE void refreshLists();
     Q_INVOKABLE void manageResumes();
     Q_INVOKABLE void manageDocuments();

@@ -1,28 +1,19 @@
 import QtQuick
-import Lumivale.Client
 import Lumivale.Controls
 import Lumivale.Permissions
 import Lumivale.Sessions
 
 // The two-step form that creates a session on the portal, over the list.
+// Its state belongs to the list, so that the preferences outlive the root.form.
 Item {
     id: root
 
-    property string token
-    readonly property CreateSessionForm form: form
+    required property CreateSessionForm form
 
     signal closed()
-    signal created(string sessionId, var record)
 
-    Component.onCompleted: form.open()
-
-    CreateSessionForm {
-        id: form
-        api: ApiClient
-        windowManager: WindowManager
-        token: root.token
-        onCreated: (sessionId, record) => root.created(sessionId, record)
-    }
+    Component.onCompleted: root.form.open()
+    Component.onDestruction: root.form.close()
 
     Rectangle {
         anchors.fill: parent
@@ -55,7 +46,7 @@ Item {
                 color: Theme.greenSoft
                 Text {
                     anchors.centerIn: parent
-                    text: form.step
+                    text: root.form.step
                     color: Theme.green
                     font.family: Theme.fontFamily
                     font.pixelSize: Theme.fontMedium
@@ -65,7 +56,7 @@ Item {
             Column {
                 anchors { left: stepBadge.right; leftMargin: 10; verticalCenter: parent.verticalCenter }
                 Text {
-                    text: form.step === 1 ? qsTr("New Interview Session") : qsTr("Session Preferences")
+                    text: root.form.step === 1 ? qsTr("New Interview Session") : qsTr("Session Preferences")
                     color: Theme.panelText
                     font.family: Theme.fontFamily
                     font.pixelSize: Theme.fontMedium + 2
@@ -74,7 +65,7 @@ Item {
                     Accessible.name: text
                 }
                 Text {
-                    text: form.step === 1 ? qsTr("Enter your target job details") : qsTr("Configure model & AI copilot")
+                    text: root.form.step === 1 ? qsTr("Enter your target job details") : qsTr("Configure model & AI copilot")
                     color: Theme.panelTextDim
                     font.family: Theme.fontFamily
                     font.pixelSize: Theme.fontSmall
@@ -104,19 +95,19 @@ Item {
                 spacing: 14
 
                 Rectangle {
-                    visible: form.submitError !== ""
+                    visible: root.form.submitError !== ""
                     width: parent.width
                     height: submitText.implicitHeight + 16
                     radius: Theme.radius
                     color: Theme.roseSoft
                     border.width: 1
                     border.color: Theme.rose
-                    ErrorText { id: submitText; x: 10; y: 8; width: parent.width - 20; text: form.submitError }
+                    ErrorText { id: submitText; x: 10; y: 8; width: parent.width - 20; text: root.form.submitError }
                 }
 
                 // Step 1
                 Column {
-                    visible: form.step === 1
+                    visible: root.form.step === 1
                     width: parent.width
                     spacing: 14
 
@@ -139,11 +130,11 @@ Item {
                                     text: modelData.label
                                     iconName: modelData.icon
                                     checkable: true
-                                    checked: form.sessionType === modelData.value // qmllint disable unqualified
+                                    checked: root.form.sessionType === modelData.value // qmllint disable unqualified
                                     textColor: checked ? Theme.green : Theme.panelText
                                     lineColor: checked ? Theme.green : Theme.panelBorder
                                     Accessible.role: Accessible.RadioButton
-                                    onClicked: form.sessionType = modelData.value // qmllint disable unqualified
+                                    onClicked: root.form.sessionType = modelData.value // qmllint disable unqualified
                                 }
                             }
                         }
@@ -158,11 +149,11 @@ Item {
                             width: parent.width
                             placeholderText: qsTr("e.g. Google, Stripe, Microsoft")
                             accessibleName: qsTr("Company Name")
-                            hasError: form.companyError !== ""
-                            text: form.company
-                            onTextEdited: form.company = text
+                            hasError: root.form.companyError !== ""
+                            text: root.form.company
+                            onTextEdited: root.form.company = text
                         }
-                        ErrorText { width: parent.width; text: form.companyError }
+                        ErrorText { width: parent.width; text: root.form.companyError }
                     }
 
                     Column {
@@ -172,15 +163,15 @@ Item {
                             width: parent.width
                             height: roleLabel.height
                             FieldLabel { id: roleLabel; text: qsTr("Target Role / Position"); required: true }
-                            ErrorText { anchors.right: parent.right; text: form.roleError }
+                            ErrorText { anchors.right: parent.right; text: root.form.roleError }
                         }
                         FormTextField {
                             width: parent.width
                             placeholderText: qsTr("e.g. Frontend Developer, Data Analyst, Product Manager")
                             accessibleName: qsTr("Target Role / Position")
-                            hasError: form.roleError !== ""
-                            text: form.role
-                            onTextEdited: form.role = text
+                            hasError: root.form.roleError !== ""
+                            text: root.form.role
+                            onTextEdited: root.form.role = text
                         }
                         Flow {
                             width: parent.width
@@ -194,15 +185,15 @@ Item {
                                 verticalAlignment: Text.AlignVCenter
                             }
                             Repeater {
-                                model: form.roleSuggestions
+                                model: root.form.roleSuggestions
                                 // Qt 6.4's qmllint does not see this file's ids inside a delegate (the engine does): hence its marks below.
                                 delegate: Chip {
                                     required property string modelData
                                     interactive: true
                                     text: modelData
-                                    selected: form.role.toLowerCase() === modelData.toLowerCase() // qmllint disable unqualified
+                                    selected: root.form.role.toLowerCase() === modelData.toLowerCase() // qmllint disable unqualified
                                     tone: Theme.green
-                                    onClicked: form.role = modelData // qmllint disable unqualified
+                                    onClicked: root.form.role = modelData // qmllint disable unqualified
                                 }
                             }
                         }
@@ -217,11 +208,11 @@ Item {
                             rows: 3
                             placeholderText: qsTr("Paste key responsibilities or requirements...")
                             accessibleName: qsTr("Job Description / Requirements")
-                            hasError: form.jobDescriptionError !== ""
-                            text: form.jobDescription
-                            onTextChanged: form.jobDescription = text
+                            hasError: root.form.jobDescriptionError !== ""
+                            text: root.form.jobDescription
+                            onTextChanged: root.form.jobDescription = text
                         }
-                        ErrorText { width: parent.width; text: form.jobDescriptionError }
+                        ErrorText { width: parent.width; text: root.form.jobDescriptionError }
                     }
 
                     Column {
@@ -233,8 +224,8 @@ Item {
                             placeholderText: "https://careers.example.com/jobs/senior-engineer"
                             accessibleName: qsTr("Job Link")
                             inputMethodHints: Qt.ImhUrlCharactersOnly
-                            text: form.jobLink
-                            onTextEdited: form.jobLink = text
+                            text: root.form.jobLink
+                            onTextEdited: root.form.jobLink = text
                         }
                     }
 
@@ -244,9 +235,9 @@ Item {
                         Row {
                             spacing: 8
                             FieldLabel { text: qsTr("Grounding Context") }
-                            Spinner { visible: form.loading; color: Theme.green; width: 12; height: 12 }
+                            Spinner { visible: root.form.loading; color: Theme.green; width: 12; height: 12 }
                             Text {
-                                visible: form.loading
+                                visible: root.form.loading
                                 text: qsTr("Syncing web data...")
                                 color: Theme.panelTextDim
                                 font.family: Theme.fontFamily
@@ -256,37 +247,37 @@ Item {
                         ContextPicker {
                             width: parent.width
                             title: qsTr("Active Resume")
-                            choices: form.resumes
-                            value: form.resumeId
-                            loading: form.loading
-                            empty: form.resumesEmpty
+                            choices: root.form.resumes
+                            value: root.form.resumeId
+                            loading: root.form.loading
+                            empty: root.form.resumesEmpty
                             emptyText: qsTr("No resumes found on web profile.")
                             refreshTip: qsTr("Refresh resumes list")
                             manageTip: qsTr("Manage resumes on web dashboard")
-                            onPicked: (value) => form.resumeId = value
-                            onRefresh: form.refreshLists()
-                            onManage: form.manageResumes()
+                            onPicked: (value) => root.form.resumeId = value
+                            onRefresh: root.form.refreshLists()
+                            onManage: root.form.manageResumes()
                         }
                         ContextPicker {
                             width: parent.width
                             title: qsTr("Context Document")
-                            choices: form.documents
-                            value: form.documentId
-                            loading: form.loading
-                            empty: form.documentsEmpty
+                            choices: root.form.documents
+                            value: root.form.documentId
+                            loading: root.form.loading
+                            empty: root.form.documentsEmpty
                             emptyText: qsTr("No custom docs found on web profile.")
                             refreshTip: qsTr("Refresh documents list")
                             manageTip: qsTr("Manage documents on web dashboard")
-                            onPicked: (value) => form.documentId = value
-                            onRefresh: form.refreshLists()
-                            onManage: form.manageDocuments()
+                            onPicked: (value) => root.form.documentId = value
+                            onRefresh: root.form.refreshLists()
+                            onManage: root.form.manageDocuments()
                         }
                     }
                 }
 
                 // Step 2
                 Column {
-                    visible: form.step === 2
+                    visible: root.form.step === 2
                     width: parent.width
                     spacing: 14
 
@@ -296,10 +287,10 @@ Item {
                         FieldLabel { text: qsTr("Language"); note: qsTr("Audio recognition") }
                         ChoicePicker {
                             width: parent.width
-                            model: form.languages
-                            value: form.language
+                            model: root.form.languages
+                            value: root.form.language
                             accessibleName: qsTr("Language")
-                            onPicked: (value) => form.language = value
+                            onPicked: (value) => root.form.language = value
                         }
                     }
                     Column {
@@ -308,10 +299,10 @@ Item {
                         FieldLabel { text: qsTr("AI Model"); note: qsTr("Speed and answer style") }
                         ChoicePicker {
                             width: parent.width
-                            model: form.models
-                            value: form.model
+                            model: root.form.models
+                            value: root.form.model
                             accessibleName: qsTr("AI Model")
-                            onPicked: (value) => form.model = value
+                            onPicked: (value) => root.form.model = value
                         }
                     }
                     Column {
@@ -327,26 +318,26 @@ Item {
                                 implicitHeight: 22
                                 lineColor: "transparent"
                                 textColor: Theme.green
-                                text: form.instructionsShown ? qsTr("Hide") : qsTr("+ Add")
-                                tooltip: form.instructionsShown ? qsTr("Hide the instructions") : qsTr("Add instructions for the AI")
-                                onClicked: form.instructionsShown = !form.instructionsShown
+                                text: root.form.instructionsShown ? qsTr("Hide") : qsTr("+ Add")
+                                tooltip: root.form.instructionsShown ? qsTr("Hide the instructions") : qsTr("Add instructions for the AI")
+                                onClicked: root.form.instructionsShown = !root.form.instructionsShown
                             }
                         }
                         FormTextArea {
-                            visible: form.instructionsShown
+                            visible: root.form.instructionsShown
                             width: parent.width
                             rows: 2
                             placeholderText: qsTr("e.g. Focus on concise 3-bullet STAR answers with high technical depth.")
                             accessibleName: qsTr("Custom AI Instructions")
-                            text: form.customInstructions
-                            onTextChanged: form.customInstructions = text
+                            text: root.form.customInstructions
+                            onTextChanged: root.form.customInstructions = text
                         }
                     }
                     CheckOption {
                         id: saveBox
                         width: parent.width
-                        checked: form.saveTranscript
-                        onToggled: form.saveTranscript = checked
+                        checked: root.form.saveTranscript
+                        onToggled: root.form.saveTranscript = checked
                         text: qsTr("Save call transcripts and AI answers in history")
                         labelHeight: saveLabel.implicitHeight
                         Text {
@@ -374,20 +365,20 @@ Item {
             Rectangle { width: parent.width; height: 1; color: Theme.panelBorder }
             SecondaryButton {
                 anchors { left: parent.left; leftMargin: 16; verticalCenter: parent.verticalCenter }
-                text: form.step === 1 ? qsTr("Cancel") : qsTr("Back")
+                text: root.form.step === 1 ? qsTr("Cancel") : qsTr("Back")
                 textColor: Theme.panelText
                 lineColor: Theme.panelBorder
-                tooltip: form.step === 1 ? qsTr("Close the form") : qsTr("Back to the job details")
-                onClicked: form.step === 1 ? root.closed() : form.back()
+                tooltip: root.form.step === 1 ? qsTr("Close the form") : qsTr("Back to the job details")
+                onClicked: root.form.step === 1 ? root.closed() : root.form.back()
             }
             PrimaryButton {
                 anchors { right: parent.right; rightMargin: 16; verticalCenter: parent.verticalCenter }
-                text: form.step === 1 ? qsTr("Next: Preferences") : qsTr("Create Session")
-                iconName: form.step === 1 ? "arrow-right" : "plus"
-                busy: form.submitting
+                text: root.form.step === 1 ? qsTr("Next: Preferences") : qsTr("Create Session")
+                iconName: root.form.step === 1 ? "arrow-right" : "plus"
+                busy: root.form.submitting
                 busyText: qsTr("Creating...")
-                tooltip: form.step === 1 ? qsTr("Check the details and go on") : qsTr("Create the session and launch it")
-                onClicked: form.step === 1 ? form.next() : form.submit()
+                tooltip: root.form.step === 1 ? qsTr("Check the details and go on") : qsTr("Create the session and launch it")
+                onClicked: root.form.step === 1 ? root.form.next() : root.form.submit()
             }
         }
     }

@@ -235,23 +235,26 @@ Rectangle {
         }
     }
 
-    // Made only while shown, and by address so that it is compiled only when
-    // first shown: the form is most of this screen's items.
+    // What the form holds lives with the list: the session type, language,
+    // model, instructions and transcript choice stay between openings.
+    CreateSessionForm {
+        id: creation
+        api: ApiClient
+        windowManager: WindowManager
+        token: root.token
+        onCreated: (sessionId, record) => list.sessionCreated(sessionId, record)
+    }
+
+    // The form's items are made only while shown, and by address so that
+    // they are compiled only when first shown: they are most of this screen's items.
     Loader {
         id: form
         anchors.fill: parent
         active: list.formShown
-        Component.onCompleted: setSource("CreateSessionModal.qml", { token: root.token })
-    }
-    Binding {
-        target: form.item
-        property: "token"
-        value: root.token
-        when: form.status === Loader.Ready
+        Component.onCompleted: setSource("CreateSessionModal.qml", { form: creation })
     }
     Connections {
         target: form.item
         function onClosed() { list.hideForm() }
-        function onCreated(sessionId, record) { list.sessionCreated(sessionId, record) }
     }
 }

@@ -25,6 +25,10 @@ void SessionListState::connectServices()
     rebindService(this, m_connectedApi, m_api, [this](ApiClient *api) {
         connect(api, &ApiClient::sessionsFetched, this, &SessionListState::listArrived);
         connect(api, &ApiClient::sessionsFetchFailed, this, &SessionListState::listFailed);
+        connect(api, &ApiClient::sessionEnded, this, [this] {
+            m_all = withoutEnded(m_all);
+            showList();
+        });
     });
     rebindService(this, m_connectedWindowManager, m_windowManager, [this](WindowManager *windowManager) {
         connect(windowManager, &WindowManager::windowFocusChanged, this, [this](bool focused) {
@@ -124,7 +128,7 @@ void SessionListState::load(Load kind)
 
 void SessionListState::listArrived(const QVariantList &sessions)
 {
-    m_all = sessions;
+    m_all = withoutEnded(sessions);
     showList();
     setLoadError({});
     loadEnded();
@@ -135,6 +139,18 @@ void SessionListState::listFailed(const QString &reason)
     // The list shown stays: a failed load says nothing about the sessions.
     setLoadError(QStringLiteral("Could not load sessions. ") + reason);
     loadEnded();
+}
+
+// The portal lists an ended session as pending until its save arrives,
+// which can take a while (the outbox retries): it is not shown meanwhile.
+QVariantList SessionListState::withoutEnded(const QVariantList &sessions) const
+{
+    QVariantList kept;
+    for (const QVariant &session : sessions) {
+        if (!m_api || !m_api->hasEnded(session.toMap().value(QStringLiteral("id")).toString()))
+            kept.append(session);
+    }
+    return kept;
 }
 
 void SessionListState::loadEnded()

@@ -126,6 +126,7 @@ private:
     void connectServices();
     void listArrived(const QVariantList &sessions);
     void listFailed(const QString &reason);
+    QVariantList withoutEnded(const QVariantList &sessions) const;
     void loadEnded();
     void showList();
     void setLoadError(const QString &error);

@@ -6,6 +6,7 @@
 #include <QGuiApplication>
 #include <QPixmap>
 #include <QScreen>
+#include <QThread>
 
 #include <pulse/context.h>
 #include <pulse/mainloop.h>
@@ -56,8 +57,17 @@ bool microphoneOpens()
 }
 
 // X11 has no capture permission: the screen is readable when the server hands out pixels.
+// Only the GUI thread may read the screen; the permission check can run on another
+// (it also waits on the sound server), which waits here for the GUI thread's answer.
 bool screenReadable()
 {
+    QCoreApplication *app = QCoreApplication::instance();
+    if (app && QThread::currentThread() != app->thread()) {
+        bool readable = false;
+        QMetaObject::invokeMethod(
+            app, [&readable] { readable = screenReadable(); }, Qt::BlockingQueuedConnection);
+        return readable;
+    }
     QScreen *screen = QGuiApplication::primaryScreen();
     return screen && !screen->grabWindow(0, 0, 0, 1, 1).isNull();
 }

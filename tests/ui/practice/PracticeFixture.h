@@ -52,7 +52,8 @@ public:
                   m_recognizer = recognizer.get();
                   return recognizer;
               })
-                             : nullptr })
+                             : nullptr,
+              nullptr })
     {
         m_server.respondWith([this](const RecordingHttpServer::Request &request) {
             for (auto answer = m_answers.cbegin(); answer != m_answers.cend(); ++answer) {

@@ -186,6 +186,34 @@ Item {
             compare(named(hud, "answerArea").text, "I led the move of our billing system to a new database")
         }
 
+        function test_aMicrophoneThatDoesNotOpenSaysWhy_data() {
+            return [
+                { tag: "none", check: "no_device", text: "No microphone found. You can type your answer directly." },
+                { tag: "busy", check: "busy",
+                  text: "The microphone is in use by another program. You can type your answer directly." },
+                { tag: "refused", check: "denied",
+                  text: "The system refused the microphone. You can type your answer directly." },
+            ]
+        }
+        function test_aMicrophoneThatDoesNotOpenSaysWhy(data) {
+            const hud = openHud()
+            script.setMicrophone(data.check)
+            mouseClick(named(hud, "speakButton"))
+            verify(!hud.practice.listening)
+            compare(named(hud, "speakButton").text, "Speak Answer")
+            const alert = named(hud, "recognitionAlert")
+            verify(shown(alert))
+            verify(findItem(alert, i => i.text === data.text && shown(i)) !== null)
+            if (data.tag === "refused")
+                save("microphone-refused")
+
+            const area = named(hud, "answerArea")
+            mouseClick(area)
+            keyClick(Qt.Key_O)
+            keyClick(Qt.Key_K)
+            compare(hud.practice.answerText, "ok")
+        }
+
         function test_screenshots() {
             if (script.screenshotDir === "")
                 skip("LUMIVALE_SCREENSHOT_DIR is not set")

@@ -54,6 +54,7 @@ public:
         m_answers.clear();
         m_service.clear();
         m_services.commands.calls.clear();
+        microphone = MicrophoneCheck::Available;
     }
     // The bodies of the requests that reached the service at this path ending.
     Q_INVOKABLE QVariantList bodies(const QString &pathEnd) const
@@ -80,8 +81,18 @@ public:
             voice->finish();
     }
 
+    // "ready", "denied", "no_device" or "busy": what the next recogniser's microphone does.
+    Q_INVOKABLE void setMicrophone(const QString &check)
+    {
+        static const QHash<QString, MicrophoneCheck> checks { { "ready", MicrophoneCheck::Available },
+            { "denied", MicrophoneCheck::Denied }, { "no_device", MicrophoneCheck::NoDevice },
+            { "busy", MicrophoneCheck::Busy } };
+        microphone = checks.value(check);
+    }
+
     QPointer<FakeRecognizer> recognizer;
     QPointer<FakeVoice> voice;
+    MicrophoneCheck microphone = MicrophoneCheck::Available;
 
 private:
     RecordingHttpServer &m_service;
@@ -107,9 +118,13 @@ public slots:
                                                       },
                     [this] {
                         auto recognizer = std::make_unique<FakeRecognizer>();
+                        recognizer->startError = m_script->microphone == MicrophoneCheck::Available
+                            ? QString()
+                            : QStringLiteral("the sound server refused the stream");
                         m_script->recognizer = recognizer.get();
                         return recognizer;
-                    } });
+                    },
+                    [this] { return m_script->microphone; } });
             QmlSingletonInstance<practice::PracticeDevices>::set(m_devices.get());
         }
         engine->rootContext()->setContextProperty(QStringLiteral("script"), m_script.get());

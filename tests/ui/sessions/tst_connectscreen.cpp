@@ -5,6 +5,7 @@
 
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 
 using namespace lumivale;
 
@@ -60,7 +61,7 @@ private slots:
         m_services->commands.replies.insert(
             "check_system_permissions", CommandReply(permissions(true, true)));
         m_screen->checkPermissions();
-        QCOMPARE(m_screen->microphoneText(), QStringLiteral("Microphone: Ready"));
+        QTRY_COMPARE(m_screen->microphoneText(), QStringLiteral("Microphone: Ready"));
 
         // No claim of invisibility where the window is not kept out of capture.
         QVERIFY(!m_screen->invisibilityNote().contains("WDA_EXCLUDEFROMCAPTURE"));
@@ -122,6 +123,8 @@ private slots:
         QSignalSpy connected(m_screen.get(), &ConnectScreenState::connectRequested);
         LogCapture log;
         m_screen->launch();
+        QVERIFY(m_screen->busy());
+        QTRY_VERIFY(!m_screen->busy() || m_picker->shown());
         if (picker.startsWith("pick:") || picker == "cancel") {
             QVERIFY(m_picker->shown());
             QVERIFY(m_screen->busy());
@@ -151,6 +154,52 @@ private slots:
         if (picker == "empty")
             QVERIFY(
                 log.mentions("[Lumivale] No audio track selected in screen picker, continuing with mic."));
+    }
+
+    // The check waits on the sound server away from the GUI thread, and gives up in time.
+    void aSoundServerThatDoesNotAnswerNeitherFreezesNorHangsTheLaunch()
+    {
+        m_services->commands.replies.insert(
+            "check_system_permissions", CommandReply(permissions(false, true)));
+        m_services->microphone.hang();
+        m_screen->setProbeDeadline(400);
+        QSignalSpy connected(m_screen.get(), &ConnectScreenState::connectRequested);
+        int ticks = 0;
+        QTimer tick;
+        connect(&tick, &QTimer::timeout, [&ticks] { ++ticks; });
+        tick.start(20);
+        LogCapture log;
+
+        m_screen->launch();
+        QVERIFY(m_screen->busy());
+        QCOMPARE(m_screen->launchText(), QStringLiteral("Verifying Audio..."));
+        QTRY_VERIFY(m_services->microphone.checks > 0);
+        QTRY_VERIFY(!m_screen->busy());
+        QVERIFY2(ticks >= 10, qPrintable(QString::number(ticks)));
+        QCOMPARE(m_screen->checkError(),
+            QStringLiteral("The sound system did not answer within 1 second, so the microphone could "
+                           "not be checked. Check that PulseAudio or PipeWire is running, then try again."));
+        QVERIFY(log.mentions("[Lumivale] Audio check failed: " + m_screen->checkError()));
+
+        // The guide's re-test waits for it just as long.
+        guide().open(QStringLiteral("mic"));
+        guide().retest();
+        QVERIFY(guide().checking());
+        QTRY_VERIFY(!guide().checking());
+        QCOMPARE(guide().error(), m_screen->checkError());
+        QVERIFY(guide().shown());
+        guide().close();
+
+        // Its answer, once it comes, no longer launches anything.
+        m_services->microphone.release();
+        QTRY_VERIFY(m_services->microphone.idle());
+        QTest::qWait(50);
+        QCOMPARE(connected.size(), 0);
+        QVERIFY(!guide().shown());
+
+        m_screen->launch();
+        QCOMPARE(m_screen->checkError(), QString());
+        QTRY_COMPARE(connected.size(), 1);
     }
 
     void guideOutcomesConnectOrStay()
@@ -255,7 +304,7 @@ private slots:
         LogCapture log;
         guide().open(QStringLiteral("mic"));
         guide().retest();
-        QVERIFY(!guide().checking());
+        QTRY_VERIFY(!guide().checking());
         QCOMPARE(guide().error(), error);
         QCOMPARE(granted.size(), error.isEmpty() ? 1 : 0);
         QCOMPARE(guide().shown(), !error.isEmpty());

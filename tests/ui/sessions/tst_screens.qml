@@ -33,6 +33,7 @@ Item {
     }
 
     SignalSpy { id: spy }
+    SignalSpy { id: frames; signalName: "frameSwapped" }
 
     function findItem(item, test) {
         if (!item)
@@ -181,7 +182,7 @@ Item {
             keyClick(Qt.Key_A); keyClick(Qt.Key_C); keyClick(Qt.Key_M); keyClick(Qt.Key_E)
             verify(!shownText(list, "Company name is required"))
             mouseClick(button(list, "Data Analyst"))
-            const form = findItem(list, i => i.form !== undefined && i.form !== null && i.created !== undefined).form
+            const form = shownModal(list).form
             compare(form.role, "Data Analyst")
             form.jobDescription = "abcd"
             mouseClick(button(list, "Next: Preferences"))
@@ -235,6 +236,85 @@ Item {
         }
     }
 
+    // The creation form's items, when they exist.
+    function shownModal(list) {
+        return findItem(list, i => i.form !== undefined && i.form !== null && i.closed !== undefined)
+    }
+
+    TestCase {
+        id: formCase
+        name: "CreationFormReopened"
+        when: windowShown
+
+        function init() { script.reset() }
+
+        function test_preferencesStayAndTheJobEmpties() {
+            script.answer("/api/sessions", 200, window.twoSessions)
+            script.answer("/api/resumes", 200, JSON.stringify({ resumes: [{ id: "r1", title: "Main CV" }, { id: "r2", title: "Old CV" }] }))
+            script.answer("/api/documents", 200, JSON.stringify({ documents: [{ id: "d1", title: "Notes" }, { id: "d2", title: "Plan" }] }))
+            const list = createTemporaryObject(listComponent, window)
+            tryCompare(list.state, "initialLoading", false)
+
+            mouseClick(button(list, "New Session"))
+            tryVerify(() => shownText(list, "New Interview Session"))
+            const first = shownModal(list)
+            const form = first.form
+            tryCompare(form, "loading", false)
+            // What the portal's lists choose by themselves.
+            const preselected = [form.resumeId, form.documentId]
+            mouseClick(button(list, "Mock Interview"))
+            form.company = "Acme"
+            form.role = "Dev"
+            form.jobDescription = "Build the payments API"
+            form.jobLink = "https://jobs.example/1"
+            form.resumeId = preselected[0] === "r2" ? "r1" : "r2"
+            form.documentId = preselected[1] === "d2" ? "d1" : "d2"
+            mouseClick(button(list, "Next: Preferences"))
+            tryVerify(() => shownText(list, "Session Preferences"))
+            form.language = "German"
+            form.model = "chatgpt"
+            mouseClick(button(list, "+ Add"))
+            const instructions = findItem(list, i => i.accessibleName === "Custom AI Instructions" && isShown(i))
+            instructions.text = "Be brief"
+            mouseClick(findItem(list, i => i.text === "Save call transcripts and AI answers in history" && i.toggled !== undefined))
+            compare(form.saveTranscript, false)
+
+            mouseClick(findItem(list, i => i.tooltip === "Close" && isShown(i)))
+            verify(!list.state.formShown)
+            tryVerify(() => shownModal(list) === null)
+
+            // A new set of items over the same choices.
+            mouseClick(button(list, "New Session"))
+            tryVerify(() => shownText(list, "New Interview Session"))
+            verify(shownModal(list) !== first)
+            tryCompare(form, "loading", false)
+            compare(shownModal(list).form, form)
+            verify(findItem(list, i => i.text === "Mock Interview" && i.checkable && isShown(i)).checked)
+            verify(!findItem(list, i => i.text === "Interview" && i.checkable && isShown(i)).checked)
+            for (const name of ["Company Name", "Target Role / Position", "Job Description / Requirements", "Job Link"])
+                compare(findItem(list, i => i.accessibleName === name && isShown(i)).text, "", name)
+            compare([form.resumeId, form.documentId], preselected, "the choices are made afresh")
+
+            form.company = "Globex"
+            form.role = "Dev"
+            form.jobDescription = "Ship the app"
+            mouseClick(button(list, "Next: Preferences"))
+            tryVerify(() => shownText(list, "Session Preferences"))
+            compare(findItem(list, i => i.accessibleName === "Language" && i.displayText !== undefined).displayText, "German")
+            compare(findItem(list, i => i.accessibleName === "AI Model" && i.displayText !== undefined).displayText, "🚀 ChatGPT (OpenAI)")
+            compare(findItem(list, i => i.accessibleName === "Custom AI Instructions" && isShown(i)).text, "Be brief")
+            verify(!findItem(list, i => i.text === "Save call transcripts and AI answers in history" && i.toggled !== undefined).checked)
+
+            script.answer("/api/sessions", 201, JSON.stringify({ session_id: "s9" }))
+            mouseClick(button(list, "Create Session"))
+            tryVerify(() => script.lastBody("POST", "/api/sessions") !== "")
+            const sent = JSON.parse(script.lastBody("POST", "/api/sessions"))
+            compare([sent.session_type, sent.company_name, sent.job_link, sent.resume_id, sent.language, sent.model,
+                     sent.ai_instructions, sent.save_transcript],
+                    ["mock", "Globex", "", preselected[0] || null, "German", "chatgpt", "Be brief", false])
+        }
+    }
+
     TestCase {
         id: connectCase
         name: "ConnectScreen"
@@ -248,7 +328,7 @@ Item {
                                                  { session: { company_name: "ACME", title: "ACME - Dev" } })
             verify(shownText(screen, "Connect Call Session"))
             verify(shownText(screen, "Target: ACME. Ready for live stealth copilot."))
-            verify(shownText(screen, "Microphone: Ready"))
+            tryVerify(() => shownText(screen, "Microphone: Ready"))
             // This platform keeps nothing out of capture: no claim that it does.
             verify(!shownText(screen, "Stealth Invisibility Hook"))
             verify(findItem(screen, i => typeof i.text === "string" && i.text.indexOf("cannot hide the HUD") >= 0 && isShown(i)))
@@ -270,19 +350,41 @@ Item {
             verify(spy.signalArguments[0][0].id !== "")
         }
 
+        // The check waits on the sound server while the screen goes on drawing, and gives up in time.
+        function test_soundServerThatDoesNotAnswer() {
+            script.reply("check_system_permissions", { microphone: false, screen_capture: true })
+            script.hangMicrophone()
+            const screen = createTemporaryObject(connectComponent, window, { session: {} })
+            screen.state.probeDeadline = 1500
+            frames.target = screen.Window.window
+            frames.clear()
+            mouseClick(button(screen, "Launch Stealth HUD"))
+            verify(screen.state.busy)
+            tryVerify(() => shownText(screen, "Verifying Audio..."))
+            save(connectCase, screen, "connect-verifying")
+            tryVerify(() => !screen.state.busy, 4000)
+            verify(frames.count >= 10, "frames drawn while waiting: " + frames.count)
+            frames.target = null
+            verify(shownText(screen, "The sound system did not answer within 2 seconds, so the microphone could not be checked. Check that PulseAudio or PipeWire is running, then try again."))
+            verify(shownText(screen, "Launch Stealth HUD"))
+            verify(!screen.state.guide.shown)
+            save(connectCase, screen, "connect-no-answer")
+            script.releaseMicrophone()
+        }
+
         function test_guideTabsAndTexts() {
             script.reply("check_system_permissions", { microphone: false, screen_capture: true })
             script.microphone("busy")
             const screen = createTemporaryObject(connectComponent, window, { session: {} })
             mouseClick(button(screen, "Launch Stealth HUD"))
             const guide = screen.state.guide
-            verify(guide.shown)
+            tryVerify(() => guide.shown)
             compare(guide.tab, "linux")
             verify(shownText(screen, "Microphone Access Required"))
             verify(shownText(screen, "Open Sound Settings"))
             save(connectCase, screen, "guide-mic-linux")
             mouseClick(button(screen, "I've Enabled It"))
-            tryVerify(() => shownText(screen, guide.error))
+            tryVerify(() => guide.error !== "" && shownText(screen, guide.error))
             save(connectCase, screen, "guide-mic-error")
             mouseClick(button(screen, "macOS"))
             compare(guide.error, "")

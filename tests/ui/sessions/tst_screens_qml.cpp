@@ -4,6 +4,7 @@
 #include <QJsonValue>
 #include <QQmlContext>
 #include <QQmlEngine>
+#include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
 #include <QtQuickTest>
 
@@ -64,6 +65,14 @@ public:
         m_services.commands.calls.clear();
         m_services.portal.clear();
         m_services.microphone.answer = MicrophoneCheck::Available;
+        releaseMicrophone();
+    }
+    // Its check waits, as on a sound server that does not answer, until released.
+    Q_INVOKABLE void hangMicrophone() { m_services.microphone.hang(); }
+    Q_INVOKABLE void releaseMicrophone()
+    {
+        m_services.microphone.release();
+        QTRY_VERIFY(m_services.microphone.idle());
     }
     // "ready", "denied", "no_device" or "busy"
     Q_INVOKABLE void microphone(const QString &check)

@@ -330,6 +330,26 @@ private slots:
         QTRY_COMPARE(m_services->requestsTo("DELETE", "/api/sessions/b"), 1);
     }
 
+    // The portal goes on listing an ended session until its save has landed.
+    void anEndedSessionLeavesTheListAtOnce()
+    {
+        startList();
+        m_services->api.completePracticeSession(QStringLiteral("a"), QStringLiteral("T"), 60000, {});
+        QCOMPARE(shownIds(m_list->sessions()), QStringList { "b" });
+        m_list->reload();
+        QTRY_COMPARE(sessionLoads(), 2);
+        QTRY_VERIFY(!m_list->refreshing());
+        QCOMPARE(shownIds(m_list->sessions()), QStringList { "b" });
+
+        // The list made when the screen comes back after End.
+        m_list = std::make_unique<SessionListState>();
+        startList();
+        QCOMPARE(shownIds(m_list->sessions()), QStringList { "b" });
+        QSignalSpy start(m_list.get(), &SessionListState::startSession);
+        m_list->launch(QStringLiteral("a"));
+        QCOMPARE(start.size(), 0);
+    }
+
     void createdSessionReloadsAndStartsWhenNamed()
     {
         startList();
