@@ -34,6 +34,15 @@ public:
             fail(key, "true or false");
         return value.toBool();
     }
+    std::optional<bool> optionalBoolean(QLatin1String key)
+    {
+        const QJsonValue value = m_object.value(key);
+        if (value.isUndefined() || value.isNull())
+            return std::nullopt;
+        if (!value.isBool())
+            fail(key, "true or false");
+        return value.toBool();
+    }
     QList<HistoryLine> history(QLatin1String key)
     {
         const QJsonValue value = m_object.value(key);
@@ -177,6 +186,12 @@ Result<ServerMessage> parseServerMessage(const QString &text)
         error.message = fields.text(QLatin1String("message"));
         return widen<ServiceError, ServerMessage>(fields.finish(std::move(error)));
     }
+    if (type == QLatin1String("capabilities")) {
+        Capabilities capabilities;
+        capabilities.speechToText = fields.optionalBoolean(QLatin1String("speech_to_text"));
+        capabilities.languageModel = fields.optionalBoolean(QLatin1String("language_model"));
+        return widen<Capabilities, ServerMessage>(fields.finish(std::move(capabilities)));
+    }
     return Result<ServerMessage>::failure(unknownType(*object));
 }
 
@@ -248,6 +263,16 @@ QJsonObject toJson(const ServiceError &error)
     QJsonObject object = typed("error");
     object.insert(QStringLiteral("code"), error.code);
     putIfNotEmpty(object, "message", error.message);
+    return object;
+}
+
+QJsonObject toJson(const Capabilities &capabilities)
+{
+    QJsonObject object = typed("capabilities");
+    if (capabilities.speechToText)
+        object.insert(QStringLiteral("speech_to_text"), *capabilities.speechToText);
+    if (capabilities.languageModel)
+        object.insert(QStringLiteral("language_model"), *capabilities.languageModel);
     return object;
 }
 

@@ -5,6 +5,7 @@
 #include <QList>
 #include <QString>
 
+#include <optional>
 #include <variant>
 
 namespace lumivale::protocol {
@@ -72,8 +73,17 @@ struct ServiceError {
     friend bool operator==(const ServiceError &, const ServiceError &) = default;
 };
 
-using ServerMessage
-    = std::variant<Transcript, PauseStatus, QuestionDetected, LlmToken, LlmEnd, LlmReset, ServiceError>;
+// What the service can do, sent once as it accepts the socket, before
+// anything else. A field it leaves out is unknown, which is not "no": a client
+// claims nothing about a provider the service said nothing of.
+struct Capabilities {
+    std::optional<bool> speechToText;
+    std::optional<bool> languageModel;
+    friend bool operator==(const Capabilities &, const Capabilities &) = default;
+};
+
+using ServerMessage = std::variant<Transcript, PauseStatus, QuestionDetected, LlmToken, LlmEnd, LlmReset,
+    ServiceError, Capabilities>;
 
 // --- reading and writing ----------------------------------------------------
 

@@ -21,6 +21,10 @@ const QString screenDisconnectedText
     = QStringLiteral("Cannot analyze screen: Backend WebSocket is disconnected.");
 const QString screenFailedText = QStringLiteral(
     "Screen capture failed. Please verify screen recording permissions in macOS System Settings.");
+const QString noSpeechRecognizerText
+    = QStringLiteral("This assistant service has no speech recognizer: nothing will be transcribed.");
+const QString noLanguageModelText
+    = QStringLiteral("This assistant service has no language model: answers cannot be generated.");
 constexpr int historyEntriesSent = 4;
 
 // One overload set for the visitor over the service's messages.
@@ -46,6 +50,11 @@ RealAudioSession::RealAudioSession(Settings settings, Services services, QObject
     connect(&m_connection, &RealtimeConnection::connected, this, &RealAudioSession::sendPendingQuestions);
     connect(
         &m_connection, &RealtimeConnection::stateChanged, this, &RealAudioSession::connectionStateChanged);
+    // Another socket may reach another service: what the last one said no longer holds.
+    connect(&m_connection, &RealtimeConnection::stateChanged, this, [this] {
+        if (m_connection.state() != RealtimeConnection::State::Connected)
+            setCapabilities({});
+    });
 
     connect(&m_audio, &audio::LiveAudio::micActiveChanged, this, &RealAudioSession::isMicActiveChanged);
     connect(&m_audio, &audio::LiveAudio::sharedAudioActiveChanged, this,
@@ -158,6 +167,7 @@ void RealAudioSession::onMessage(const protocol::ServerMessage &message)
             [this](const protocol::LlmToken &token) { m_answer.appendToken(token.token); },
             [this](const protocol::LlmEnd &) { storeNewestAnswer(m_answer.end()); },
             [this](const protocol::LlmReset &) { m_answer.discard(); },
+            [this](const protocol::Capabilities &capabilities) { setCapabilities(capabilities); },
             [this](const protocol::ServiceError &error) {
                 if (error.code != protocol::ServiceError::providerUnavailable)
                     return;
@@ -471,6 +481,24 @@ void RealAudioSession::setScreenCaptureError(const QString &error)
         return;
     m_screenCaptureError = error;
     emit screenCaptureErrorChanged();
+}
+
+void RealAudioSession::setCapabilities(const protocol::Capabilities &capabilities)
+{
+    if (capabilities == m_capabilities)
+        return;
+    m_capabilities = capabilities;
+    emit serviceCapabilitiesChanged();
+}
+
+QString RealAudioSession::serviceNotice() const
+{
+    QStringList lines;
+    if (m_capabilities.speechToText == false)
+        lines.append(noSpeechRecognizerText);
+    if (m_capabilities.languageModel == false)
+        lines.append(noLanguageModelText);
+    return lines.join(u'\n');
 }
 
 } // namespace lumivale::realtime

@@ -65,6 +65,11 @@ class RealAudioSession : public QObject {
     // Why the last screen read got no image, in the platform's words; empty after one that did.
     Q_PROPERTY(QString screenCaptureError READ screenCaptureError NOTIFY screenCaptureErrorChanged)
     Q_PROPERTY(int connectionRefusalCode READ connectionRefusalCode NOTIFY connectionStateChanged)
+    // What the connected service said it lacks, one line per missing provider;
+    // empty when it lacks nothing, or said nothing (an older service).
+    Q_PROPERTY(QString serviceNotice READ serviceNotice NOTIFY serviceCapabilitiesChanged)
+    // False only when the connected service said it has no speech recognizer.
+    Q_PROPERTY(bool serviceTranscribes READ serviceTranscribes NOTIFY serviceCapabilitiesChanged)
 
 public:
     struct Settings {
@@ -124,6 +129,8 @@ public:
     }
     const QString &selectedLanguage() const { return m_settings.selectedLanguage; }
     const QString &screenCaptureError() const { return m_screenCaptureError; }
+    QString serviceNotice() const;
+    bool serviceTranscribes() const { return m_capabilities.speechToText.value_or(true); }
 
     // Each of these opens a new connection with the new query.
     void setToken(const QString &token);
@@ -185,6 +192,7 @@ signals:
     void selectedLanguageChanged();
     void connectionStateChanged();
     void screenCaptureErrorChanged();
+    void serviceCapabilitiesChanged();
     void meetingAudioChoiceRequested();
     // A modal notice for the user (a meeting-audio choice without audio).
     void alertRequested(const QString &text);
@@ -218,6 +226,7 @@ private:
     void setCurrentQAIndex(int index);
     void setPauseStatus(const QString &status);
     void setScreenCaptureError(const QString &error);
+    void setCapabilities(const protocol::Capabilities &capabilities);
 
     Settings m_settings;
     Services m_services;
@@ -234,6 +243,8 @@ private:
     int m_currentQAIndex = -1;
     QString m_pauseStatus = QStringLiteral("idle");
     QString m_screenCaptureError;
+    // What the service on the current socket said it can do.
+    protocol::Capabilities m_capabilities;
 
     QList<PendingQuestion> m_pendingQuestions;
     QTimer m_questionRetry;

@@ -47,6 +47,8 @@ ClientConnection::ClientConnection(QWebSocket *socket, ConnectionContext context
     connect(socket, &QWebSocket::binaryMessageReceived, this, &ClientConnection::onAudioFrame);
     connect(socket, &QWebSocket::textMessageReceived, this, &ClientConnection::onTextMessage);
     connect(socket, &QWebSocket::disconnected, this, &QObject::deleteLater);
+    // First, so the HUD can tell a quiet call from one nobody will transcribe.
+    send(protocol::Capabilities { m_speech.isAvailable(), m_model.isAvailable() });
 }
 
 ClientConnection::~ClientConnection()

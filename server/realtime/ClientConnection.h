@@ -24,10 +24,10 @@ struct ConnectionContext {
     QString language; // the query's spoken language, possibly empty
 };
 
-// One admitted client socket: its two audio channels, their transcripts and
-// pause state, and the answers it asks for. Deletes itself (and the socket)
-// once the socket disconnects. A client that stops reading is closed once
-// more than maxSendQueueBytes wait unsent, rather than queued for without bound.
+// One admitted client socket: what the service can do (told first), its two
+// audio channels, their transcripts and pause state, and the answers it asks for. Deletes itself (and the
+// socket) once the socket disconnects. A client that stops reading is closed once more than maxSendQueueBytes
+// wait unsent, rather than queued for without bound.
 class ClientConnection : public QObject {
     Q_OBJECT
 public:

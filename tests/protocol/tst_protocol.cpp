@@ -67,6 +67,10 @@ private slots:
         QVERIFY(transcript.ok());
         QCOMPARE(std::get<Transcript>(*transcript),
             (Transcript { QStringLiteral("Hi"), true, QStringLiteral("You") }));
+        const auto capabilities = parseServerMessage(
+            QStringLiteral(R"({"type":"capabilities","speech_to_text":false,"language_model":true})"));
+        QVERIFY(capabilities.ok());
+        QCOMPARE(std::get<Capabilities>(*capabilities), (Capabilities { false, true }));
     }
 
     void absentOptionalFieldsAreEmpty_data()
@@ -82,6 +86,10 @@ private slots:
             << R"({"is_final":false,"text":"Hi","type":"transcript"})";
         QTest::newRow("error without message") << R"({"type":"error","code":"rate_limited"})"
                                                << R"({"code":"rate_limited","type":"error"})";
+        // Unknown, which a client must not take for "no".
+        QTest::newRow("capabilities without a provider")
+            << R"({"type":"capabilities","language_model":false})"
+            << R"({"language_model":false,"type":"capabilities"})";
         QTest::newRow("unknown fields are ignored") << R"({"type":"llm_end","extra":[1,2]})"
                                                     << R"({"type":"llm_end"})";
     }
@@ -115,6 +123,9 @@ private slots:
                                          << "Field \"token\" is not text";
         QTest::newRow("text as finality") << false << R"({"type":"transcript","text":"x","is_final":"yes"})"
                                           << "Field \"is_final\" is not true or false";
+        QTest::newRow("text as a capability")
+            << false << R"({"type":"capabilities","speech_to_text":"no","language_model":true})"
+            << "Field \"speech_to_text\" is not true or false";
         QTest::newRow("history not a list") << true << R"({"type":"ask_question","text":"x","history":{}})"
                                             << "Field \"history\" is not a list";
         QTest::newRow("history line without content")

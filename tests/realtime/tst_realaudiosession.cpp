@@ -424,6 +424,80 @@ private slots:
         QVERIFY(!log.mentions("tok"));
     }
 
+    // --- what the service can do ---------------------------------------------
+
+    void saysWhatTheServiceLacks_data()
+    {
+        QTest::addColumn<QStringList>("messages");
+        QTest::addColumn<QString>("notice");
+        QTest::addColumn<bool>("transcribes");
+        const QString noRecognizer
+            = QStringLiteral("This assistant service has no speech recognizer: nothing will be transcribed.");
+        const QString noModel
+            = QStringLiteral("This assistant service has no language model: answers cannot be generated.");
+        const auto capabilities = [](const QJsonObject &fields) {
+            QJsonObject message = fields;
+            message.insert("type", "capabilities");
+            return json(message);
+        };
+        QTest::newRow("a service that never says") << QStringList {} << "" << true;
+        QTest::newRow("both providers")
+            << QStringList { capabilities({ { "speech_to_text", true }, { "language_model", true } }) } << ""
+            << true;
+        QTest::newRow("no speech recognizer")
+            << QStringList { capabilities({ { "speech_to_text", false }, { "language_model", true } }) }
+            << noRecognizer << false;
+        QTest::newRow("no language model")
+            << QStringList { capabilities({ { "speech_to_text", true }, { "language_model", false } }) }
+            << noModel << true;
+        QTest::newRow("neither") << QStringList { capabilities(
+            { { "speech_to_text", false }, { "language_model", false } }) }
+                                 << noRecognizer + u'\n' + noModel << false;
+        QTest::newRow("a provider left out is not missing")
+            << QStringList { capabilities({ { "language_model", false } }) } << noModel << true;
+        QTest::newRow("a malformed message changes nothing")
+            << QStringList { capabilities({ { "speech_to_text", false } }),
+                   capabilities({ { "speech_to_text", "no" }, { "language_model", false } }) }
+            << noRecognizer << false;
+    }
+    void saysWhatTheServiceLacks()
+    {
+        QFETCH(QStringList, messages);
+        QFETCH(QString, notice);
+        QFETCH(bool, transcribes);
+        SessionFixture fixture;
+        QVERIFY(fixture.connect());
+        for (const QString &message : messages)
+            fixture.peer.send(message);
+        QTest::qWait(100);
+        QTRY_COMPARE(fixture.session->serviceNotice(), notice);
+        QCOMPARE(fixture.session->serviceTranscribes(), transcribes);
+    }
+
+    // What one service said is forgotten when the socket goes: the next one may be another service.
+    void aLostConnectionForgetsWhatTheServiceSaid()
+    {
+        SessionFixture fixture;
+        QVERIFY(fixture.connect());
+        QSignalSpy changed(fixture.session.get(), &RealAudioSession::serviceCapabilitiesChanged);
+        fixture.peer.send(json({ { "type", "capabilities" }, { "speech_to_text", false } }));
+        QTRY_VERIFY(!fixture.session->serviceTranscribes());
+        fixture.peer.send(json({ { "type", "capabilities" }, { "speech_to_text", false } }));
+        QTest::qWait(50);
+        QCOMPARE(changed.size(), 1);
+
+        fixture.peer.drop();
+        QTRY_COMPARE(fixture.session->connectionState(), RealtimeConnection::State::Reconnecting);
+        QVERIFY(fixture.session->serviceTranscribes());
+        QCOMPARE(fixture.session->serviceNotice(), QString());
+        // An older service on the other side says nothing: the HUD claims nothing either.
+        QTRY_COMPARE_WITH_TIMEOUT(
+            fixture.session->connectionState(), RealtimeConnection::State::Connected, 10000);
+        QTest::qWait(100);
+        QVERIFY(fixture.session->serviceTranscribes());
+        QCOMPARE(changed.size(), 2);
+    }
+
     void stopsForGoodOnTheServicesRefusalCodes_data()
     {
         QTest::addColumn<int>("code");

@@ -25,6 +25,17 @@ public:
     {
         return QTest::qWaitFor([this] { return socket.state() == QAbstractSocket::ConnectedState; }, 5000);
     }
+    // Connected, and told first what the service can do; that greeting is
+    // taken out of received, which then holds what came after it.
+    bool waitGreeted()
+    {
+        if (!waitFor(QStringLiteral("capabilities")))
+            return false;
+        if (received.first().value(u"type").toString() != u"capabilities")
+            return false;
+        greeting = received.takeFirst();
+        return true;
+    }
     bool waitClosed()
     {
         return QTest::qWaitFor([this] { return socket.state() == QAbstractSocket::UnconnectedState; }, 5000);
@@ -78,4 +89,5 @@ public:
 
     QWebSocket socket;
     QList<QJsonObject> received;
+    QJsonObject greeting;
 };

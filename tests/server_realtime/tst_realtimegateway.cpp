@@ -259,6 +259,37 @@ private slots:
         QTRY_COMPARE(m_gateway->connectionCount(), 1);
     }
 
+    // Before anything is asked: a HUD can tell a quiet call from one that
+    // nothing will transcribe, or nothing answer.
+    void tellsWhatItCanDoFirst_data()
+    {
+        QTest::addColumn<bool>("speech");
+        QTest::addColumn<bool>("model");
+        QTest::newRow("both providers") << true << true;
+        QTest::newRow("no speech-to-text") << false << true;
+        QTest::newRow("no language model") << true << false;
+        QTest::newRow("neither") << false << false;
+    }
+    void tellsWhatItCanDoFirst()
+    {
+        QFETCH(bool, speech);
+        QFETCH(bool, model);
+        ProviderConfig scripted;
+        scripted.scriptedFixturePath = m_dir.filePath(QStringLiteral("fixture.json"));
+        serve(makeLanguageModel(model ? scripted : ProviderConfig {}),
+            makeSpeechToText(speech ? scripted : ProviderConfig {}));
+        RealtimeTestClient client(aliceUrl());
+        QVERIFY(client.waitGreeted());
+        QCOMPARE(client.greeting,
+            (QJsonObject {
+                { "type", "capabilities" }, { "speech_to_text", speech }, { "language_model", model } }));
+        QTest::qWait(100);
+        QCOMPARE(client.received, QList<QJsonObject> {});
+        // The socket works on as before: without a model a question still gets its error.
+        client.send(protocol::AskQuestion { QStringLiteral("How is the weather?"), {} });
+        QVERIFY(client.waitFor(model ? QStringLiteral("llm_end") : QStringLiteral("error")));
+    }
+
     // One account holds a bounded number of sockets: the oldest makes way,
     // with a code that says why; other accounts are untouched.
     void oneAccountHoldsABoundedNumberOfSockets()
@@ -398,7 +429,7 @@ private slots:
                   OpenAiEndpoint(peer.baseUrl(), {}, 5000), QStringLiteral("gem"), QStringLiteral("gpt")),
             makeSpeechToText(none));
         RealtimeTestClient client(aliceUrl());
-        QVERIFY(client.waitConnected());
+        QVERIFY(client.waitGreeted());
 
         client.send(protocol::AskQuestion { QStringLiteral("  What about on-call?  "),
             { { QStringLiteral("user"), QStringLiteral("Interviewer: Why Acme?") },
@@ -429,7 +460,7 @@ private slots:
     void readScreenAnnouncesTheProblemThenAnswers()
     {
         RealtimeTestClient client(aliceUrl());
-        QVERIFY(client.waitConnected());
+        QVERIFY(client.waitGreeted());
         const QByteArray jpeg = QByteArray("\xff\xd8\xff\xe0", 4) + QByteArray(2000, 'j');
         client.send(protocol::ReadScreen { QString::fromLatin1(jpeg.toBase64()), QStringLiteral("Rust") });
 
@@ -463,7 +494,7 @@ private slots:
         if (!configured)
             serve(makeLanguageModel(ProviderConfig {}), makeSpeechToText(ProviderConfig {}));
         RealtimeTestClient client(aliceUrl());
-        QVERIFY(client.waitConnected());
+        QVERIFY(client.waitGreeted());
         client.send(protocol::AskQuestion { question, {} });
 
         QVERIFY(client.waitFor(QStringLiteral("error")));

@@ -60,11 +60,54 @@ Rectangle {
         }
     }
 
+    // What the service said it cannot do. Without this line a panel that
+    // stays empty looks like a quiet call.
+    Rectangle {
+        id: serviceNotice
+        objectName: "serviceNotice"
+        visible: root.session.serviceNotice !== ""
+        anchors.top: header.bottom
+        anchors.topMargin: visible ? 8 : 0
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.leftMargin: Theme.hudMargin
+        anchors.rightMargin: Theme.hudMargin
+        height: visible ? noticeText.implicitHeight + 14 : 0
+        radius: Theme.radius
+        color: Theme.amberSoft
+        border.width: 1
+        border.color: Theme.hudBorder
+        Accessible.role: Accessible.StaticText
+        Accessible.name: root.session.serviceNotice
+
+        Icon {
+            x: 8
+            y: 8
+            width: 14
+            height: 14
+            name: "circle-alert"
+            color: Theme.amber
+        }
+        Text {
+            id: noticeText
+            objectName: "serviceNoticeText"
+            x: 30
+            y: 7
+            width: parent.width - 38
+            text: root.session.serviceNotice
+            wrapMode: Text.Wrap
+            lineHeight: 1.15
+            color: Theme.hudText
+            font.family: Theme.fontFamily
+            font.pixelSize: 11
+        }
+    }
+
     // Only the lines in view (and a screen's worth around them) exist as
     // items: an hour's call would otherwise hold every line's laid-out text.
     ListView {
         id: body
-        anchors.top: header.bottom
+        anchors.top: serviceNotice.bottom
         anchors.bottom: parent.bottom
         anchors.left: parent.left
         anchors.right: parent.right
@@ -138,7 +181,8 @@ Rectangle {
 
             Column {
                 objectName: "transcriptEmpty"
-                visible: body.count === 0 && root.session.interimText === ""
+                // It promises transcription, which a service without a recognizer will not give.
+                visible: body.count === 0 && root.session.interimText === "" && root.session.serviceTranscribes
                 width: parent.width
                 topPadding: 60
                 spacing: 10

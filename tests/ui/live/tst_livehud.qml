@@ -432,6 +432,30 @@ Item {
             compare(missing, [])
         }
 
+        function test_aServiceWithoutAProviderSaysSo_data() {
+            return [
+                { tag: "no speech recognizer", speech: false, model: true, transcribes: false,
+                  notice: "This assistant service has no speech recognizer: nothing will be transcribed." },
+                { tag: "no language model", speech: true, model: false, transcribes: true,
+                  notice: "This assistant service has no language model: answers cannot be generated." },
+                { tag: "both", speech: true, model: true, transcribes: true, notice: "" },
+            ]
+        }
+        function test_aServiceWithoutAProviderSaysSo(row) {
+            const hud = openHud()
+            const notice = named(hud, "serviceNotice")
+            // A service that says nothing of its providers (an older one): no line.
+            verify(!shown(notice))
+            verify(shown(named(hud, "transcriptEmpty")))
+            script.send({ type: "capabilities", speech_to_text: row.speech, language_model: row.model })
+            tryCompare(named(hud, "serviceNoticeText"), "text", row.notice, 5000)
+            compare(shown(notice), row.notice !== "")
+            // The empty panel's promise that speech will transcribe holds only with a recognizer.
+            compare(shown(named(hud, "transcriptEmpty")), row.transcribes)
+            if (!row.speech)
+                save("no-recognizer")
+        }
+
         // Every control, the options menu's and the ask dialog's included,
         // has a name for assistive technology and is reached with Tab.
         function test_everyControlHasANameAndTakesTheKeyboard() {
