@@ -20,6 +20,7 @@
 #include <QSGRendererInterface>
 #include <QtQml/qqmlextensionplugin.h>
 
+#include <array>
 #include <cstdio>
 #include <memory>
 #include <utility>
@@ -51,14 +52,27 @@ QQuickWindow *hudWindow()
 }
 
 // For end-to-end tests, which read the interface's state from standard
-// output: each screen shown and each sign-in question asked. A line is
-// printed once the frame showing it is on the screen, so that a test may
-// click what it names however slowly the program runs. Off unless
-// LUMIVALE_TRACE_SCREENS is set.
+// output: each screen shown, each sign-in question asked, each failed
+// pairing and the session the connect screen is for. A line is printed once
+// the frame showing it is on the screen, so that a test may click what it
+// names however slowly the program runs. Off unless LUMIVALE_TRACE_SCREENS is set.
 void traceScreens(const HudApp &hud)
 {
-    auto shown = std::make_shared<QString>();
-    auto asked = std::make_shared<QString>();
+    // What each line reports, and what it reported last (empty: nothing to report).
+    using Reading = QString (*)(const HudApp &);
+    static const std::pair<const char *, Reading> traced[] = {
+        { "Screen: ", [](const HudApp &app) { return app.view(); } },
+        { "Sign-in question: ",
+            [](const HudApp &app) { return app.signInQuestion() ? app.signInQuestionEmail() : QString(); } },
+        { "Pairing failed: ", [](const HudApp &app) { return app.pairingError(); } },
+        { "Connect screen for: ",
+            [](const HudApp &app) {
+                return app.view() == QLatin1String("connect")
+                    ? app.session().value(QStringLiteral("company_name")).toString()
+                    : QString();
+            } },
+    };
+    auto last = std::make_shared<std::array<QString, std::size(traced)>>();
     auto unprinted = std::make_shared<QByteArrayList>();
     auto watchingFrames = std::make_shared<bool>(false);
     auto printUnprinted = [unprinted] {
@@ -66,26 +80,21 @@ void traceScreens(const HudApp &hud)
             std::printf("%s\n", line.constData());
         std::fflush(stdout);
     };
-    QObject::connect(
-        &hud, &HudApp::changed, &hud, [&hud, shown, asked, unprinted, watchingFrames, printUnprinted] {
-            if (hud.view() != *shown) {
-                *shown = hud.view();
-                unprinted->append("[Lumivale Desktop] Screen: " + shown->toUtf8());
-            }
-            if (hud.signInQuestionEmail() != *asked) {
-                *asked = hud.signInQuestionEmail();
-                if (hud.signInQuestion())
-                    unprinted->append("[Lumivale Desktop] Sign-in question: " + asked->toUtf8());
-            }
-            if (unprinted->isEmpty())
-                return;
-            QQuickWindow *window = hudWindow();
-            if (!window)
-                return printUnprinted();
-            if (!std::exchange(*watchingFrames, true))
-                QObject::connect(window, &QQuickWindow::frameSwapped, window, printUnprinted);
-            window->update();
-        });
+    QObject::connect(&hud, &HudApp::changed, &hud, [&hud, last, unprinted, watchingFrames, printUnprinted] {
+        for (std::size_t i = 0; i < std::size(traced); ++i) {
+            const QString now = traced[i].second(hud);
+            if (now != std::exchange((*last)[i], now) && !now.isEmpty())
+                unprinted->append(QByteArray("[Lumivale Desktop] ") + traced[i].first + now.toUtf8());
+        }
+        if (unprinted->isEmpty())
+            return;
+        QQuickWindow *window = hudWindow();
+        if (!window)
+            return printUnprinted();
+        if (!std::exchange(*watchingFrames, true))
+            QObject::connect(window, &QQuickWindow::frameSwapped, window, printUnprinted);
+        window->update();
+    });
 }
 
 // The platform's recogniser, else the assistant service's transcription of the microphone.

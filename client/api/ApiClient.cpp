@@ -245,19 +245,27 @@ void ApiClient::createSession(const QVariantMap &fields, const QString &token)
         });
 }
 
-void ApiClient::fetchSession(const QString &sessionId, const QString &token)
+void ApiClient::fetchSession(const QString &sessionId, const QString &token, SessionFetched done)
 {
-    send(HttpRequest::make("GET", webUrl(QStringLiteral("/api/sessions/") + pathSegment(sessionId)), token),
-        [this, sessionId](const HttpAnswer &answer) {
-            const Result<QJsonObject> body = answer.succeeded()
-                ? jsonObject(answer.body)
-                : Result<QJsonObject>::failure(describe(answer));
-            if (!body)
-                return emit sessionFetchFailed(sessionId);
-            const QJsonValue wrapped = body->value(QStringLiteral("session"));
-            emit sessionFetched(PortalRecords::sessionWithDefaults(
-                wrapped.isObject() ? wrapped.toObject() : *body, QDateTime::currentDateTime()));
-        });
+    HttpRequest request
+        = HttpRequest::make("GET", webUrl(QStringLiteral("/api/sessions/") + pathSegment(sessionId)), token);
+    // A hung portal must not hold a deep link on its way to the connect screen.
+    request.deadline = m_tokenCheckDeadline;
+    send(request, [sessionId, done = std::move(done)](const HttpAnswer &answer) {
+        const Result<QJsonObject> body
+            = answer.succeeded() ? jsonObject(answer.body) : Result<QJsonObject>::failure(describe(answer));
+        if (!body) {
+            qWarning().noquote() << "[Lumivale Desktop] Could not fetch the session of a deep link:"
+                                 << body.error();
+            return done(std::nullopt);
+        }
+        const QJsonValue wrapped = body->value(QStringLiteral("session"));
+        QVariantMap record = PortalRecords::sessionWithDefaults(
+            wrapped.isObject() ? wrapped.toObject() : *body, QDateTime::currentDateTime());
+        if (record.value(QStringLiteral("id")).toString().isEmpty())
+            record.insert(QStringLiteral("id"), sessionId);
+        done(record);
+    });
 }
 
 void ApiClient::deleteSession(const QString &sessionId, const QString &token)

@@ -52,6 +52,7 @@ public:
 
     static ApiClient *create(QQmlEngine *, QJSEngine *);
 
+    // For the reads a screen waits on: the token check, a link's session.
     static constexpr std::chrono::seconds tokenCheckDeadline { 10 };
     // Replaces tokenCheckDeadline and SessionSaveDelivery::defaultDeadline
     // for the requests sent from now on (tests shorten them).
@@ -72,8 +73,12 @@ public:
     Q_INVOKABLE void fetchSessions(const QString &token);
     // A new session; fields as named by the creation form; token empty = the stored one.
     Q_INVOKABLE void createSession(const QVariantMap &fields, const QString &token = {});
-    // One session, with defaults for what the portal left out.
-    Q_INVOKABLE void fetchSession(const QString &sessionId, const QString &token);
+    // One session, with defaults for what the portal left out, or none when
+    // the fetch failed. Each call gets its own answer, exactly once: the
+    // portal's answer need not echo the id (the record then carries the one
+    // asked for), and a portal that never answers fails at the deadline.
+    using SessionFetched = std::function<void(const std::optional<QVariantMap> &record)>;
+    void fetchSession(const QString &sessionId, const QString &token, SessionFetched done);
     Q_INVOKABLE void deleteSession(const QString &sessionId, const QString &token);
     // The save and the notes request at the end of a live HUD. Each suggestion is a QAEntry
     // (question, answer, timestamp, sourceType).
@@ -116,8 +121,6 @@ signals:
     // sessionId is empty when the portal's answer named none.
     void sessionCreated(const QString &sessionId);
     void sessionCreationFailed(const QString &message);
-    void sessionFetched(const QVariantMap &session);
-    void sessionFetchFailed(const QString &sessionId);
     void resumesFetched(const QVariantList &resumes, const QString &preselectedId);
     void documentsFetched(const QVariantList &documents, const QString &preselectedId);
     void questionsGenerated(const QStringList &questions);

@@ -111,8 +111,8 @@ private slots:
                           R"("resume_id":"r1","document_id":"d1","language":"French","model":"chatgpt",)"
                           R"("ai_instructions":"Be brief","auto_generate":false,"save_transcript":false})");
         QTest::newRow("4 one session")
-            << ClientCall([](ApiClient &c) { c.fetchSession("s1", token); }) << QByteArray("GET")
-            << QByteArray("/api/sessions/s1") << bearer << QByteArray();
+            << ClientCall([](ApiClient &c) { c.fetchSession("s1", token, [](const auto &) {}); })
+            << QByteArray("GET") << QByteArray("/api/sessions/s1") << bearer << QByteArray();
         QTest::newRow("5 delete") << ClientCall([](ApiClient &c) { c.deleteSession("s1", token); })
                                   << QByteArray("DELETE") << QByteArray("/api/sessions/s1") << bearer
                                   << QByteArray();

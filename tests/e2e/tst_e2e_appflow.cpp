@@ -1,7 +1,8 @@
 // The desktop program itself, started as a user starts it, against the real
-// lumivale-server on the two-monitor display: pairing through the portal's
-// sign-in page driven as a browser drives it, the lumivale:// link handed
-// back by xdg-open, the question a foreign link raises, a session made
+// lumivale-server on the two-monitor display: pairings that fail and say why,
+// pairing through the portal's sign-in page driven as a browser drives it,
+// the lumivale:// link handed back by xdg-open, the question a foreign link
+// raises, a session link, a session made
 // through the creation form, typed into as a user types, and the way from
 // the session list to a launched session. The program reports each screen
 // it shows on standard output (LUMIVALE_TRACE_SCREENS).
@@ -31,6 +32,7 @@ constexpr int Shown = 30000;
 // Points in the 440 x 600 window, as the screens lay them out.
 const QPoint pairButton(220, 349);
 const QPoint questionCancel(265, 339);
+const QPoint pairingRetry(360, 409);
 const QPoint firstCard(220, 150);
 const QPoint launchButton(275, 516);
 const QPoint backButton(70, 515);
@@ -230,9 +232,45 @@ private slots:
         testing::forgetTokenInKeyring();
     }
 
-    void pairingSignsInThroughTheBrowserAndTheLink()
+    // Signed out: a link whose token the service refuses, one it cannot check
+    // while it is down, and a sign-in question declined each say so.
+    void aFailedPairingSaysWhy()
     {
         QVERIFY(hudSays("[Lumivale Desktop] Screen: sign-in"));
+        // A sign-in that somebody else started: its link carries no state of this HUD.
+        const QUrl foreign = signInThroughThePage(m_server.url(QStringLiteral("/auth/desktop-auth")),
+            QStringLiteral("create_account"), "eve@example.org");
+        const QString token = QUrlQuery(foreign).queryItemValue(QStringLiteral("token"), QUrl::FullyDecoded);
+        QVERIFY2(token.count(u'.') == 2, qPrintable(token));
+
+        // Another signature, away from its last character, whose low bits a decoder may ignore.
+        QString forgedToken = token;
+        QChar &signature = forgedToken[forgedToken.size() - 6];
+        signature = signature == u'A' ? u'B' : u'A';
+        QUrl forged(QStringLiteral("lumivale://"));
+        forged.setQuery(QStringLiteral("token=") + QString::fromLatin1(QUrl::toPercentEncoding(forgedToken)));
+        openWithTheDesktop(forged);
+        QVERIFY(hudSays("[Lumivale Desktop] Pairing failed: The sign-in link was refused: its token is not "
+                        "valid. Pair again."));
+
+        const quint16 port = m_server.port();
+        QCOMPARE(m_server.stop(), 0);
+        openWithTheDesktop(foreign);
+        QVERIFY(hudSays("[Lumivale Desktop] Pairing failed: Could not check the sign-in link: the assistant "
+                        "service did not answer."));
+        // Back on the same address, with the same accounts: Retry gets the check through.
+        QVERIFY2(m_server.start({ {}, QStringLiteral(LUMIVALE_E2E_FIXTURE), {},
+                     { QStringLiteral("--port"), QString::number(port) } }),
+            qPrintable(m_server.why()));
+        click(pairingRetry);
+        QVERIFY(hudSays("[Lumivale Desktop] Sign-in question: eve@example.org"));
+        click(questionCancel);
+        QVERIFY(hudSays("[Lumivale Desktop] Pairing failed: The sign-in was cancelled."));
+        QCOMPARE(storedToken(), QString());
+    }
+
+    void pairingSignsInThroughTheBrowserAndTheLink()
+    {
         click(pairButton);
         QFile opened(browserLog());
         QVERIFY(QTest::qWaitFor([&] { return opened.exists() && opened.size() > 0; }, Shown));
@@ -264,6 +302,25 @@ private slots:
         click(questionCancel);
         QTest::qWait(1000);
         QCOMPARE(storedToken(), held);
+    }
+
+    // A session link from the portal ends on the connect screen of its session.
+    void aSessionLinkOpensItsSession()
+    {
+        const QString token = storedToken();
+        const HttpResponse created = m_http.send("POST", m_server.url(QStringLiteral("/api/sessions")),
+            QJsonDocument(QJsonObject { { "session_type", "interview" }, { "company_name", "Umbrella" },
+                              { "role", "Data Engineer" }, { "job_description", "Move the data" } })
+                .toJson(),
+            { { "Authorization", "Bearer " + token.toUtf8() }, { "Content-Type", "application/json" } });
+        QVERIFY2(created.status / 100 == 2, created.body.constData());
+        const QJsonObject answer = QJsonDocument::fromJson(created.body).object();
+        const QString id = answer.value("session_id").toString(answer.value("id").toString());
+        QVERIFY2(!id.isEmpty(), created.body.constData());
+        openWithTheDesktop(QUrl(QStringLiteral("lumivale://start-session?session_id=") + id));
+        QVERIFY(hudSays("[Lumivale Desktop] Connect screen for: Umbrella"));
+        click(backButton);
+        QVERIFY(hudSays("[Lumivale Desktop] Screen: session-list"));
     }
 
     void aSessionCreatedInTheFormReachesThePortal()

@@ -180,10 +180,11 @@ private slots:
             QCOMPARE(record.value("mode").toString().contains("mock", Qt::CaseInsensitive), isPractice);
         }
 
-        QSignalSpy fetched(&api(), &ApiClient::sessionFetched);
-        api().fetchSession(linked, m_token);
-        QVERIFY(fetched.wait(Answered));
-        const QVariantMap record = fetched.first().first().toMap();
+        std::optional<QVariantMap> fetched;
+        api().fetchSession(
+            linked, m_token, [&](const std::optional<QVariantMap> &record) { fetched = record; });
+        QTRY_VERIFY_WITH_TIMEOUT(fetched.has_value(), Answered);
+        const QVariantMap record = *fetched;
         QCOMPARE(record.value("id").toString(), linked);
         QCOMPARE(record.value("role").toString(), "Backend Engineer");
         QCOMPARE(record.value("job_description").toString(), "Build and run the storage layer.");

@@ -7,8 +7,15 @@
 #include <QPainter>
 #include <QProcess>
 #include <QRasterWindow>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTest>
+
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
 
 using namespace lumivale;
 using namespace lumivale::testing;
@@ -37,6 +44,56 @@ private:
 // Long enough for the 25 ms click-through poll to act on a pointer move.
 constexpr int clickThroughSettleMs = 150;
 
+// A window manager's liveness check, from a connection of its own: a
+// _NET_WM_PING sent to the window, and its echo awaited on the root window,
+// where EWMH has the client send it back. Whether the echo came in time.
+bool answersPing(xcb_window_t window, std::uint32_t timestamp, int timeoutMs)
+{
+    using Reply = std::unique_ptr<void, decltype(&std::free)>;
+    xcb_connection_t *manager = xcb_connect(nullptr, nullptr);
+    const auto disconnect = qScopeGuard([manager] { xcb_disconnect(manager); });
+    if (xcb_connection_has_error(manager))
+        return false;
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(manager)).data->root;
+    const auto atom = [manager](const char *name) {
+        const Reply reply(xcb_intern_atom_reply(manager,
+                              xcb_intern_atom(manager, 0, std::uint16_t(std::strlen(name)), name), nullptr),
+            &std::free);
+        return reply ? static_cast<xcb_intern_atom_reply_t *>(reply.get())->atom : xcb_atom_t(XCB_ATOM_NONE);
+    };
+    const xcb_atom_t protocols = atom("WM_PROTOCOLS");
+    const xcb_atom_t ping = atom("_NET_WM_PING");
+    const std::uint32_t substructure = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+    // Only the root's events are selected: added to the events any other client selects there.
+    xcb_change_window_attributes(manager, root, XCB_CW_EVENT_MASK, &substructure);
+
+    xcb_client_message_event_t message {};
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = window;
+    message.type = protocols;
+    message.data.data32[0] = ping;
+    message.data.data32[1] = timestamp;
+    message.data.data32[2] = window;
+    xcb_send_event(manager, 0, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char *>(&message));
+    xcb_flush(manager);
+
+    return QTest::qWaitFor(
+        [&] {
+            while (xcb_generic_event_t *event = xcb_poll_for_event(manager)) {
+                const Reply owned(event, &std::free);
+                if ((event->response_type & 0x7f) != XCB_CLIENT_MESSAGE)
+                    continue;
+                const auto *echo = reinterpret_cast<const xcb_client_message_event_t *>(event);
+                if (echo->window == root && echo->type == protocols && echo->data.data32[0] == ping
+                    && echo->data.data32[1] == timestamp && echo->data.data32[2] == window)
+                    return true;
+            }
+            return false;
+        },
+        timeoutMs);
+}
+
 } // namespace
 
 // The HUD as a real frameless window on the two-monitor X server, checked
@@ -51,6 +108,7 @@ private slots:
     void hudFollowsThePointerToTheOtherDisplayAndBack();
     void selectiveClickThroughLetsClicksReachTheWindowBeneath();
     void withoutACompositorTheWindowIsCutToWhatItDraws();
+    void answersTheWindowManagersPing();
     void cleanupTestCase();
 
 private:
@@ -257,6 +315,20 @@ void X11OverlayTest::withoutACompositorTheWindowIsCutToWhatItDraws()
     clickAt(belowStrip);
     QTRY_COMPARE(m_beneath.presses, beneathPresses + 1);
     QVERIFY(m_platform.shape->setDrawnArea({}).ok());
+}
+
+// Window managers (mutter among them) mark a window that leaves a ping
+// unanswered as not responding; the HUD advertises that it answers them.
+void X11OverlayTest::answersTheWindowManagersPing()
+{
+    QVERIFY2(x11::propertiesOf(m_hud, { "WM_PROTOCOLS" }).contains(QLatin1String("_NET_WM_PING")),
+        "the HUD no longer advertises _NET_WM_PING: then nobody pings it");
+    const auto window = static_cast<xcb_window_t>(m_hud.winId());
+    // Converted, placed, following the pointer and letting clicks through, as in a session.
+    QVERIFY(m_overlay->setSelectiveClickThrough(true, { ClickableRect { 0, 0, 100, 50 } }).ok());
+    for (std::uint32_t timestamp : { 4242u, 4243u })
+        QVERIFY2(answersPing(window, timestamp, 3000), qPrintable(QStringLiteral("ping %1").arg(timestamp)));
+    QVERIFY(m_overlay->setSelectiveClickThrough(false, {}).ok());
 }
 
 QTEST_MAIN(X11OverlayTest)

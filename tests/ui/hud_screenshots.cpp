@@ -80,6 +80,14 @@ int main(int argc, char **argv)
     QTest::mouseClick(&view, Qt::LeftButton, {}, centreOf(view, "pairButton"));
     ok = ok && save(view, folder, QStringLiteral("sign-in-pairing"));
 
+    QTest::qWait(HudApp::pairingCooldownMs);
+    hud.receiveLinks({ QStringLiteral("lumivale://?token=forged") });
+    hudServices.answerCheck(HudServices::TokenCheck::Rejected);
+    ok = ok && save(view, folder, QStringLiteral("sign-in-pairing-refused"));
+    hud.receiveLinks({ QStringLiteral("lumivale://?token=foreign") });
+    hudServices.answerCheck(HudServices::TokenCheck::Unanswered);
+    ok = ok && save(view, folder, QStringLiteral("sign-in-pairing-unchecked"));
+
     hud.receiveLinks({ QStringLiteral("lumivale://?token=foreign") });
     hudServices.answerCheck(HudServices::TokenCheck::Valid, QStringLiteral("eve@example.com"));
     ok = ok && save(view, folder, QStringLiteral("sign-in-question"));

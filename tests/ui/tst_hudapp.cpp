@@ -31,6 +31,11 @@ std::optional<QString> text(const char *value)
 
 const QString uncheckedSignIn
     = QStringLiteral("Could not check your sign-in: the assistant service did not answer.");
+const QString refusedLink
+    = QStringLiteral("The sign-in link was refused: its token is not valid. Pair again.");
+const QString uncheckedLink
+    = QStringLiteral("Could not check the sign-in link: the assistant service did not answer.");
+const QString cancelledSignIn = QStringLiteral("The sign-in was cancelled.");
 
 // FakeHudServices whose token check asks the assistant service over HTTP.
 class HttpCheckedHudServices : public FakeHudServices {
@@ -42,6 +47,22 @@ public:
     void checkToken(const QString &token, TokenChecked done) override
     {
         checkTokenWith(m_api, token, std::move(done));
+    }
+
+private:
+    ApiClient &m_api;
+};
+
+// FakeHudServices whose session fetch asks the portal over HTTP.
+class HttpFetchingHudServices : public FakeHudServices {
+public:
+    explicit HttpFetchingHudServices(ApiClient &api)
+        : m_api(api)
+    {
+    }
+    void fetchSession(const QString &sessionId, const QString &token, SessionFetched done) override
+    {
+        m_api.fetchSession(sessionId, token, std::move(done));
     }
 
 private:
@@ -316,7 +337,7 @@ private slots:
         QTest::addColumn<QString>("stateInLink"); // "ours", "foreign" or ""
         QTest::addColumn<int>("check");
         QTest::addColumn<QString>("email");
-        QTest::addColumn<QString>("outcome"); // "taken", "asked", "refused"
+        QTest::addColumn<QString>("outcome"); // "taken", "asked", "refused", "unchecked"
         QTest::newRow("our pairing") << false << "ours" << int(Check::Valid) << "bob@example.com"
                                      << "taken";
         QTest::newRow("our pairing, service offline") << false << "ours" << int(Check::Unanswered) << ""
@@ -332,6 +353,8 @@ private slots:
                                        << "asked";
         QTest::newRow("offline, unknown account") << true << "" << int(Check::Unanswered) << ""
                                                   << "asked";
+        QTest::newRow("offline, nobody signed in") << false << "" << int(Check::Unanswered) << ""
+                                                   << "unchecked";
         QTest::newRow("rejected even with our state") << false << "ours" << int(Check::Rejected) << ""
                                                       << "refused";
     }
@@ -370,13 +393,76 @@ private slots:
         QCOMPARE(app.token(), before);
         QCOMPARE(services.storedToken, before);
         QCOMPARE(app.signInQuestion(), outcome == QLatin1String("asked"));
-        if (outcome != QLatin1String("asked"))
+        QCOMPARE(app.pairingRetryable(), outcome == QLatin1String("unchecked"));
+        if (outcome == QLatin1String("refused"))
+            QCOMPARE(app.pairingError(), refusedLink);
+        if (outcome == QLatin1String("unchecked")) {
+            // Retry checks the same link again; a check that answers decides as usual.
+            QCOMPARE(app.pairingError(), uncheckedLink);
+            app.retryPairing();
+            app.retryPairing(); // one check at a time
+            QVERIFY(app.pairingChecking());
+            QCOMPARE(services.checks.size(), 1);
+            QCOMPARE(services.checks.first().first, QStringLiteral("incoming"));
+            services.answerCheck(Check::Unanswered);
+            QCOMPARE(app.pairingError(), uncheckedLink);
+            QVERIFY(!app.pairingChecking());
+            app.retryPairing();
+            services.answerCheck(Check::Valid, QStringLiteral("eve@example.com"));
+            QVERIFY(app.signInQuestion());
+            QCOMPARE(app.pairingError(), QString());
+            QVERIFY(!app.pairingRetryable());
+            email = QStringLiteral("eve@example.com");
+        } else if (outcome != QLatin1String("asked")) {
             return;
+        }
         QCOMPARE(app.signInQuestionEmail(), email);
         app.acceptSignInQuestion();
         QCOMPARE(app.token(), QStringLiteral("incoming"));
         QCOMPARE(services.storedToken, QStringLiteral("incoming"));
         QVERIFY(!app.signInQuestion());
+    }
+
+    // A pairing that ends without a sign-in says so until the next one starts;
+    // only the browser's answer to a pairing started here can end it.
+    void cancelledPairingSaysSo_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("question declined") << "decline" << cancelledSignIn;
+        QTest::newRow("browser answers with an error") << "our state" << cancelledSignIn;
+        QTest::newRow("error link from a stranger") << "foreign state" << QString();
+        QTest::newRow("error link without a state") << "no state" << QString();
+    }
+    void cancelledPairingSaysSo()
+    {
+        QFETCH(QString, how);
+        QFETCH(QString, error);
+        FakeHudServices services;
+        HudApp app(services);
+        app.start();
+        app.startPairing();
+        if (how == QLatin1String("decline")) {
+            app.receiveLinks({ QStringLiteral("lumivale://?token=foreign") });
+            services.answerCheck(Check::Valid, QStringLiteral("eve@example.com"));
+            app.declineSignInQuestion();
+        } else {
+            const QString state = how == QLatin1String("our state")
+                ? QStringLiteral("&state=") + pairingState(services)
+                : how == QLatin1String("foreign state") ? QStringLiteral("&state=f00")
+                                                        : QString();
+            app.receiveLinks({ QStringLiteral("lumivale://?error=access_denied") + state });
+        }
+        QVERIFY(services.checks.isEmpty());
+        QCOMPARE(app.view(), QStringLiteral("sign-in"));
+        QCOMPARE(app.pairingError(), error);
+        QVERIFY(!app.pairingRetryable());
+        QVERIFY(services.storedToken.isEmpty());
+        if (error.isEmpty())
+            return;
+        QTRY_VERIFY_WITH_TIMEOUT(!app.pairingBusy(), 10000);
+        app.startPairing();
+        QCOMPARE(app.pairingError(), QString());
     }
 
     void pairingStateIsUsedOnce()
@@ -464,6 +550,62 @@ private slots:
         QCOMPARE(app.mode(), mode);
         QCOMPARE(services.forwardCalls, 1);
         QCOMPARE(app.refreshCounter(), 1);
+    }
+
+    // Through the HTTP client to a portal on loopback: whatever the portal
+    // answers, or if it answers nothing, the link ends on the connect screen.
+    void sessionLinkCompletesWhateverThePortalAnswers_data()
+    {
+        QTest::addColumn<int>("status"); // 0: nothing listens; -1: takes the request, never answers
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("sessionId");
+        QTest::addColumn<QString>("company");
+        QTest::newRow("under session")
+            << 200 << QByteArray(R"({"session":{"id":"S","company_name":"Acme"}})") << "S"
+            << "Acme";
+        QTest::newRow("under session, no id")
+            << 200 << QByteArray(R"({"session":{"company_name":"Acme"}})") << "S"
+            << "Acme";
+        QTest::newRow("bare, no id") << 200 << QByteArray(R"({"company_name":"Acme"})") << "S"
+                                     << "Acme";
+        QTest::newRow("the portal's own id")
+            << 200 << QByteArray(R"({"session":{"id":42,"company_name":"Acme"}})") << "42"
+            << "Acme";
+        QTest::newRow("404") << 404 << QByteArray(R"({"error":"not found"})") << "S"
+                             << "Interview";
+        QTest::newRow("not JSON") << 200 << QByteArray("<html>maintenance</html>") << "S"
+                                  << "Interview";
+        QTest::newRow("never answers") << -1 << QByteArray() << "S"
+                                       << "Interview";
+        QTest::newRow("refused connection") << 0 << QByteArray() << "S"
+                                            << "Interview";
+    }
+    void sessionLinkCompletesWhateverThePortalAnswers()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        QFETCH(QString, sessionId);
+        QFETCH(QString, company);
+
+        const quint16 port = RecordingHttpServer::unusedPort();
+        auto portal = status ? std::make_unique<RecordingHttpServer>(port) : nullptr;
+        if (portal)
+            portal->respondWith([status, body](const RecordingHttpServer::Request &) {
+                return RecordingHttpServer::Response { std::max(status, 200), body, status < 0 };
+            });
+        const QUrl address = RecordingHttpServer::urlFor(port);
+        QTemporaryDir home;
+        QNetworkAccessManager network;
+        ApiClient api({ address, QUrl(), address, QUrl() }, &network, SessionOutbox(home.path()),
+            [] { return std::nullopt; });
+        api.setDeadlines(std::chrono::milliseconds(300), SessionSaveDelivery::defaultDeadline);
+        HttpFetchingHudServices services(api);
+        HudApp app(services);
+        signIn(services, app);
+        app.receiveLinks({ QStringLiteral("lumivale://start-session?session_id=S") });
+        QTRY_COMPARE(app.view(), QStringLiteral("connect"));
+        QCOMPARE(app.session().value(QStringLiteral("id")).toString(), sessionId);
+        QCOMPARE(app.session().value(QStringLiteral("company_name")).toString(), company);
     }
 
     // The token is taken first (the list shows), then the session's record arrives.

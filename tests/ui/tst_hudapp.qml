@@ -33,6 +33,75 @@ Item {
             compare(findChild(header, "capturePill").text, data.pill)
         }
 
+        // Signed out. Each way a pairing ends without a sign-in shows under
+        // the button, which stays where it was.
+        function test_pairingFailuresShowUnderTheButton() {
+            compare(HudApp.view, "sign-in")
+            const pair = findChild(view, "pairButton")
+            const failure = findChild(view, "pairingFailure")
+            const line = findChild(failure, "pairingFailureLine")
+            const retry = findChild(line, "retryButton")
+            const buttonY = pair.mapToItem(view, 0, 0).y
+            verify(!failure.visible)
+
+            const ways = [
+                { link: "lumivale://?token=forged", answer: () => driver.answerCheck(false, ""),
+                  text: "The sign-in link was refused: its token is not valid. Pair again.", retry: false },
+                { link: "lumivale://?token=unchecked", answer: () => driver.answerCheckUnanswered(),
+                  text: "Could not check the sign-in link: the assistant service did not answer.", retry: true },
+            ]
+            for (const way of ways) {
+                driver.receiveLink(way.link)
+                way.answer()
+                verify(failure.visible, way.link)
+                compare(line.text, way.text)
+                compare(retry.visible, way.retry)
+                // The column lays itself out at the next frame.
+                tryVerify(() => pair.mapToItem(view, 0, 0).y === buttonY, 1000, way.link)
+                verify(failure.mapToItem(view, 0, failure.height).y <= view.height)
+            }
+
+            // Retry checks the link again; a foreign account is then asked about.
+            mouseClick(retry)
+            compare(driver.openChecks(), 1)
+            verify(!retry.enabled)
+            driver.answerCheck(true, "eve@example.com")
+            verify(HudApp.signInQuestion)
+            verify(!failure.visible)
+            mouseClick(findChild(view, "cancelSignIn"))
+            verify(!HudApp.signInQuestion)
+            verify(failure.visible)
+            compare(line.text, "The sign-in was cancelled.")
+            verify(!retry.visible)
+            compare(driver.storedToken, "")
+        }
+
+        // Signed out, collapsed: the question opens the window first, and its
+        // buttons stay inside it even for the longest e-mail address.
+        function test_questionOpensACollapsedWindow() {
+            compare(HudApp.view, "sign-in")
+            HudApp.collapsed = true
+            compare(driver.lastWindowSize, Qt.size(440, 48))
+            const email = "a".repeat(242) + "@example.com"
+            driver.receiveLink("lumivale://?token=long")
+            driver.answerCheck(true, email)
+            verify(HudApp.signInQuestion)
+            compare(HudApp.collapsed, false)
+            compare(driver.lastWindowSize, Qt.size(440, 600))
+            HudApp.toggleCollapsed()
+            compare(HudApp.collapsed, false)
+            compare(findChild(view, "questionText").text, "Sign in as " + email + "?")
+            for (const name of ["cancelSignIn", "confirmSignIn"]) {
+                const button = findChild(view, name)
+                const at = button.mapToItem(view, 0, 0)
+                verify(at.x >= 0 && at.x + button.width <= view.width, name)
+                verify(at.y >= 0 && at.y + button.height <= view.height, name)
+            }
+            mouseClick(findChild(view, "cancelSignIn"))
+            verify(!HudApp.signInQuestion)
+            compare(HudApp.pairingError, "The sign-in was cancelled.")
+        }
+
         function test_signInAndAForeignLink() {
             compare(HudApp.view, "sign-in")
             const pair = findChild(view, "pairButton")

@@ -20,12 +20,15 @@ class HudTestDriver : public QObject {
     Q_OBJECT
     Q_PROPERTY(QString storedToken READ storedToken)
     Q_PROPERTY(int openedPages READ openedPages)
+    // The size HudApp asked the window for last.
+    Q_PROPERTY(QSize lastWindowSize READ lastWindowSize)
 
 public:
     FakeHudServices services;
 
     QString storedToken() const { return services.storedToken; }
     int openedPages() const { return int(services.opened.size()); }
+    QSize lastWindowSize() const { return services.sizes.value(services.sizes.size() - 1); }
 
     Q_INVOKABLE void receiveLink(const QString &url)
     {

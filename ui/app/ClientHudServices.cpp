@@ -64,23 +64,7 @@ void ClientHudServices::checkToken(const QString &token, TokenChecked done)
 
 void ClientHudServices::fetchSession(const QString &sessionId, const QString &token, SessionFetched done)
 {
-    auto connections = std::make_shared<std::pair<QMetaObject::Connection, QMetaObject::Connection>>();
-    auto finish = [connections, done = std::move(done)](const std::optional<QVariantMap> &record) {
-        QObject::disconnect(connections->first);
-        QObject::disconnect(connections->second);
-        done(record);
-    };
-    connections->first = QObject::connect(
-        &m_api, &ApiClient::sessionFetched, &m_api, [sessionId, finish](const QVariantMap &record) {
-            if (record.value(QStringLiteral("id")).toString() == sessionId)
-                finish(record);
-        });
-    connections->second = QObject::connect(
-        &m_api, &ApiClient::sessionFetchFailed, &m_api, [sessionId, finish](const QString &failed) {
-            if (failed == sessionId)
-                finish(std::nullopt);
-        });
-    m_api.fetchSession(sessionId, token);
+    m_api.fetchSession(sessionId, token, std::move(done));
 }
 
 QUrl ClientHudServices::signInPage() const

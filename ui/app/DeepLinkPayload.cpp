@@ -68,6 +68,7 @@ DeepLinkPayload DeepLinkPayload::parse(const QString &url)
     if (!payload.sessionId)
         payload.sessionId = value("id");
     payload.state = value("state");
+    payload.error = value("error");
     payload.action = readable ? pathPart(url) : QString();
     if (payload.action.isEmpty())
         payload.action = (readable ? value("action") : std::nullopt).value_or(fallbackAction(url));
@@ -89,6 +90,7 @@ QString DeepLinkPayload::describe() const
         { QStringLiteral("token"), token ? QJsonValue(QStringLiteral("***")) : QJsonValue(QJsonValue::Null) },
         { QStringLiteral("sessionId"), orNull(sessionId) },
         { QStringLiteral("action"), action },
+        { QStringLiteral("error"), orNull(error) },
         { QStringLiteral("rawUrl"), maskedTokens(rawUrl) },
     };
     return QString::fromUtf8(QJsonDocument(shown).toJson(QJsonDocument::Compact));

@@ -14,6 +14,8 @@ struct DeepLinkPayload {
     QString rawUrl;
     // The one-time value a sign-in started from this program sent along.
     std::optional<QString> state;
+    // Why the browser's sign-in ended without a token (e.g. "access_denied").
+    std::optional<QString> error;
 
     // Reads any link; a link too broken for a URL parser still gives its
     // token and session id from the raw text.

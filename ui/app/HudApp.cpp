@@ -72,7 +72,8 @@ QString HudApp::jobTitle() const
 
 void HudApp::setCollapsed(bool collapsed)
 {
-    if (m_collapsed == collapsed)
+    // A 48 px bar has no room for the question's buttons.
+    if (m_collapsed == collapsed || (collapsed && m_question))
         return;
     m_collapsed = collapsed;
     applyWindowSize();
@@ -140,6 +141,15 @@ void HudApp::handle(const DeepLinkPayload &payload)
     emit changed();
     if (payload.token)
         return receiveToken(payload);
+    if (payload.error) {
+        // Only the answer to a sign-in started here may end it: anybody can open a link.
+        if (payload.state && m_pairingStates.remove(*payload.state))
+            setPairingFailure(PairingFailure::Cancelled);
+        else
+            qWarning().noquote() << "[Lumivale Desktop] Ignored a sign-in error for a sign-in this HUD did "
+                                    "not start.";
+        return;
+    }
     if (payload.isSessionRequest())
         openSessionFromLink(payload, m_token);
     else if (payload.action == QLatin1String("open") || payload.action == QLatin1String("refresh"))
@@ -153,21 +163,72 @@ void HudApp::receiveToken(const DeepLinkPayload &payload)
         *payload.token, [this, payload, arrival](HudServices::TokenCheck check, const QString &email) {
             if (arrival != m_linkGeneration)
                 return; // a later link's token wins
-            if (check == HudServices::TokenCheck::Rejected) {
-                qWarning().noquote()
-                    << "[Lumivale Desktop] The service rejected the token of a deep link; it was not stored.";
-                return;
-            }
-            const bool answersOurPairing = payload.state && m_pairingStates.remove(*payload.state);
-            const bool sameAccount = !m_token.isEmpty()
-                && (*payload.token == m_token
-                    || (!email.isEmpty() && email.compare(m_accountEmail, Qt::CaseInsensitive) == 0));
-            if (answersOurPairing || sameAccount)
-                return acceptToken(payload, email, check);
-            m_question = PendingToken { payload, email, check };
-            finishLoading();
-            emit changed();
+            decideToken(payload, check, email);
         });
+}
+
+void HudApp::decideToken(const DeepLinkPayload &payload, HudServices::TokenCheck check, const QString &email)
+{
+    m_pairingChecking = false;
+    if (check == HudServices::TokenCheck::Rejected) {
+        qWarning().noquote()
+            << "[Lumivale Desktop] The service rejected the token of a deep link; it was not stored.";
+        return setPairingFailure(PairingFailure::Refused);
+    }
+    const bool answersOurPairing = payload.state && m_pairingStates.remove(*payload.state);
+    const bool sameAccount = !m_token.isEmpty()
+        && (*payload.token == m_token
+            || (!email.isEmpty() && email.compare(m_accountEmail, Qt::CaseInsensitive) == 0));
+    if (answersOurPairing || sameAccount)
+        return acceptToken(payload, email, check);
+    // Asking "sign in with this link's account?" about an account nobody could
+    // name would be a blind question: the link waits for a check that answers.
+    if (check == HudServices::TokenCheck::Unanswered && m_token.isEmpty()) {
+        qWarning().noquote()
+            << "[Lumivale Desktop] The token of a deep link could not be checked; it was not stored.";
+        m_uncheckedLink = payload;
+        return setPairingFailure(PairingFailure::Unreachable);
+    }
+    setPairingFailure(PairingFailure::None);
+    // The window opens first, so that the question is never asked in a bar.
+    setCollapsed(false);
+    m_question = PendingToken { payload, email, check };
+    finishLoading();
+    emit changed();
+}
+
+void HudApp::retryPairing()
+{
+    if (!m_uncheckedLink || m_pairingChecking)
+        return;
+    m_pairingChecking = true;
+    emit changed();
+    receiveToken(*m_uncheckedLink);
+}
+
+void HudApp::setPairingFailure(PairingFailure failure)
+{
+    m_pairingFailure = failure;
+    if (failure != PairingFailure::Unreachable) {
+        m_uncheckedLink.reset();
+        m_pairingChecking = false;
+    }
+    emit changed();
+}
+
+QString HudApp::pairingError() const
+{
+    switch (m_pairingFailure) {
+    case PairingFailure::None:
+        break;
+    case PairingFailure::Refused:
+        return QStringLiteral("The sign-in link was refused: its token is not valid. Pair again.");
+    case PairingFailure::Unreachable:
+        return QStringLiteral("Could not check the sign-in link: the assistant service did not answer.");
+    case PairingFailure::Cancelled:
+        return QStringLiteral("The sign-in was cancelled.");
+    }
+    return {};
 }
 
 void HudApp::acceptSignInQuestion()
@@ -185,12 +246,14 @@ void HudApp::declineSignInQuestion()
         return;
     m_question.reset();
     qInfo().noquote() << "[Lumivale Desktop] Sign-in from a deep link declined.";
-    emit changed();
+    setPairingFailure(PairingFailure::Cancelled);
 }
 
 void HudApp::acceptToken(const DeepLinkPayload &payload, const QString &email, HudServices::TokenCheck check)
 {
     m_question.reset();
+    m_pairingFailure = PairingFailure::None;
+    m_uncheckedLink.reset();
     m_services.saveToken(*payload.token);
     holdToken(*payload.token, email, check);
     finishLoading();
@@ -316,7 +379,8 @@ void HudApp::startPairing()
     if (m_pairingBusy)
         return;
     m_pairingBusy = true;
-    emit changed();
+    // A new pairing: the last one's outcome is no longer news.
+    setPairingFailure(PairingFailure::None);
     const QString state = oneTimeState();
     m_pairingStates.insert(state);
     m_services.openSignInPage(pairingAddress(m_services.signInPage(), state));
@@ -331,6 +395,8 @@ void HudApp::signOut()
     m_accountEmail.clear();
     m_tokenUnchecked = false;
     m_tokenChecking = false;
+    m_pairingFailure = PairingFailure::None;
+    m_uncheckedLink.reset();
     m_meetingAudio = QVariant();
     setScreen(sessionSelectScreen);
     emit changed();

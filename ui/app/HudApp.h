@@ -24,6 +24,10 @@ namespace lumivale {
 // signed in; otherwise the user is asked first. A later token always wins
 // over an earlier one whose check is still running.
 //
+// A pairing that ends without a sign-in says why on the sign-in screen: the
+// link's token was refused, the service could not check it (with Retry), or
+// the sign-in was cancelled, here or in the browser.
+//
 // Only a clear no from the service signs the user out. A token whose check
 // got no answer (the service down, in trouble or silent) is kept, and the
 // session list says so, with a way to check again, until the service says yes.
@@ -53,6 +57,11 @@ class HudApp : public QObject {
     Q_PROPERTY(QString tokenCheckError READ tokenCheckError NOTIFY changed)
     // A check asked for by retryTokenCheck() has not answered yet.
     Q_PROPERTY(bool tokenChecking READ tokenChecking NOTIFY changed)
+    // Why the last pairing ended without a sign-in; empty when it did not fail.
+    Q_PROPERTY(QString pairingError READ pairingError NOTIFY changed)
+    // The link's token could not be checked: retryPairing() checks it again.
+    Q_PROPERTY(bool pairingRetryable READ pairingRetryable NOTIFY changed)
+    Q_PROPERTY(bool pairingChecking READ pairingChecking NOTIFY changed)
 
 public:
     static constexpr int width = 440;
@@ -83,6 +92,9 @@ public:
     QString signInQuestionEmail() const { return m_question ? m_question->email : QString(); }
     QString tokenCheckError() const;
     bool tokenChecking() const { return m_tokenChecking; }
+    QString pairingError() const;
+    bool pairingRetryable() const { return m_pairingFailure == PairingFailure::Unreachable; }
+    bool pairingChecking() const { return m_pairingChecking; }
 
     // Start-up: invisibility, the first window size, the stored token and its check.
     Q_INVOKABLE void start();
@@ -98,6 +110,8 @@ public:
     Q_INVOKABLE void declineSignInQuestion();
     // Checks the held token again, and reloads the session list.
     Q_INVOKABLE void retryTokenCheck();
+    // Checks the token of the link that could not be checked, again.
+    Q_INVOKABLE void retryPairing();
     Q_INVOKABLE void signOut();
     Q_INVOKABLE void openWebDashboard();
     Q_INVOKABLE void closeWindow();
@@ -118,6 +132,8 @@ signals:
     void changed();
 
 private:
+    enum class PairingFailure { None, Refused, Unreachable, Cancelled };
+
     struct PendingToken {
         DeepLinkPayload payload;
         QString email;
@@ -129,6 +145,8 @@ private:
     void finishLoading();
     void handle(const DeepLinkPayload &payload);
     void receiveToken(const DeepLinkPayload &payload);
+    void decideToken(const DeepLinkPayload &payload, HudServices::TokenCheck check, const QString &email);
+    void setPairingFailure(PairingFailure failure);
     void acceptToken(const DeepLinkPayload &payload, const QString &email, HudServices::TokenCheck check);
     void openSessionFromLink(const DeepLinkPayload &payload, const QString &token);
     // `check`: Valid or Unanswered.
@@ -151,6 +169,10 @@ private:
     QTimer m_pairingCooldown;
     QSet<QString> m_pairingStates;
     std::optional<PendingToken> m_question;
+    PairingFailure m_pairingFailure = PairingFailure::None;
+    // The link whose token the service could not check, for Retry.
+    std::optional<DeepLinkPayload> m_uncheckedLink;
+    bool m_pairingChecking = false;
     // Raised whenever the held token changes hands (taken, signed out): an
     // answer that was asked for under an older one is out of date.
     quint64 m_tokenGeneration = 0;

@@ -2,6 +2,7 @@ import QtQuick
 import Lumivale.Controls
 import Lumivale.Client
 import Lumivale.App
+import Lumivale.Sessions
 
 // Pairing with the web account; always dark. The token arrives later by deep link.
 Rectangle {
@@ -17,7 +18,8 @@ Rectangle {
 
     Column {
         anchors.centerIn: parent
-        anchors.verticalCenterOffset: Theme.headerHeight / 2
+        // The failure opens below the button: the button stays under the pointer.
+        anchors.verticalCenterOffset: Theme.headerHeight / 2 + (failure.visible ? failure.height + spacing : 0) / 2
         width: Math.min(384, parent.width - 40)
         spacing: 16
 
@@ -54,6 +56,30 @@ Rectangle {
             busy: HudApp.pairingBusy
             busyText: "Opening Browser..."
             onClicked: HudApp.startPairing()
+        }
+        // How the last pairing ended, when it ended without a sign-in.
+        Rectangle {
+            id: failure
+            objectName: "pairingFailure"
+            visible: HudApp.pairingError !== ""
+            width: parent.width
+            height: failureLine.implicitHeight + 20
+            radius: Theme.radius
+            color: Theme.roseSoft
+            border.width: 1
+            border.color: Theme.rose
+
+            AlertLine {
+                id: failureLine
+                objectName: "pairingFailureLine"
+                anchors.centerIn: parent
+                width: parent.width - 20
+                text: HudApp.pairingError
+                retryShown: HudApp.pairingRetryable
+                retryEnabled: !HudApp.pairingChecking
+                retryTooltip: qsTr("Check the sign-in link again")
+                onRetryClicked: HudApp.retryPairing()
+            }
         }
         Rectangle {
             width: parent.width

@@ -2,13 +2,14 @@ import QtQuick
 import Lumivale.Controls
 
 // A failure the user can act on: the alert, what went wrong and a Retry
-// button. Shown only when there is a text.
+// button (unless retryShown is off). Shown only when there is a text.
 Row {
     id: line
 
     property string text
     property alias retryTooltip: retry.tooltip
     property alias retryEnabled: retry.enabled
+    property alias retryShown: retry.visible
 
     signal retryClicked()
 
@@ -22,7 +23,7 @@ Row {
     }
     Text {
         anchors.verticalCenter: parent.verticalCenter
-        width: parent.width - 100
+        width: parent.width - (retry.visible ? 100 : Theme.iconSizeSmall + line.spacing)
         text: line.text
         color: Theme.rose
         font.family: Theme.fontFamily

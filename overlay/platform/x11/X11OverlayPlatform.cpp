@@ -2,6 +2,7 @@
 #include "overlay/PanelConverter.h"
 #include "overlay/platform/x11/X11KeyboardFocus.h"
 #include "overlay/platform/x11/X11PanelBackend.h"
+#include "overlay/platform/x11/X11PingAnswer.h"
 #include "overlay/platform/x11/X11PlatformWindow.h"
 #include "overlay/platform/x11/X11WindowShape.h"
 
@@ -9,6 +10,7 @@ namespace lumivale {
 
 OverlayPlatform createOverlayPlatform(QWindow *window)
 {
+    X11PingAnswer::install();
     auto panel = std::make_unique<X11PanelBackend>(window);
     // Window managers such as i3 honour the states of a window only as they
     // find them at its first map, so the panel hints go on now, as
