@@ -69,6 +69,31 @@ private:
     ApiClient &m_api;
 };
 
+// A service on loopback that answers every request with `status` and `body`
+// (-1: holds the connection and never answers; 0: nobody listens), and the
+// HTTP client the HUD uses, giving up on a request after 300 ms.
+struct LoopbackService {
+    LoopbackService(int status, const QByteArray &body)
+        : port(RecordingHttpServer::unusedPort())
+        , server(status ? std::make_unique<RecordingHttpServer>(port) : nullptr)
+        , address(RecordingHttpServer::urlFor(port))
+        , api({ address, QUrl(), address, QUrl() }, &network, SessionOutbox(home.path()), none)
+    {
+        if (server)
+            server->respondWith([status, body](const RecordingHttpServer::Request &) {
+                return RecordingHttpServer::Response { std::max(status, 200), body, status < 0 };
+            });
+        api.setDeadlines(std::chrono::milliseconds(300), SessionSaveDelivery::defaultDeadline);
+    }
+
+    quint16 port;
+    std::unique_ptr<RecordingHttpServer> server;
+    QUrl address;
+    QTemporaryDir home;
+    QNetworkAccessManager network;
+    ApiClient api;
+};
+
 // The state the HUD put into the sign-in page it opened last.
 QString pairingState(const FakeHudServices &services)
 {
@@ -210,19 +235,8 @@ private slots:
         QFETCH(QByteArray, body);
         QFETCH(bool, signedIn);
 
-        const quint16 port = RecordingHttpServer::unusedPort();
-        auto service = status ? std::make_unique<RecordingHttpServer>(port) : nullptr;
-        if (service)
-            service->respondWith([status, body](const RecordingHttpServer::Request &) {
-                return RecordingHttpServer::Response { std::max(status, 200), body, status < 0 };
-            });
-        const QUrl address = RecordingHttpServer::urlFor(port);
-        QTemporaryDir home;
-        QNetworkAccessManager network;
-        ApiClient api({ address, QUrl(), address, QUrl() }, &network, SessionOutbox(home.path()),
-            [] { return std::nullopt; });
-        api.setDeadlines(std::chrono::milliseconds(300), SessionSaveDelivery::defaultDeadline);
-        HttpCheckedHudServices services(api);
+        LoopbackService service(status, body);
+        HttpCheckedHudServices services(service.api);
         services.storedToken = QStringLiteral("stored");
         HudApp app(services);
         app.start();
@@ -240,10 +254,10 @@ private slots:
         QCOMPARE(app.tokenCheckError(), uncheckedSignIn);
 
         // The service is back: Retry checks again, the list reloads, the line goes.
-        if (!service)
-            service = std::make_unique<RecordingHttpServer>(port);
-        QVERIFY(service->isListening());
-        service->respondWith(200, R"({"valid":true,"email":"ada@example.com"})");
+        if (!service.server)
+            service.server = std::make_unique<RecordingHttpServer>(service.port);
+        QVERIFY(service.server->isListening());
+        service.server->respondWith(200, R"({"valid":true,"email":"ada@example.com"})");
         const int counter = app.refreshCounter();
         app.retryTokenCheck();
         QCOMPARE(app.refreshCounter(), counter + 1);
@@ -587,19 +601,8 @@ private slots:
         QFETCH(QString, sessionId);
         QFETCH(QString, company);
 
-        const quint16 port = RecordingHttpServer::unusedPort();
-        auto portal = status ? std::make_unique<RecordingHttpServer>(port) : nullptr;
-        if (portal)
-            portal->respondWith([status, body](const RecordingHttpServer::Request &) {
-                return RecordingHttpServer::Response { std::max(status, 200), body, status < 0 };
-            });
-        const QUrl address = RecordingHttpServer::urlFor(port);
-        QTemporaryDir home;
-        QNetworkAccessManager network;
-        ApiClient api({ address, QUrl(), address, QUrl() }, &network, SessionOutbox(home.path()),
-            [] { return std::nullopt; });
-        api.setDeadlines(std::chrono::milliseconds(300), SessionSaveDelivery::defaultDeadline);
-        HttpFetchingHudServices services(api);
+        LoopbackService portal(status, body);
+        HttpFetchingHudServices services(portal.api);
         HudApp app(services);
         signIn(services, app);
         app.receiveLinks({ QStringLiteral("lumivale://start-session?session_id=S") });
