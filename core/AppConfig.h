@@ -20,6 +20,12 @@ inline const QString windowLabel = QStringLiteral("main");
 inline const QString windowTitle = QStringLiteral("Lumivale Stealth HUD");
 inline constexpr QSize windowSize { 440, 600 };
 
+// How long one exchange with the sound server may take before it counts as
+// not answering. A server that accepts the connection and then stalls would
+// otherwise hold the recording thread, or the GUI thread, for ever. Longer
+// than the connect screen's own deadline, which tells the user first.
+inline constexpr int soundServerAnswerMs = 8000;
+
 inline const QString settingsFileName = QStringLiteral(".lumivale-settings.dat");
 } // namespace AppConfig
 

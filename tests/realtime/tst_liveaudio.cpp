@@ -2,10 +2,12 @@
 #include "client/audio/PlatformAudio.h"
 #include "client/realtime/RealAudioSession.h"
 #include "client/storage/LocalStorage.h"
+#include "core/AppConfig.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/ScriptedSocketPeer.h"
 
 #include <QElapsedTimer>
+#include <QLocalServer>
 #include <QProcess>
 #include <QScopeGuard>
 #include <QSignalSpy>
@@ -156,6 +158,34 @@ private slots:
         const QString error = live->session.micError().toString();
         QVERIFY2(error.startsWith("Could not record from the microphone: "), qPrintable(error));
         QVERIFY(log.mentions("critical: [RealAudio] Failed to access microphone: " + error));
+    }
+
+    // A sound server that takes the connection and then says nothing (stopped,
+    // wedged): the check and the live microphone each give up in time, so no
+    // thread waits on it for ever.
+    void aSoundServerThatNeverAnswersIsGivenUpOn()
+    {
+        QTemporaryDir dir;
+        QLocalServer silent; // listens, never accepts: the kernel takes the connection
+        QVERIFY(silent.listen(dir.filePath(QStringLiteral("native"))));
+        qputenv("PULSE_SERVER", "unix:" + silent.fullServerName().toLocal8Bit());
+        const auto restore = qScopeGuard([] { qunsetenv("PULSE_SERVER"); });
+        const qint64 bound = lumivale::AppConfig::soundServerAnswerMs + 5000;
+
+        QElapsedTimer clock;
+        clock.start();
+        QCOMPARE_NE(lumivale::audio::checkDefaultMicrophone(), lumivale::MicrophoneCheck::Available);
+        QVERIFY2(clock.elapsed() < bound, qPrintable(QString::number(clock.elapsed())));
+
+        LogCapture log;
+        clock.restart();
+        auto live = startLive();
+        QVERIFY(clock.elapsed() < bound);
+        QVERIFY(!live->session.isMicActive());
+        QCOMPARE(live->session.micError().toString(),
+            QStringLiteral(
+                "Could not connect to the sound server for the microphone: the sound server did not "
+                "answer within 8 seconds"));
     }
 
     void meetingAudioTakesChannel1AndMovesTheMicrophoneTo2()

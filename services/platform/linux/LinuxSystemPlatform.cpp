@@ -10,7 +10,9 @@
 
 #include <pulse/context.h>
 #include <pulse/mainloop.h>
+#include <pulse/rtclock.h>
 #include <pulse/stream.h>
+#include <pulse/timeval.h>
 
 namespace lumivale {
 
@@ -19,7 +21,8 @@ namespace {
 // Whether the sound server lets this program record its default input: a
 // source that exists but cannot be opened (refused, failing) gives no sound
 // either, so it counts as no microphone. One short conversation on a private
-// main loop; the stream is let go as soon as the server has answered.
+// main loop; the stream is let go as soon as the server has answered. A
+// server that never answers counts as no microphone once its time is up.
 bool microphoneOpens()
 {
     pa_mainloop *loop = pa_mainloop_new();
@@ -27,8 +30,15 @@ bool microphoneOpens()
         = pa_context_new(pa_mainloop_get_api(loop), AppConfig::productName.toUtf8().constData());
     pa_stream *stream = nullptr;
     bool opened = false;
+    bool timedOut = false;
+    pa_context_rttime_new(
+        context, pa_rtclock_now() + pa_usec_t(AppConfig::soundServerAnswerMs) * PA_USEC_PER_MSEC,
+        [](pa_mainloop_api *, pa_time_event *, const struct timeval *, void *flag) {
+            *static_cast<bool *>(flag) = true;
+        },
+        &timedOut);
     if (pa_context_connect(context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) >= 0) {
-        while (true) {
+        while (!timedOut) {
             const pa_context_state_t state = pa_context_get_state(context);
             if (state == PA_CONTEXT_READY && !stream) {
                 const pa_sample_spec format { PA_SAMPLE_S16LE, 16000, 1 };

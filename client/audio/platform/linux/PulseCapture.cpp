@@ -5,8 +5,10 @@
 
 #include <pulse/context.h>
 #include <pulse/error.h>
+#include <pulse/rtclock.h>
 #include <pulse/stream.h>
 #include <pulse/thread-mainloop.h>
+#include <pulse/timeval.h>
 
 #include <algorithm>
 
@@ -43,13 +45,17 @@ Status PulseCapture::start()
     m_context
         = pa_context_new(pa_threaded_mainloop_get_api(m_loop), AppConfig::productName.toUtf8().constData());
     pa_context_set_state_callback(m_context, &PulseCapture::onContextState, this);
+    m_timedOut = false;
+    pa_time_event *deadline = pa_context_rttime_new(m_context,
+        pa_rtclock_now() + pa_usec_t(AppConfig::soundServerAnswerMs) * PA_USEC_PER_MSEC,
+        &PulseCapture::onDeadline, this);
     if (pa_context_connect(m_context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0)
         return failure("connect to the sound server for");
     pa_threaded_mainloop_lock(m_loop);
     pa_threaded_mainloop_start(m_loop);
     pa_context_state_t contextState;
     while ((contextState = pa_context_get_state(m_context)) != PA_CONTEXT_READY
-        && PA_CONTEXT_IS_GOOD(contextState))
+        && PA_CONTEXT_IS_GOOD(contextState) && !m_timedOut)
         pa_threaded_mainloop_wait(m_loop);
     if (contextState != PA_CONTEXT_READY) {
         pa_threaded_mainloop_unlock(m_loop);
@@ -68,8 +74,11 @@ Status PulseCapture::start()
     pa_stream_connect_record(m_stream, m_source.device.isEmpty() ? nullptr : m_source.device.constData(),
         &attributes, pa_stream_flags_t(flags));
     pa_stream_state_t streamState;
-    while ((streamState = pa_stream_get_state(m_stream)) != PA_STREAM_READY && PA_STREAM_IS_GOOD(streamState))
+    while ((streamState = pa_stream_get_state(m_stream)) != PA_STREAM_READY && PA_STREAM_IS_GOOD(streamState)
+        && !m_timedOut)
         pa_threaded_mainloop_wait(m_loop);
+    if (streamState == PA_STREAM_READY)
+        pa_threaded_mainloop_get_api(m_loop)->time_free(deadline);
     pa_threaded_mainloop_unlock(m_loop);
     if (streamState != PA_STREAM_READY)
         return failure("record from");
@@ -101,10 +110,12 @@ void PulseCapture::stop()
 
 Status PulseCapture::failure(const char *what)
 {
-    m_startError = pa_context_errno(m_context);
+    m_startError = m_timedOut ? PA_ERR_TIMEOUT : pa_context_errno(m_context);
+    const QString why = m_timedOut ? QStringLiteral("the sound server did not answer within %1 seconds")
+                                         .arg(AppConfig::soundServerAnswerMs / 1000)
+                                   : QString::fromUtf8(pa_strerror(m_startError));
     const QString error
-        = QStringLiteral("Could not %1 %2: %3")
-              .arg(QLatin1String(what), m_source.description, QString::fromUtf8(pa_strerror(m_startError)));
+        = QStringLiteral("Could not %1 %2: %3").arg(QLatin1String(what), m_source.description, why);
     stop();
     return Status::failure(error);
 }
@@ -121,6 +132,13 @@ void PulseCapture::onStreamState(pa_stream *stream, void *self)
         capture->m_live = false;
         emit capture->ended(QString::fromUtf8(pa_strerror(pa_context_errno(capture->m_context))));
     }
+    pa_threaded_mainloop_signal(capture->m_loop, 0);
+}
+
+void PulseCapture::onDeadline(pa_mainloop_api *, pa_time_event *, const struct timeval *, void *self)
+{
+    auto *capture = static_cast<PulseCapture *>(self);
+    capture->m_timedOut = true;
     pa_threaded_mainloop_signal(capture->m_loop, 0);
 }
 

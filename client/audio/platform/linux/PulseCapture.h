@@ -7,6 +7,8 @@
 #include <memory>
 
 struct pa_context;
+struct pa_mainloop_api;
+struct pa_time_event;
 struct pa_stream;
 struct pa_threaded_mainloop;
 
@@ -47,6 +49,7 @@ private:
     static void onContextState(pa_context *context, void *self);
     static void onStreamState(pa_stream *stream, void *self);
     static void onReadable(pa_stream *stream, size_t bytes, void *self);
+    static void onDeadline(pa_mainloop_api *, pa_time_event *, const struct timeval *, void *self);
     Status failure(const char *what);
     void readAvailable();
 
@@ -56,6 +59,7 @@ private:
     pa_context *m_context = nullptr;
     pa_stream *m_stream = nullptr;
     int m_startError = 0;
+    std::atomic_bool m_timedOut = false;
     std::atomic_bool m_live = false;
     std::atomic_bool m_muted = false;
 };

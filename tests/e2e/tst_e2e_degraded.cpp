@@ -1,14 +1,20 @@
-// The desktop program's live HUD in this process, on the test display,
-// against the real lumivale-server started with a language model and no
-// speech-to-text: as soon as the session connects, the transcript panel says
-// that nothing will be transcribed, and nothing says the model is missing.
-// What the HUD shows is read back from its QML tree.
+// The desktop program in this process, on the test display, on a machine and
+// a service that each lack something, read back from its QML tree:
+//   - a sound server that takes the connection and never answers: the
+//     connect screen keeps painting while it checks, then says why it gave up;
+//   - the real lumivale-server started with a language model and no
+//     speech-to-text: as soon as the session connects, the transcript panel
+//     says that nothing will be transcribed, and nothing says the model is
+//     missing.
 
 #include "app/DesktopApplication.h"
 #include "tests/e2e/DesktopAgainstServer.h"
 #include "tests/support/QuickTree.h"
 #include "tests/support/TestMicrophone.h"
 
+#include <QLocalServer>
+#include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -53,14 +59,42 @@ QString shownText(const QString &name)
 
 } // namespace
 
-class E2eNoSpeechTest : public QObject {
+class E2eDegradedTest : public QObject {
     Q_OBJECT
 
     DesktopAgainstServer m_e2e;
 
-    void openTheSessionAndReadThePanel()
+    void launchAgainstASilentSoundServer()
     {
         QVERIFY(clickWhenShown([] { return sessionCard(QStringLiteral("Hooli")); }));
+        QTemporaryDir dir;
+        QLocalServer silent; // listens, never accepts: the kernel takes the connection
+        QVERIFY(silent.listen(dir.filePath(QStringLiteral("native"))));
+        qputenv("PULSE_SERVER", "unix:" + silent.fullServerName().toLocal8Bit());
+        const auto restore = qScopeGuard([] { qunsetenv("PULSE_SERVER"); });
+
+        QVERIFY(clickWhenShown(&launchButton));
+        QTRY_VERIFY(shown([](QQuickItem *item) {
+            return item->property("busyText").toString() == QLatin1String("Verifying Audio...")
+                && item->property("busy").toBool();
+        }));
+        // The spinner turns: frames keep coming while the check waits.
+        int frames = 0;
+        const QMetaObject::Connection counting
+            = connect(window(), &QQuickWindow::frameSwapped, this, [&frames] { ++frames; });
+        QTest::qWait(1000);
+        disconnect(counting);
+        QVERIFY2(frames >= 5, qPrintable(QString::number(frames)));
+        QTRY_VERIFY_WITH_TIMEOUT(shown([](QQuickItem *item) {
+            return item->property("text").toString().startsWith(
+                QLatin1String("The sound system did not answer within 5 seconds"));
+        }),
+            Shown);
+        QVERIFY(launchButton());
+    }
+
+    void openTheSessionAndReadThePanel()
+    {
         QVERIFY(clickWhenShown(&launchButton));
         QTRY_COMPARE_WITH_TIMEOUT(
             shownText(QStringLiteral("connectionText")), QStringLiteral("Connected"), Shown);
@@ -72,6 +106,7 @@ class E2eNoSpeechTest : public QObject {
 
     void runSteps()
     {
+        launchAgainstASilentSoundServer();
         openTheSessionAndReadThePanel();
         QCoreApplication::quit();
     }
@@ -96,17 +131,17 @@ private slots:
         qputenv("QT_QUICK_BACKEND", "software");
     }
 
-    void theHudSaysThatNothingWillBeTranscribed()
+    void theProgramSaysWhatIsMissing()
     {
         auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance());
         QVERIFY(app);
         const int status = runDesktopApplication(
-            *app, [this](CommandInvoker &) { QTimer::singleShot(0, this, &E2eNoSpeechTest::runSteps); });
+            *app, [this](CommandInvoker &) { QTimer::singleShot(0, this, &E2eDegradedTest::runSteps); });
         QCOMPARE(status, 0);
     }
 
     void cleanupTestCase() { testing::forgetTokenInKeyring(); }
 };
 
-QTEST_MAIN(E2eNoSpeechTest)
-#include "tst_e2e_nospeech.moc"
+QTEST_MAIN(E2eDegradedTest)
+#include "tst_e2e_degraded.moc"
