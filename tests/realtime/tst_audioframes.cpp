@@ -1,4 +1,5 @@
 #include "client/audio/BlockSplitter.h"
+#include "client/audio/CapturePacer.h"
 #include "client/audio/LevelAnalyser.h"
 #include "client/audio/LevelMeter.h"
 #include "client/audio/RealSpectrum.h"
@@ -240,6 +241,35 @@ private slots:
         meter.stop();
         meter.feed(LevelAnalyser::Input::Microphone, sine(blockSize, 440, 0.3));
         QVERIFY(!meter.isMeasuring());
+    }
+
+    // Batches lengthen only after seconds of quiet, and the first sound
+    // shortens them again; hiss counts as quiet, a faint voice does not.
+    void capturePacingFollowsQuiet_data()
+    {
+        QTest::addColumn<double>("amplitude");
+        QTest::addColumn<bool>("relaxes");
+        QTest::newRow("digital silence") << 0.0 << true;
+        QTest::newRow("hiss at -70 dBFS") << 0.0003 << true;
+        QTest::newRow("a faint voice at -40 dBFS") << 0.014 << false;
+    }
+    void capturePacingFollowsQuiet()
+    {
+        QFETCH(double, amplitude);
+        QFETCH(bool, relaxes);
+        CapturePacer pacer;
+        const QVector<float> block = sine(blockSize, 440, amplitude);
+        for (int i = 1; i < CapturePacer::quietBlocksBeforeRelaxing; ++i)
+            QCOMPARE(pacer.observe(block), std::nullopt);
+        QCOMPARE(pacer.observe(block), relaxes ? std::optional(CapturePacer::relaxedBlocks) : std::nullopt);
+        QCOMPARE(pacer.blocksPerBatch(), relaxes ? CapturePacer::relaxedBlocks : CapturePacer::promptBlocks);
+        if (!relaxes)
+            return;
+        QCOMPARE(pacer.observe(block), std::nullopt);
+        QCOMPARE(pacer.observe(sine(blockSize, 440, 0.3)), std::optional(CapturePacer::promptBlocks));
+        // A pause as long as any inside a turn does not lengthen them again.
+        for (int i = 1; i < CapturePacer::quietBlocksBeforeRelaxing; ++i)
+            QCOMPARE(pacer.observe(block), std::nullopt);
     }
 };
 

@@ -28,7 +28,11 @@ std::unique_ptr<PulseCapture> PulseCapture::sinkMonitor(const QString &sinkName)
 
 PulseCapture::PulseCapture(Source source)
     : m_source(std::move(source))
-    , m_splitter([this](const QVector<float> &block) { emit blockCaptured(block, wireSampleRate); })
+    , m_splitter([this](const QVector<float> &block) {
+        if (const std::optional<int> batch = m_pacer.observe(block))
+            requestBatches(*batch);
+        emit blockCaptured(block, wireSampleRate);
+    })
 {
 }
 
@@ -66,10 +70,8 @@ Status PulseCapture::start()
     m_stream = pa_stream_new(m_context, m_source.streamName, &format, nullptr);
     pa_stream_set_state_callback(m_stream, &PulseCapture::onStreamState, this);
     pa_stream_set_read_callback(m_stream, &PulseCapture::onReadable, this);
-    pa_buffer_attr attributes;
-    std::fill_n(
-        reinterpret_cast<uint32_t *>(&attributes), sizeof attributes / sizeof(uint32_t), uint32_t(-1));
-    attributes.fragsize = blockSize * sizeof(float);
+    m_pacer.reset();
+    const pa_buffer_attr attributes = batchesOf(m_pacer.blocksPerBatch());
     const int flags = PA_STREAM_ADJUST_LATENCY | (m_source.pinned ? PA_STREAM_DONT_MOVE : 0);
     pa_stream_connect_record(m_stream, m_source.device.isEmpty() ? nullptr : m_source.device.constData(),
         &attributes, pa_stream_flags_t(flags));
@@ -118,6 +120,23 @@ Status PulseCapture::failure(const char *what)
         = QStringLiteral("Could not %1 %2: %3").arg(QLatin1String(what), m_source.description, why);
     stop();
     return Status::failure(error);
+}
+
+pa_buffer_attr PulseCapture::batchesOf(int blocks)
+{
+    pa_buffer_attr attributes;
+    std::fill_n(
+        reinterpret_cast<uint32_t *>(&attributes), sizeof attributes / sizeof(uint32_t), uint32_t(-1));
+    attributes.fragsize = uint32_t(blocks * blockSize * sizeof(float));
+    return attributes;
+}
+
+// Runs on the sound server's thread, which may talk to the stream freely.
+void PulseCapture::requestBatches(int blocks)
+{
+    const pa_buffer_attr attributes = batchesOf(blocks);
+    if (pa_operation *operation = pa_stream_set_buffer_attr(m_stream, &attributes, nullptr, nullptr))
+        pa_operation_unref(operation);
 }
 
 void PulseCapture::onContextState(pa_context *, void *self)

@@ -2,10 +2,12 @@
 
 #include "client/audio/AudioBlockSource.h"
 #include "client/audio/BlockSplitter.h"
+#include "client/audio/CapturePacer.h"
 
 #include <atomic>
 #include <memory>
 
+struct pa_buffer_attr;
 struct pa_context;
 struct pa_mainloop_api;
 struct pa_time_event;
@@ -16,7 +18,7 @@ namespace lumivale::audio {
 
 // Records one PulseAudio source at 16000 Hz mono float; the server
 // resamples. Blocks are cut on the sound server's thread and handed over by
-// signal.
+// signal, one by one or, while the source is quiet, a few at a time.
 class PulseCapture : public AudioBlockSource {
     Q_OBJECT
 public:
@@ -51,9 +53,12 @@ private:
     static void onReadable(pa_stream *stream, size_t bytes, void *self);
     static void onDeadline(pa_mainloop_api *, pa_time_event *, const struct timeval *, void *self);
     Status failure(const char *what);
+    static pa_buffer_attr batchesOf(int blocks);
+    void requestBatches(int blocks);
     void readAvailable();
 
     Source m_source;
+    CapturePacer m_pacer; // used on the sound server's thread
     BlockSplitter m_splitter;
     pa_threaded_mainloop *m_loop = nullptr;
     pa_context *m_context = nullptr;
