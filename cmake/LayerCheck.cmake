@@ -1,17 +1,7 @@
-# The tree reads top to bottom: a folder's targets may link the targets of the
-# folders listed for it, never one above. Checked at configure time over what
-# each product target reaches through its link libraries, so a layering slip
-# fails the build before anything compiles. tests/ and bench/ link what they
-# exercise and are not checked.
-set(LUMIVALE_LAYERS_MAY_USE_core "")
-set(LUMIVALE_LAYERS_MAY_USE_protocol core)
-set(LUMIVALE_LAYERS_MAY_USE_overlay core)
-set(LUMIVALE_LAYERS_MAY_USE_services core)
-set(LUMIVALE_LAYERS_MAY_USE_shell core overlay services)
-set(LUMIVALE_LAYERS_MAY_USE_client core protocol)
-set(LUMIVALE_LAYERS_MAY_USE_ui core protocol client)
-set(LUMIVALE_LAYERS_MAY_USE_server core protocol formatting)
-set(LUMIVALE_LAYERS_MAY_USE_app core protocol overlay services shell client ui)
+# The link half of the layering check, at configure time: what each product
+# target reaches through its link libraries, so a slip fails the build before
+# anything compiles. The include half runs on every build.
+include(${CMAKE_CURRENT_LIST_DIR}/Layers.cmake)
 
 # The top-level folder a target is defined in ("client" for client/audio).
 function(_lumivale_layer_of target out)
@@ -86,4 +76,8 @@ function(lumivale_check_layers)
     list(JOIN violations "\n  " text)
     message(FATAL_ERROR "Layering: a folder links one above it or beside it:\n  ${text}")
   endif()
+  add_custom_target(layer_includes ALL
+    COMMAND ${CMAKE_COMMAND} -DROOT=${PROJECT_SOURCE_DIR} -P ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/LayerIncludes.cmake
+    COMMENT "Checking that every folder includes only the folders below it"
+    VERBATIM)
 endfunction()
