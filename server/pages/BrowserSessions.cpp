@@ -34,10 +34,11 @@ std::optional<WebLogin> BrowserSessions::current(const HttpRequest &request) con
 
 Result<WebLogin> BrowserSessions::signIn(const QString &userId, HeaderPairs &headers)
 {
-    auto login = m_logins.create(userId);
-    if (login)
-        headers.append(qMakePair(QByteArray("Set-Cookie"),
-            cookie(LoginCookie.toLatin1(), login->cookie.toLatin1(), WebLoginRepository::LifetimeSeconds)));
+    const WebLogin login { randomToken(), userId, randomToken() };
+    if (Status added = m_logins.add(login); !added)
+        return Result<WebLogin>::failure(added.error());
+    headers.append(qMakePair(QByteArray("Set-Cookie"),
+        cookie(LoginCookie.toLatin1(), login.cookie.toLatin1(), WebLoginRepository::LifetimeSeconds)));
     return login;
 }
 

@@ -1,6 +1,5 @@
 #include "server/store/WebLoginRepository.h"
 
-#include "server/auth/RandomToken.h"
 #include "server/store/SqlQuery.h"
 
 #include <QCryptographicHash>
@@ -17,21 +16,18 @@ QString cookieHash(const QString &cookie)
 
 } // namespace
 
-Result<WebLogin> WebLoginRepository::create(const QString &userId)
+Status WebLoginRepository::add(const WebLogin &login)
 {
     const qint64 now = QDateTime::currentSecsSinceEpoch();
     QSqlQuery expired
         = preparedQuery(m_db, QStringLiteral("DELETE FROM web_logins WHERE expires_at < ?"), { now });
     executeLogged(expired);
 
-    WebLogin login { randomToken(), userId, randomToken() };
     QSqlQuery q = preparedQuery(m_db,
         QStringLiteral(
             "INSERT INTO web_logins (cookie_hash, user_id, csrf_token, expires_at) VALUES (?, ?, ?, ?)"),
-        { cookieHash(login.cookie), userId, login.csrfToken, now + LifetimeSeconds });
-    if (Status ran = execute(q); !ran)
-        return Result<WebLogin>::failure(ran.error());
-    return login;
+        { cookieHash(login.cookie), login.userId, login.csrfToken, now + LifetimeSeconds });
+    return execute(q);
 }
 
 std::optional<WebLogin> WebLoginRepository::find(const QString &cookie) const

@@ -27,7 +27,8 @@ public:
     {
     }
 
-    Result<WebLogin> create(const QString &userId);
+    // Stores a sign-in whose secrets the caller drew; expired ones go first.
+    Status add(const WebLogin &login);
     std::optional<WebLogin> find(const QString &cookie) const;
     void remove(const QString &cookie);
     void removeAllOf(const QString &userId);
