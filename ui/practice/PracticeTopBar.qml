@@ -24,10 +24,9 @@ Rectangle {
     Accessible.role: Accessible.ToolBar
     Accessible.name: "Practice bar"
 
-    MouseArea {
+    DragArea {
         anchors.fill: parent
-        acceptedButtons: Qt.LeftButton
-        onPressed: WindowManager.startDragging()
+        onMoveRequested: WindowManager.startDragging()
     }
 
     Row {

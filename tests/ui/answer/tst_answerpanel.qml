@@ -146,13 +146,22 @@ Item {
             compare(named(panel, "waitingText").text, "Pause detected · generating answer in 2s...")
         }
 
-        function test_aPressOnTheHeaderDragsTheWindow() {
+        // A click leaves the window manager alone; the move starts once the
+        // pressed pointer has gone the drag distance, and only once.
+        function test_draggingTheHeaderMovesTheWindow() {
             const panel = createTemporaryObject(panelComponent, window)
+            const distance = Qt.styleHints.startDragDistance
             spy.target = panel
             spy.signalName = "dragRequested"
             spy.clear()
+            mouseClick(panel, 300, 30)
             mousePress(panel, 300, 30)
-            mouseRelease(panel, 300, 30)
+            mouseMove(panel, 300 + distance - 1, 30, -1, Qt.LeftButton)
+            compare(spy.count, 0)
+            mouseMove(panel, 300 + distance, 30, -1, Qt.LeftButton)
+            compare(spy.count, 1)
+            mouseMove(panel, 300 + 3 * distance, 40, -1, Qt.LeftButton)
+            mouseRelease(panel, 300 + 3 * distance, 40)
             compare(spy.count, 1)
         }
     }
