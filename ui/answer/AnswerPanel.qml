@@ -137,7 +137,11 @@ Rectangle {
                 iconName: "move"
                 tooltip: "Drag Panel"
                 tooltipSide: "top"
-                onPressed: root.dragRequested()
+
+                DragArea {
+                    anchors.fill: parent
+                    onMoveRequested: root.dragRequested()
+                }
             }
             HudButton {
                 objectName: "expandButton"

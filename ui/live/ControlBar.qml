@@ -182,7 +182,11 @@ Rectangle {
         HudButton {
             iconName: "move"
             tooltip: "Drag HUD"
-            onPressed: root.dragRequested()
+
+            DragArea {
+                anchors.fill: parent
+                onMoveRequested: root.dragRequested()
+            }
         }
         HudButton {
             objectName: "collapseButton"

@@ -98,7 +98,11 @@ Rectangle {
             anchors.verticalCenter: parent.verticalCenter
             iconName: "grip-horizontal"
             tooltip: "Hold down to drag HUD"
-            onPressed: WindowManager.startDragging()
+
+            DragArea {
+                anchors.fill: parent
+                onMoveRequested: WindowManager.startDragging()
+            }
         }
         HudButton {
             objectName: "collapseButton"
