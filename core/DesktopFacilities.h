@@ -15,7 +15,7 @@ namespace lumivale {
 // What the interface may ask of the shell directly, besides the command
 // table: a window operation behind the window's permission list, the
 // keyboard for a text field, opening a mail, telephone or web address
-// with the desktop's handler, and word of the window's focus. The shell
+// with the desktop's handler, and word of the window's focus and exposure. The shell
 // implements it; the interface never sees the shell's classes.
 class DesktopFacilities {
 public:
@@ -34,6 +34,12 @@ public:
     // Calls `changed` each time the window gains (true) or loses (false) the
     // focus, until `receiver` is destroyed.
     virtual void watchFocus(QObject *receiver, std::function<void(bool focused)> changed) = 0;
+
+    // Calls `cameForward` each time the window comes into view: shown,
+    // un-minimised, back on the current desktop or uncovered. A window that
+    // never takes the focus hears of the user's return to it only this way.
+    // Until `receiver` is destroyed.
+    virtual void watchBroughtForward(QObject *receiver, std::function<void()> cameForward) = 0;
 };
 
 } // namespace lumivale

@@ -10,12 +10,16 @@
 #                  carries what is played into it (paplay --device=meeting f.wav);
 #   - a D-Bus session bus with an unlocked gnome-keyring (Secret Service);
 #   - a throw-away PostgreSQL server: $LUMIVALE_TEST_PG_URL.
-# Usage: scripts/with-test-env.sh [--window-manager] [--display-only] <command> [args...]
+# Usage: scripts/with-test-env.sh [--window-manager[=openbox|i3]] [--display-only] <command> [args...]
 #   --window-manager  runs openbox (focus follows the mouse, new windows get the
 #                     focus) with the xcompmgr compositor on the X server, for
 #                     the tests of focus and stacking. The shared environment of
 #                     the whole suite has no window manager: a test that needs
 #                     one gets an environment of its own.
+#   --window-manager=i3  runs i3 instead (focus follows the mouse, the HUD
+#                     floating and sticky, no bar) with the picom compositor:
+#                     a manager that hands out the keyboard despite a window's
+#                     input hint.
 #   --display-only    the X server (and window manager) alone: no audio, keyring
 #                     or database.
 set -euo pipefail
@@ -24,10 +28,11 @@ if [ "${1:-}" != "--inside-dbus" ]; then
   exec dbus-run-session -- "$0" --inside-dbus "$@"
 fi
 shift
-window_manager=false display_only=false
+window_manager="" display_only=false
 while [ $# -gt 0 ]; do
   case "$1" in
-    --window-manager) window_manager=true; shift ;;
+    --window-manager|--window-manager=openbox) window_manager=openbox; shift ;;
+    --window-manager=i3) window_manager=i3; shift ;;
     --display-only) display_only=true; shift ;;
     *) break ;;
   esac
@@ -102,19 +107,41 @@ xdotool mousemove 960 540
 log "X server $DISPLAY: $(xrandr --listmonitors | head -1)"
 
 # --- window manager --------------------------------------------------------
-if $window_manager; then
+wait_for_window_manager() {
+  for _ in $(seq 100); do
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && return
+    sleep 0.1
+  done
+  log "the window manager did not start"
+  return 1
+}
+if [ "$window_manager" = openbox ]; then
   sed -e 's|<followMouse>no</followMouse>|<followMouse>yes</followMouse>|' \
       -e 's|<focusDelay>200</focusDelay>|<focusDelay>0</focusDelay>|' \
       /etc/xdg/openbox/rc.xml > "$ENV_DIR/openbox-rc.xml"
   openbox --sm-disable --config-file "$ENV_DIR/openbox-rc.xml" >"$ENV_DIR/openbox.log" 2>&1 &
   pids+=($!)
-  for _ in $(seq 100); do
-    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
-    sleep 0.1
-  done
+  wait_for_window_manager
   xcompmgr >"$ENV_DIR/xcompmgr.log" 2>&1 &
   pids+=($!)
   log "window manager: openbox (focus follows the mouse) with xcompmgr"
+elif [ "$window_manager" = i3 ]; then
+  # The HUD's lines are the ones the README gives users; tests name their
+  # HUD window "Lumivale Stealth HUD" as the program does.
+  cat > "$ENV_DIR/i3.conf" <<'CONF'
+# i3 config file (v4)
+font pango:DejaVu Sans Mono 8
+focus_follows_mouse yes
+mouse_warping none
+for_window [title="^Lumivale Stealth HUD$"] floating enable, sticky enable
+no_focus [title="^Lumivale Stealth HUD$"]
+CONF
+  i3 -c "$ENV_DIR/i3.conf" >"$ENV_DIR/i3.log" 2>&1 &
+  pids+=($!)
+  wait_for_window_manager
+  picom --config /dev/null --backend xrender >"$ENV_DIR/picom.log" 2>&1 &
+  pids+=($!)
+  log "window manager: i3 (focus follows the mouse) with picom"
 fi
 if $display_only; then
   "$@"

@@ -31,4 +31,9 @@ void ShellDesktopFacilities::watchFocus(QObject *receiver, std::function<void(bo
     m_window.watchFocus(receiver, std::move(changed));
 }
 
+void ShellDesktopFacilities::watchBroughtForward(QObject *receiver, std::function<void()> cameForward)
+{
+    m_window.watchBroughtForward(receiver, std::move(cameForward));
+}
+
 } // namespace lumivale

@@ -17,6 +17,7 @@ public:
     Status setKeyboardWanted(bool wanted) override;
     Status openUrl(const QString &address) override;
     void watchFocus(QObject *receiver, std::function<void(bool focused)> changed) override;
+    void watchBroughtForward(QObject *receiver, std::function<void()> cameForward) override;
 
 private:
     WindowFacility &m_window;

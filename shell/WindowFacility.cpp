@@ -5,6 +5,7 @@
 #include "overlay/WindowShape.h"
 #include "shell/ArgumentReader.h"
 
+#include <QEvent>
 #include <QHash>
 #include <QJsonValue>
 #include <QScreen>
@@ -201,6 +202,29 @@ const QHash<QString, Handler> &servedCommands()
     return served;
 }
 
+// Hears the window's expose events: the X server sends one when the window
+// is mapped (shown, un-minimised, its desktop switched to) and, without a
+// compositor, when a window over it moves away.
+class ExposureWatch : public QObject {
+public:
+    ExposureWatch(QWindow *window, QObject *receiver, std::function<void()> cameForward)
+        : QObject(receiver)
+        , m_cameForward(std::move(cameForward))
+    {
+        window->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Expose && static_cast<QWindow *>(watched)->isExposed())
+            m_cameForward();
+        return false;
+    }
+
+private:
+    std::function<void()> m_cameForward;
+};
+
 } // namespace
 
 WindowFacility::WindowFacility(QWindow *window, KeyboardFocus &keyboard, WindowShape *shape)
@@ -257,6 +281,11 @@ void WindowFacility::watchFocus(QObject *receiver, std::function<void(bool focus
 {
     QObject::connect(m_window, &QWindow::activeChanged, receiver,
         [window = m_window, changed = std::move(changed)] { changed(window->isActive()); });
+}
+
+void WindowFacility::watchBroughtForward(QObject *receiver, std::function<void()> cameForward)
+{
+    new ExposureWatch(m_window, receiver, std::move(cameForward));
 }
 
 } // namespace lumivale

@@ -49,6 +49,8 @@ public:
 
     // `changed` with the window's focus each time it changes, while `receiver` lives.
     void watchFocus(QObject *receiver, std::function<void(bool focused)> changed);
+    // `cameForward` each time the window is exposed, while `receiver` lives.
+    void watchBroughtForward(QObject *receiver, std::function<void()> cameForward);
 
 private:
     CommandReply setDrawnArea(const QJsonObject &args);

@@ -57,6 +57,7 @@ WindowManager::WindowManager(CommandInvoker &commands, DesktopFacilities &deskto
     , m_canExcludeFromCapture(canExcludeFromCapture)
 {
     m_desktop.watchFocus(this, [this](bool focused) { emit windowFocusChanged(focused); });
+    m_desktop.watchBroughtForward(this, [this] { emit windowBroughtForward(); });
 }
 
 WindowManager *WindowManager::create(QQmlEngine *, QJSEngine *)

@@ -120,6 +120,8 @@ public:
 signals:
     // The shell's word that the window gained or lost the focus.
     void windowFocusChanged(bool focused);
+    // The shell's word that the window came into view (shown, un-minimised, uncovered).
+    void windowBroughtForward();
 
 private:
     static QVariantMap permissionsThrough(CommandInvoker &commands, MicrophoneProbe &microphone);

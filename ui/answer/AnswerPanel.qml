@@ -58,7 +58,7 @@ Rectangle {
     onAnswerChanged: scrollToEnd()
     onStreamingTokenChanged: scrollToEnd()
 
-    // Header: paging, Clear, drag, expand, copy. A press on its background drags the window.
+    // Header: paging, Clear, drag, expand, copy. Dragging its background moves the window.
     Item {
         id: header
         x: Theme.hudMargin
@@ -66,9 +66,9 @@ Rectangle {
         width: parent.width - 2 * Theme.hudMargin
         height: Theme.iconButtonSize
 
-        MouseArea {
+        DragArea {
             anchors.fill: parent
-            onPressed: root.dragRequested()
+            onMoveRequested: root.dragRequested()
         }
 
         Row {
@@ -137,7 +137,11 @@ Rectangle {
                 iconName: "move"
                 tooltip: "Drag Panel"
                 tooltipSide: "top"
-                onPressed: root.dragRequested()
+
+                DragArea {
+                    anchors.fill: parent
+                    onMoveRequested: root.dragRequested()
+                }
             }
             HudButton {
                 objectName: "expandButton"

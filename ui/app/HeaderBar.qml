@@ -3,7 +3,7 @@ import Lumivale.Controls
 import Lumivale.Client
 import Lumivale.App
 
-// The top bar of the pre-session screens. A press on its background drags
+// The top bar of the pre-session screens. Dragging its background moves
 // the window; the mark and name let the press through to it.
 Rectangle {
     id: bar
@@ -16,10 +16,10 @@ Rectangle {
     height: Theme.headerHeight
     color: Theme.headerBackground
 
-    MouseArea {
+    DragArea {
+        objectName: "headerDragArea"
         anchors.fill: parent
-        acceptedButtons: Qt.LeftButton
-        onPressed: WindowManager.startDragging()
+        onMoveRequested: WindowManager.startDragging()
     }
 
     Rectangle {

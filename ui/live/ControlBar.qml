@@ -6,8 +6,8 @@ import Lumivale.Answer
 import Lumivale.Live
 
 // The pill of controls at the top of the HUD. It shows the engine's audio
-// and connection state and the HUD's toggles, and reports clicks; a press
-// on its own background drags the window.
+// and connection state and the HUD's toggles, and reports clicks; dragging
+// its own background moves the window.
 Rectangle {
     id: root
 
@@ -38,9 +38,9 @@ Rectangle {
     Accessible.role: Accessible.ToolBar
     Accessible.name: "Control bar"
 
-    MouseArea {
+    DragArea {
         anchors.fill: parent
-        onPressed: root.dragRequested()
+        onMoveRequested: root.dragRequested()
     }
 
     Row {
@@ -182,7 +182,11 @@ Rectangle {
         HudButton {
             iconName: "move"
             tooltip: "Drag HUD"
-            onPressed: root.dragRequested()
+
+            DragArea {
+                anchors.fill: parent
+                onMoveRequested: root.dragRequested()
+            }
         }
         HudButton {
             objectName: "collapseButton"

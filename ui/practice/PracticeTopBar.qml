@@ -24,10 +24,9 @@ Rectangle {
     Accessible.role: Accessible.ToolBar
     Accessible.name: "Practice bar"
 
-    MouseArea {
+    DragArea {
         anchors.fill: parent
-        acceptedButtons: Qt.LeftButton
-        onPressed: WindowManager.startDragging()
+        onMoveRequested: WindowManager.startDragging()
     }
 
     Row {
@@ -99,7 +98,11 @@ Rectangle {
             anchors.verticalCenter: parent.verticalCenter
             iconName: "grip-horizontal"
             tooltip: "Hold down to drag HUD"
-            onPressed: WindowManager.startDragging()
+
+            DragArea {
+                anchors.fill: parent
+                onMoveRequested: WindowManager.startDragging()
+            }
         }
         HudButton {
             objectName: "collapseButton"

@@ -35,6 +35,8 @@ void SessionListState::connectServices()
             if (focused)
                 windowFocused();
         });
+        // The HUD seldom has the focus: coming into view is the likelier sign of the user's return.
+        connect(windowManager, &WindowManager::windowBroughtForward, this, &SessionListState::windowFocused);
     });
 }
 

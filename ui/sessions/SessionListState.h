@@ -17,7 +17,7 @@ namespace lumivale {
 // spinner, or quietly), what it shows, the search and the order, the card
 // menu, deleting and launching, and pull-to-refresh.
 //
-// Quiet loads come often (every 10 s, on focus); a load that brings back
+// Quiet loads come often (every 10 s, on focus, on exposure); a load that brings back
 // the list already shown changes no property and resets no model, so the
 // idle list draws no frame.
 class SessionListState : public QObject {
@@ -82,7 +82,8 @@ public:
 
     // Refresh button, Ctrl+R, F5, a finished pull, a created session.
     Q_INVOKABLE void reload();
-    // The window gained the focus (the bridge's word on it comes here too).
+    // The window gained the focus or came into view (the bridge's word on
+    // either comes here too).
     Q_INVOKABLE void windowFocused();
     Q_INVOKABLE void toggleSort();
     Q_INVOKABLE void openMenu(const QString &sessionId);

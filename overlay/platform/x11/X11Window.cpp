@@ -167,6 +167,44 @@ bool X11Window::hasInputFocus() const
     return inputFocus() == m_window;
 }
 
+xcb_window_t X11Window::root() const
+{
+    return rootOf(m_connection);
+}
+
+void X11Window::forwardKey(const xcb_key_press_event_t &event, xcb_window_t other)
+{
+    xcb_key_press_event_t forwarded = event;
+    forwarded.response_type = event.response_type & 0x7f;
+    forwarded.event = other;
+    forwarded.child = XCB_WINDOW_NONE;
+    forwarded.same_screen = 1;
+    const std::uint32_t mask
+        = forwarded.response_type == XCB_KEY_PRESS ? XCB_EVENT_MASK_KEY_PRESS : XCB_EVENT_MASK_KEY_RELEASE;
+    xcb_send_event(m_connection, 0, other, mask, reinterpret_cast<const char *>(&forwarded));
+    xcb_flush(m_connection);
+}
+
+xcb_window_t X11Window::activeWindow() const
+{
+    const auto cookie = xcb_get_property(
+        m_connection, 0, rootOf(m_connection), atom("_NET_ACTIVE_WINDOW"), XCB_ATOM_WINDOW, 0, 1);
+    XcbReply<xcb_get_property_reply_t> reply(
+        xcb_get_property_reply(m_connection, cookie, nullptr), &std::free);
+    if (reply && reply->format == 32 && xcb_get_property_value_length(reply.get()) == 4)
+        return *static_cast<const xcb_window_t *>(xcb_get_property_value(reply.get()));
+    return XCB_WINDOW_NONE;
+}
+
+bool X11Window::isViewable(xcb_window_t window) const
+{
+    XcbReply<xcb_get_window_attributes_reply_t> attributes(
+        xcb_get_window_attributes_reply(
+            m_connection, xcb_get_window_attributes(m_connection, window), nullptr),
+        &std::free);
+    return attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+}
+
 xcb_window_t X11Window::focusedWindow() const
 {
     if (windowManagerRuns()) {
@@ -191,6 +229,19 @@ void X11Window::focusOther(xcb_window_t other)
         sendToWindowManager(other, "_NET_ACTIVE_WINDOW", { sourceIsPager, XCB_CURRENT_TIME, 0, 0, 0 });
     else
         xcb_set_input_focus(m_connection, XCB_INPUT_FOCUS_POINTER_ROOT, other, XCB_CURRENT_TIME);
+    xcb_flush(m_connection);
+}
+
+void X11Window::returnFocus(xcb_window_t other)
+{
+    if (other == XCB_WINDOW_NONE)
+        return;
+    // Focus set on a window that is not viewable is an error; the manager's
+    // message alone then asks for it, and the manager decides.
+    if (isViewable(other))
+        xcb_set_input_focus(m_connection, XCB_INPUT_FOCUS_POINTER_ROOT, other, XCB_CURRENT_TIME);
+    if (windowManagerRuns())
+        sendToWindowManager(other, "_NET_ACTIVE_WINDOW", { sourceIsPager, XCB_CURRENT_TIME, m_window, 0, 0 });
     xcb_flush(m_connection);
 }
 

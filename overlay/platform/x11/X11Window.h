@@ -39,11 +39,23 @@ public:
     // Gives the keyboard to another window, as a pager would ask for it, so
     // that the window manager's focus-stealing rules let it through.
     void focusOther(xcb_window_t other);
+    // Gives the keyboard straight back to `other`, which had it a moment ago:
+    // set at once, so that the keys typed next already go there, and told to
+    // the window manager, so that its active window agrees.
+    void returnFocus(xcb_window_t other);
+    // Sends a key event that came to this window on to `other`, as if typed there.
+    void forwardKey(const xcb_key_press_event_t &event, xcb_window_t other);
+    // The window manager's active window; none without a manager.
+    xcb_window_t activeWindow() const;
+
+    xcb_window_t id() const { return m_window; }
+    xcb_window_t root() const;
+    xcb_atom_t atom(const char *name) const;
 
 private:
     X11Window(xcb_connection_t *connection, xcb_window_t window, bool mapped);
 
-    xcb_atom_t atom(const char *name) const;
+    bool isViewable(xcb_window_t window) const;
     QList<xcb_atom_t> atomList(xcb_atom_t property) const;
     xcb_window_t inputFocus() const;
     bool windowManagerRuns() const;

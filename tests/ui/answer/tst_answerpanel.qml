@@ -146,13 +146,34 @@ Item {
             compare(named(panel, "waitingText").text, "Pause detected · generating answer in 2s...")
         }
 
-        function test_aPressOnTheHeaderDragsTheWindow() {
+        // A click leaves the window manager alone; the move starts once the
+        // pressed pointer has gone the drag distance, and only once. The same
+        // on the header's background and on its drag button.
+        function test_draggingTheHeaderMovesTheWindow_data() {
+            return [
+                { tag: "background", handle: p => p, x: 300, y: 30 },
+                { tag: "drag button", handle: p => findItem(p, i => i.tooltip === "Drag Panel"), x: -1, y: -1 },
+            ]
+        }
+
+        function test_draggingTheHeaderMovesTheWindow(data) {
             const panel = createTemporaryObject(panelComponent, window)
+            const handle = data.handle(panel)
+            verify(handle !== null)
+            const x = data.x < 0 ? handle.width / 2 : data.x
+            const y = data.y < 0 ? handle.height / 2 : data.y
+            const distance = Qt.styleHints.startDragDistance
             spy.target = panel
             spy.signalName = "dragRequested"
             spy.clear()
-            mousePress(panel, 300, 30)
-            mouseRelease(panel, 300, 30)
+            mouseClick(handle, x, y)
+            mousePress(handle, x, y)
+            mouseMove(handle, x + distance - 1, y, -1, Qt.LeftButton)
+            compare(spy.count, 0)
+            mouseMove(handle, x + distance, y, -1, Qt.LeftButton)
+            compare(spy.count, 1)
+            mouseMove(handle, x + 3 * distance, y + 10, -1, Qt.LeftButton)
+            mouseRelease(handle, x + 3 * distance, y + 10)
             compare(spy.count, 1)
         }
     }

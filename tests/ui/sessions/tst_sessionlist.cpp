@@ -243,12 +243,19 @@ private slots:
     }
 
     // The shell's window, focused: its word travels through the bridge to
-    // the list, under the same throttle.
+    // the list, under the same throttle. Shown before the list listens, and
+    // another window active meanwhile, it is the focus alone that reloads.
     void windowFocusReloadsQuietly()
     {
+        QWindow other;
+        m_services->window.show();
+        other.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&m_services->window));
+        QVERIFY(QTest::qWaitForWindowExposed(&other));
+        other.requestActivate();
+        QTRY_VERIFY(other.isActive());
         startList();
         const int before = sessionLoads();
-        m_services->window.show();
         m_services->window.requestActivate();
         QTRY_VERIFY(m_services->window.isActive());
         QTRY_COMPARE(sessionLoads(), before + 1);
@@ -256,6 +263,22 @@ private slots:
         m_list->windowFocused();
         QTest::qWait(300);
         QCOMPARE(sessionLoads(), before + 1);
+    }
+
+    // The HUD seldom gets the focus: the shell's word that the window came
+    // into view reloads the list too, and the window says so when shown.
+    void windowShownReloadsQuietly()
+    {
+        startList();
+        const int before = sessionLoads();
+        emit m_services->windowManager.windowBroughtForward();
+        QTRY_COMPARE(sessionLoads(), before + 1);
+        QVERIFY(!m_list->refreshing());
+
+        QSignalSpy broughtForward(&m_services->windowManager, &WindowManager::windowBroughtForward);
+        m_services->window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&m_services->window));
+        QVERIFY(!broughtForward.isEmpty());
     }
 
     void tokenAndRefreshCounterReload()
