@@ -12,6 +12,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QList>
 #include <QPointer>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -36,13 +37,16 @@ public:
         int sttAborted = 0;
         int llmRequests = 0;
         int llmAborted = 0;
+        QList<qint64> sttAt, llmAt; // when each request arrived, on the caller's clock
     };
     // The words heard by now, for a transcription.
     using Heard = std::function<QString()>;
+    using Clock = std::function<qint64()>;
 
-    FakeProviders(Latencies latencies, Heard heard)
+    FakeProviders(Latencies latencies, Heard heard, Clock clock)
         : m_latencies(latencies)
         , m_heard(std::move(heard))
+        , m_clock(std::move(clock))
     {
         connect(&m_server, &QTcpServer::newConnection, this, [this] {
             while (QTcpSocket *socket = m_server.nextPendingConnection())
@@ -92,6 +96,7 @@ private:
     void transcribe(QTcpSocket *socket, const std::shared_ptr<bool> &answered)
     {
         ++m_counts.sttRequests;
+        m_counts.sttAt.append(m_clock());
         connect(socket, &QTcpSocket::disconnected, this, [this, answered] {
             if (!*answered)
                 ++m_counts.sttAborted;
@@ -109,6 +114,7 @@ private:
     void complete(QTcpSocket *socket, const std::shared_ptr<bool> &answered)
     {
         ++m_counts.llmRequests;
+        m_counts.llmAt.append(m_clock());
         connect(socket, &QTcpSocket::disconnected, this, [this, answered] {
             if (!*answered)
                 ++m_counts.llmAborted;
@@ -139,6 +145,7 @@ private:
 
     Latencies m_latencies;
     Heard m_heard;
+    Clock m_clock;
     QTcpServer m_server;
     Counts m_counts;
 };

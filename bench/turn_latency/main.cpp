@@ -113,14 +113,17 @@ int main(int argc, char **argv)
     QElapsedTimer clock;
     bool playing = false;
     const auto now = [&] { return playing ? clock.elapsed() : -1; };
-    FakeProviders providers(latencies, [&] {
-        const qint64 ms = now();
-        for (const SpokenLine &line : lines) {
-            if (ms >= line.startMs && ms < line.nextStartMs)
-                return line.heardBy(ms);
-        }
-        return QString();
-    });
+    FakeProviders providers(
+        latencies,
+        [&] {
+            const qint64 ms = now();
+            for (const SpokenLine &line : lines) {
+                if (ms >= line.startMs && ms < line.nextStartMs)
+                    return line.heardBy(ms);
+            }
+            return QString();
+        },
+        now);
 
     test::ServerProcess server;
     const QString model = QStringLiteral("bench-model");
@@ -186,7 +189,9 @@ int main(int argc, char **argv)
         clock.start();
         playing = true;
     });
-    player.start(QStringLiteral("paplay"), { "--device=meeting", wavPath });
+    // A call's program plays its audio with a short buffer; paplay's default
+    // lets the sound server buffer far more, which would delay every figure.
+    player.start(QStringLiteral("paplay"), { "--device=meeting", "--latency-msec=20", wavPath });
     const qint64 totalMs = recording.size() / 2 / kSamplesPerMs;
     std::fprintf(stderr, "bench_turn_latency: playing %lld lines, %.0f s\n",
         static_cast<long long>(lines.size()), double(totalMs) / 1000.0);
@@ -195,8 +200,9 @@ int main(int argc, char **argv)
 
     QList<double> toPausing, toQuestion, toToken, toShown, toShownOverhead, onsetToSpeaking;
     int questions = 0, cutEarly = 0, missed = 0, statementsAnswered = 0, interimLines = 0;
-    std::printf(
-        "%-34s %8s %8s %8s %8s  %s\n", "line", "pausing", "question", "token", "shown", "detected as");
+    const FakeProviders::Counts &counts = providers.counts();
+    std::printf("%-34s %8s %8s %8s %8s %4s %4s  %s\n", "line", "pausing", "question", "token", "shown", "stt",
+        "llm", "detected as");
     for (const SpokenLine &line : lines) {
         std::optional<qint64> pausing, question, token, shown;
         QString detected;
@@ -229,8 +235,14 @@ int main(int argc, char **argv)
         const auto since = [&](const std::optional<qint64> &at) {
             return at ? QString::number(*at - line.lastWordMs) : QStringLiteral("-");
         };
-        std::printf("%-34s %8s %8s %8s %8s  %s\n", qPrintable(line.line.kind), qPrintable(since(pausing)),
-            qPrintable(since(question)), qPrintable(since(token)), qPrintable(since(shown)),
+        const auto requests = [&line](const QList<qint64> &times) {
+            return std::count_if(times.begin(), times.end(),
+                [&line](qint64 at) { return at >= line.startMs && at < line.nextStartMs; });
+        };
+        std::printf("%-34s %8s %8s %8s %8s %4lld %4lld  %s\n", qPrintable(line.line.kind),
+            qPrintable(since(pausing)), qPrintable(since(question)), qPrintable(since(token)),
+            qPrintable(since(shown)), static_cast<long long>(requests(counts.sttAt)),
+            static_cast<long long>(requests(counts.llmAt)),
             qPrintable(detected.isEmpty() ? QStringLiteral("-") : detected));
         if (!line.line.question) {
             if (question)
@@ -270,7 +282,6 @@ int main(int argc, char **argv)
     stage("  shown, less the fakes' own latencies", toShownOverhead);
     std::printf("Questions cut early: %d; not answered: %d; statements answered: %d; interim lines: %d\n",
         cutEarly, missed, statementsAnswered, interimLines);
-    const FakeProviders::Counts &counts = providers.counts();
     std::printf("Speech-to-text requests: %d (%d broken off), %.2f per line over %lld lines\n",
         counts.sttRequests, counts.sttAborted, double(counts.sttRequests) / double(lines.size()),
         static_cast<long long>(lines.size()));
