@@ -13,6 +13,9 @@
 // provider requests per line.
 // Run it under the test environment:
 //   scripts/with-test-env.sh build/bin/bench_turn_latency [-- extra lumivale-server options]
+// The playback (paplay into the null sink) buffers a few hundred ms: each
+// line's delay from its first word to "speaking" shows it, and the goal
+// figure is also given less that delay beyond one capture block.
 // Environment: STT_MS (300), LLM_FIRST_MS (250), LLM_TOKEN_MS (20), GAP_MS
 // (silence after each line, 4000).
 
@@ -68,6 +71,9 @@ double percentile(QList<double> values, double share)
     std::sort(values.begin(), values.end());
     return values.at(std::min(values.size() - 1, qsizetype(share * double(values.size()))));
 }
+
+// The program captures the meeting's audio in blocks of 2048 samples at 16 kHz.
+constexpr qint64 kBlockMs = 128;
 
 struct Arrival {
     qint64 ms; // from the recording's start
@@ -189,30 +195,30 @@ int main(int argc, char **argv)
         clock.start();
         playing = true;
     });
-    // A call's program plays its audio with a short buffer; paplay's default
-    // lets the sound server buffer far more, which would delay every figure.
-    player.start(QStringLiteral("paplay"), { "--device=meeting", "--latency-msec=20", wavPath });
+    // paplay's buffer delays the whole recording by a steady few hundred ms
+    // (a shorter one underruns on a busy machine, and the delay then grows
+    // line by line); each line's own onset delay measures it (below).
+    player.start(QStringLiteral("paplay"), { "--device=meeting", wavPath });
     const qint64 totalMs = recording.size() / 2 / kSamplesPerMs;
     std::fprintf(stderr, "bench_turn_latency: playing %lld lines, %.0f s\n",
         static_cast<long long>(lines.size()), double(totalMs) / 1000.0);
     waitFor([&] { return player.state() == QProcess::NotRunning; }, int(totalMs) + 30000);
     waitFor([] { return false; }, 1000);
 
-    QList<double> toPausing, toQuestion, toToken, toShown, toShownOverhead, onsetToSpeaking;
+    QList<double> toPausing, toQuestion, toToken, toShown, toShownOverhead, toShownCorrected, onsetToSpeaking;
     int questions = 0, cutEarly = 0, missed = 0, statementsAnswered = 0, interimLines = 0;
     const FakeProviders::Counts &counts = providers.counts();
     std::printf("%-34s %8s %8s %8s %8s %4s %4s  %s\n", "line", "pausing", "question", "token", "shown", "stt",
         "llm", "detected as");
     for (const SpokenLine &line : lines) {
-        std::optional<qint64> pausing, question, token, shown;
+        std::optional<qint64> onset, pausing, question, token, shown;
         QString detected;
         bool early = false;
         for (const Arrival &a : arrivals) {
             if (a.ms < line.startMs || a.ms >= line.nextStartMs)
                 continue;
-            if (a.type == QLatin1String("pause_status") && a.text == QLatin1String("speaking")
-                && onsetToSpeaking.size() < &line - lines.data() + 1)
-                onsetToSpeaking.append(double(a.ms - line.startMs));
+            if (a.type == QLatin1String("pause_status") && a.text == QLatin1String("speaking") && !onset)
+                onset = a.ms;
             if (a.type == QLatin1String("interim"))
                 ++interimLines;
             if (a.type == QLatin1String("pause_status") && a.text == QLatin1String("pausing") && !pausing
@@ -226,6 +232,8 @@ int main(int argc, char **argv)
             if (a.type == QLatin1String("llm_token") && question && !token)
                 token = a.ms;
         }
+        if (onset)
+            onsetToSpeaking.append(double(*onset - line.startMs));
         for (qint64 at : answerShown) {
             if (question && at >= *question && at < line.nextStartMs) {
                 shown = at;
@@ -263,6 +271,11 @@ int main(int argc, char **argv)
             toToken.append(double(*token - line.lastWordMs));
         toShown.append(double(*shown - line.lastWordMs));
         toShownOverhead.append(double(*shown - line.lastWordMs - latencies.sttMs - latencies.llmFirstMs));
+        // Less the playback's buffer: the line's onset delay beyond one
+        // capture block (the block is the program's own, and stays counted).
+        if (onset)
+            toShownCorrected.append(double(*shown - line.lastWordMs - latencies.sttMs - latencies.llmFirstMs
+                - std::max<qint64>(0, *onset - line.startMs - kBlockMs)));
     }
     const auto stage = [](const char *name, const QList<double> &values) {
         std::printf("%-44s median %6.0f ms  p90 %6.0f ms  (%lld)\n", name, percentile(values, 0.5),
@@ -280,6 +293,7 @@ int main(int argc, char **argv)
     stage("  to the first \"llm_token\"", toToken);
     stage("  to the first answer text shown", toShown);
     stage("  shown, less the fakes' own latencies", toShownOverhead);
+    stage("  ... and less the playback's buffer", toShownCorrected);
     std::printf("Questions cut early: %d; not answered: %d; statements answered: %d; interim lines: %d\n",
         cutEarly, missed, statementsAnswered, interimLines);
     std::printf("Speech-to-text requests: %d (%d broken off), %.2f per line over %lld lines\n",
