@@ -81,6 +81,11 @@ VoiceActivityDetector::Change VoiceActivityDetector::endUtterance()
     return Change::UtteranceEnded;
 }
 
+VoiceActivityDetector::Change VoiceActivityDetector::finish()
+{
+    return m_state == State::Silence ? Change::None : endUtterance();
+}
+
 QByteArray VoiceActivityDetector::takeUtterance()
 {
     return std::exchange(m_finished, {});

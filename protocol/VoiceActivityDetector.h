@@ -38,6 +38,16 @@ public:
     Change feed(const char *pcm, qsizetype bytes);
     // The finished utterance (with the frame before its onset and its trailing pause).
     QByteArray takeUtterance();
+    // The utterance being heard, as it stands; empty in silence.
+    const QByteArray &utteranceSoFar() const { return m_utterance; }
+    // Speech heard in the current utterance, in milliseconds.
+    qint64 speechMs() const { return m_speechSamples * 1000 / m_settings.sampleRate; }
+    bool isPausing() const { return m_state == State::Pausing; }
+    // The current pause, in milliseconds of audio.
+    qint64 pauseMs() const { return m_silentSamples * 1000 / m_settings.sampleRate; }
+    // Ends the current utterance now, whatever its pause: UtteranceEnded or
+    // NoiseDiscarded as for one ended by silence; None in silence.
+    Change finish();
 
     static int rms(const char *pcm, qsizetype bytes);
 

@@ -97,12 +97,16 @@ QList<OrderedJsonObject> suggestionObjects(const QVariantList &suggestions)
     QList<OrderedJsonObject> objects;
     for (const QVariant &suggestion : suggestions) {
         const QVariantMap entry = suggestion.toMap();
-        objects.append(
-            OrderedJsonObject()
-                .add(QStringLiteral("question"), entry.value(QStringLiteral("question")).toString())
-                .add(QStringLiteral("answer"), entry.value(QStringLiteral("answer")).toString())
-                .add(QStringLiteral("timestamp"), entry.value(QStringLiteral("timestamp")).toString())
-                .add(QStringLiteral("source"), entry.value(QStringLiteral("sourceType")).toString()));
+        OrderedJsonObject object
+            = OrderedJsonObject()
+                  .add(QStringLiteral("question"), entry.value(QStringLiteral("question")).toString())
+                  .add(QStringLiteral("answer"), entry.value(QStringLiteral("answer")).toString())
+                  .add(QStringLiteral("timestamp"), entry.value(QStringLiteral("timestamp")).toString())
+                  .add(QStringLiteral("source"), entry.value(QStringLiteral("sourceType")).toString());
+        // Only a timed answer has one.
+        if (const QString latency = entry.value(QStringLiteral("latency")).toString(); !latency.isEmpty())
+            object.add(QStringLiteral("latency"), latency);
+        objects.append(object);
     }
     return objects;
 }

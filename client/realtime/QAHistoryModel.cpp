@@ -20,6 +20,8 @@ QVariant QAHistoryModel::data(const QModelIndex &index, int role) const
         return entry.timestamp;
     case SourceTypeRole:
         return entry.sourceType;
+    case LatencyRole:
+        return entry.latency;
     default:
         return {};
     }
@@ -28,7 +30,7 @@ QVariant QAHistoryModel::data(const QModelIndex &index, int role) const
 QHash<int, QByteArray> QAHistoryModel::roleNames() const
 {
     return { { IdRole, "id" }, { QuestionRole, "question" }, { AnswerRole, "answer" },
-        { TimestampRole, "timestamp" }, { SourceTypeRole, "sourceType" } };
+        { TimestampRole, "timestamp" }, { SourceTypeRole, "sourceType" }, { LatencyRole, "latency" } };
 }
 
 void QAHistoryModel::setAnswer(int row, const QString &answer, bool failed)
@@ -41,6 +43,15 @@ void QAHistoryModel::setAnswer(int row, const QString &answer, bool failed)
     m_entries[row].answer = answer;
     const QModelIndex changed = index(row);
     emit dataChanged(changed, changed, { AnswerRole });
+}
+
+void QAHistoryModel::setLatency(int row, const QString &latency)
+{
+    if (row < 0 || row >= m_entries.size() || m_entries[row].latency == latency)
+        return;
+    m_entries[row].latency = latency;
+    const QModelIndex changed = index(row);
+    emit dataChanged(changed, changed, { LatencyRole });
 }
 
 } // namespace lumivale::realtime

@@ -15,6 +15,8 @@ struct QAEntry {
     QString sourceType;
     // The answer is the failure's text (the model did not answer), not an answer.
     bool failed = false;
+    // How long the answer took to start, e.g. "heard 0.34 s · first word 0.41 s"; empty when unknown.
+    QString latency {};
 };
 
 // Every question of the session, oldest first, without a limit.
@@ -24,12 +26,20 @@ struct QAEntry {
 //   answer     text  empty until the answer ends, then the answer or the failure text
 //   timestamp  text  HH:MM when the question started
 //   sourceType text  "Audio", "Screen" or "Chat", a blank, and the time stamp
+//   latency    text  how long the answer took to start; empty until its first word
 class QAHistoryModel : public EntryListModel<QAEntry> {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Owned by RealAudioSession")
 public:
-    enum Role { IdRole = Qt::UserRole + 1, QuestionRole, AnswerRole, TimestampRole, SourceTypeRole };
+    enum Role {
+        IdRole = Qt::UserRole + 1,
+        QuestionRole,
+        AnswerRole,
+        TimestampRole,
+        SourceTypeRole,
+        LatencyRole
+    };
     Q_ENUM(Role)
 
     using EntryListModel::EntryListModel;
@@ -38,6 +48,7 @@ public:
     QHash<int, QByteArray> roleNames() const override;
 
     void setAnswer(int row, const QString &answer, bool failed = false);
+    void setLatency(int row, const QString &latency);
 };
 
 } // namespace lumivale::realtime

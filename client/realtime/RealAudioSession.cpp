@@ -43,6 +43,7 @@ RealAudioSession::RealAudioSession(Settings settings, Services services, QObject
               [this](const QByteArray &frame) { m_connection.sendBinary(frame); } })
     , m_answer([this](AnswerStream::Shown shown) { onAnswerShown(shown); })
 {
+    m_clock.start();
     m_questionRetry.setInterval(questionRetryMs);
     connect(&m_questionRetry, &QTimer::timeout, this, &RealAudioSession::retryPendingQuestions);
 
@@ -164,7 +165,10 @@ void RealAudioSession::onMessage(const protocol::ServerMessage &message)
                 startQuestion(question.text, fromScreen ? QStringLiteral("Screen") : QStringLiteral("Audio"),
                     QuestionSource::Detected);
             },
-            [this](const protocol::LlmToken &token) { m_answer.appendToken(token.token); },
+            [this](const protocol::LlmToken &token) {
+                noteFirstWord();
+                m_answer.appendToken(token.token);
+            },
             [this](const protocol::LlmEnd &) { storeNewestAnswer(m_answer.end()); },
             [this](const protocol::LlmReset &) { m_answer.discard(); },
             [this](const protocol::Capabilities &capabilities) { setCapabilities(capabilities); },
@@ -209,6 +213,19 @@ void RealAudioSession::startQuestion(const QString &rawText, const QString &sour
         m_answer.setShownStreamingToken(QString());
     else
         setInterimText(QString());
+
+    // An interviewer's question is timed from their pause, a typed one from
+    // its sending; a screen's question comes with its answer already begun.
+    if (origin == QuestionSource::Asked) {
+        m_answerClockFrom = m_clock.elapsed();
+        m_heardMs = -1;
+    } else if (sourceWord == QLatin1String("Audio") && m_pauseSeenAt >= 0) {
+        m_answerClockFrom = m_pauseSeenAt;
+        m_heardMs = m_clock.elapsed() - m_pauseSeenAt;
+    } else {
+        m_answerClockFrom = -1;
+    }
+    m_pauseSeenAt = -1;
 
     const QList<protocol::HistoryLine> history = questionHistory();
     setCurrentQAIndex(m_history.append({ newEntryId(), text, QString(), stamp, source }));
@@ -465,10 +482,40 @@ void RealAudioSession::setCurrentQAIndex(int index)
         return;
     m_currentQAIndex = index;
     emit currentQAIndexChanged();
+    emit answerLatencyChanged();
+}
+
+QString RealAudioSession::answerLatency() const
+{
+    return m_currentQAIndex >= 0 && m_currentQAIndex < m_history.count()
+        ? m_history.at(m_currentQAIndex).latency
+        : QString();
+}
+
+void RealAudioSession::noteFirstWord()
+{
+    if (m_answerClockFrom < 0 || m_history.count() == 0)
+        return;
+    const auto seconds
+        = [](qint64 ms) { return QString::number(double(ms) / 1000.0, 'f', 2) + QStringLiteral(" s"); };
+    const QString firstWord
+        = QStringLiteral("first word ") + seconds(m_clock.elapsed() - std::exchange(m_answerClockFrom, -1));
+    const int newest = int(m_history.count() - 1);
+    m_history.setLatency(newest,
+        m_heardMs >= 0 ? QStringLiteral("heard ") + seconds(m_heardMs) + QStringLiteral(" · ") + firstWord
+                       : firstWord);
+    if (m_currentQAIndex == newest)
+        emit answerLatencyChanged();
 }
 
 void RealAudioSession::setPauseStatus(const QString &status)
 {
+    // The interviewer's pause is timed from its first report: later ones
+    // ("triggered") belong to the same pause.
+    if (status == QLatin1String("pausing") && m_pauseSeenAt < 0)
+        m_pauseSeenAt = m_clock.elapsed();
+    else if (status == QLatin1String("speaking"))
+        m_pauseSeenAt = -1;
     if (m_pauseStatus == status)
         return;
     m_pauseStatus = status;

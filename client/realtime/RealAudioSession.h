@@ -9,6 +9,7 @@
 #include "core/Result.h"
 #include "protocol/RealtimeMessages.h"
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QTimer>
 #include <QVariant>
@@ -46,6 +47,9 @@ class RealAudioSession : public QObject {
     Q_PROPERTY(QString sourceType READ sourceType NOTIFY sourceTypeChanged)
     Q_PROPERTY(lumivale::realtime::QAHistoryModel *qaHistory READ qaHistory CONSTANT)
     Q_PROPERTY(int currentQAIndex READ currentQAIndex NOTIFY currentQAIndexChanged)
+    // How long the shown answer took to start ("heard 0.34 s · first word 0.41 s"): from the
+    // interviewer's pause to the question, and to the answer's first word. Empty when unknown.
+    Q_PROPERTY(QString answerLatency READ answerLatency NOTIFY answerLatencyChanged)
     Q_PROPERTY(QString pauseStatus READ pauseStatus NOTIFY pauseStatusChanged)
     Q_PROPERTY(bool isWaitingForPause READ isWaitingForPause NOTIFY pauseStatusChanged)
     Q_PROPERTY(bool isMicActive READ isMicActive NOTIFY isMicActiveChanged)
@@ -117,6 +121,7 @@ public:
     }
     const QString &sourceType() const { return m_sourceType; }
     int currentQAIndex() const { return m_currentQAIndex; }
+    QString answerLatency() const;
     const QString &pauseStatus() const { return m_pauseStatus; }
     bool isWaitingForPause() const { return m_pauseStatus == QLatin1String("pausing"); }
     bool isMicActive() const { return m_audio.isMicActive(); }
@@ -183,6 +188,7 @@ signals:
     void streamingTokenChanged();
     void sourceTypeChanged();
     void currentQAIndexChanged();
+    void answerLatencyChanged();
     void pauseStatusChanged();
     void isMicActiveChanged();
     void isSharedAudioActiveChanged();
@@ -224,6 +230,8 @@ private:
     void setInterimText(const QString &text);
     void setSourceType(const QString &sourceType);
     void setCurrentQAIndex(int index);
+    // The newest answer's first word has come: its latency is known.
+    void noteFirstWord();
     void setPauseStatus(const QString &status);
     void setScreenCaptureError(const QString &error);
     void setCapabilities(const protocol::Capabilities &capabilities);
@@ -235,6 +243,12 @@ private:
     audio::LocalPauseDetector m_pauseDetector;
     TranscriptModel m_transcript;
     QAHistoryModel m_history;
+    // The answer's latency: when the interviewer's pause was first reported,
+    // and when the newest question's clock started (-1: none running).
+    QElapsedTimer m_clock;
+    qint64 m_pauseSeenAt = -1;
+    qint64 m_answerClockFrom = -1;
+    qint64 m_heardMs = -1;
     AnswerStream m_answer;
 
     QString m_interimText;

@@ -72,7 +72,7 @@ struct ServerApp::Parts {
               [this](const QString &userId) { signOuts.publish(userId); })
         , service(tokenCheck, auth, *model, *speech, db)
         , gateway(std::make_unique<RealtimeGateway>(tokenCheck, sessions, *model, *speech,
-              config.maxRealtimeSocketsPerUser, config.maxRealtimeSendQueueBytes))
+              config.maxRealtimeSocketsPerUser, config.maxRealtimeSendQueueBytes, config.turns))
         , http(config.httpLimits)
     {
     }

@@ -62,6 +62,15 @@ const QList<Setting> &settings()
         { "max-realtime-send-queue-bytes", "LUMIVALE_MAX_REALTIME_SEND_QUEUE_BYTES",
             "Unsent bytes a realtime socket may hold; a client that lets more wait is closed (default "
             "1048576)." },
+        { "turn-question-ms", "LUMIVALE_TURN_QUESTION_MS",
+            "Interviewer's silence that ends a turn after a complete question, in ms (default 350)." },
+        { "turn-settled-ms", "LUMIVALE_TURN_SETTLED_MS",
+            "Interviewer's silence that ends a turn after a complete sentence, in ms (default 800)." },
+        { "turn-trailing-ms", "LUMIVALE_TURN_TRAILING_MS",
+            "Interviewer's silence that ends a turn whose words trail off (\"and\", \"um\"), in ms "
+            "(default 1200)." },
+        { "turn-transcribe-after-ms", "LUMIVALE_TURN_TRANSCRIBE_AFTER_MS",
+            "Interviewer's pause after which the words so far are transcribed, in ms (default: at once)." },
     };
     return all;
 }
@@ -200,10 +209,17 @@ Result<ServerConfig> parseServerConfig(const QStringList &args, const QProcessEn
              readCount(lookup, "max-accounts-per-address", &config.accountsPerAddressPerHour),
              readCount(lookup, "max-pending-password-hashes", &config.maxPendingPasswordHashes),
              readCount(lookup, "max-realtime-sockets-per-user", &config.maxRealtimeSocketsPerUser),
-             readCount(lookup, "max-realtime-send-queue-bytes", &config.maxRealtimeSendQueueBytes) }) {
+             readCount(lookup, "max-realtime-send-queue-bytes", &config.maxRealtimeSendQueueBytes),
+             readCount(lookup, "turn-question-ms", &config.turns.questionMs),
+             readCount(lookup, "turn-settled-ms", &config.turns.settledMs),
+             readCount(lookup, "turn-trailing-ms", &config.turns.trailingMs),
+             readCount(lookup, "turn-transcribe-after-ms", &config.turns.transcribeAfterMs) }) {
         if (!read)
             return Failure::failure(read.error());
     }
+    if (config.turns.questionMs > config.turns.settledMs || config.turns.settledMs > config.turns.trailingMs)
+        return Failure::failure(QStringLiteral(
+            "--turn-question-ms, --turn-settled-ms and --turn-trailing-ms must not decrease."));
 
     ProviderConfig &p = config.providers;
     p.llmBaseUrl = QUrl(lookup.value("llm-base-url"));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/Result.h"
+#include "server/config/TurnSettings.h"
 #include "server/http/HttpLimits.h"
 #include "server/providers/ProviderConfig.h"
 
@@ -33,6 +34,7 @@ struct ServerConfig {
     int maxPendingPasswordHashes = 16; // waiting or running; more answer 503
     int maxRealtimeSocketsPerUser = 4; // the oldest is closed when one more opens
     qint64 maxRealtimeSendQueueBytes = 1 << 20; // unsent; a client that lets more wait is closed
+    TurnSettings turns; // the interviewer's silence that ends a turn
 };
 
 // args includes the program name, as QCoreApplication::arguments() gives it.

@@ -53,6 +53,16 @@ QString transcriptHtml(const QString &transcript)
     return html + QStringLiteral("</ol>");
 }
 
+// Where the suggestion came from and, when the HUD timed it, how long it took to start.
+QString sourceLine(const QJsonObject &entry)
+{
+    const QString source = entry.value("source").toString();
+    const QString latency = entry.value("latency").toString();
+    if (latency.isEmpty())
+        return source;
+    return source.isEmpty() ? latency : source + QStringLiteral(" · ") + latency;
+}
+
 QString suggestionsHtml(const QJsonArray &suggestions)
 {
     if (suggestions.isEmpty())
@@ -63,8 +73,7 @@ QString suggestionsHtml(const QJsonArray &suggestions)
         const QString answer = entry.value("answer").toString();
         html += QStringLiteral("<article class=\"suggestion\"><h3 class=\"suggestion-question\">%1</h3>"
                                "<p class=\"suggestion-source\">%2</p>%3</article>")
-                    .arg(escapeHtml(entry.value("question").toString()),
-                        escapeHtml(entry.value("source").toString()),
+                    .arg(escapeHtml(entry.value("question").toString()), escapeHtml(sourceLine(entry)),
                         answer.trimmed().isEmpty()
                             ? QStringLiteral("<p class=\"muted\">No answer.</p>")
                             : formatting::answerHtml(formatting::AnswerFormatter::format(answer)));

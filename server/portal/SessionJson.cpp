@@ -10,6 +10,8 @@ namespace lumivale::server {
 namespace {
 
 constexpr int SnippetLength = 200;
+// A suggestion's latency line is a few words; anything longer is not one.
+constexpr qsizetype kMaxLatencyChars = 80;
 
 QJsonValue textOrNull(const std::optional<QString> &value)
 {
@@ -166,10 +168,13 @@ Result<SessionCompletion> sessionCompletionFromJson(const QJsonObject &body)
             if (!item.isObject())
                 return Failure::failure(QStringLiteral("Each of \"ai_suggestions\" must be an object."));
             const QJsonObject entry = item.toObject();
-            kept.append(QJsonObject { { "question", entry.value("question").toString() },
+            QJsonObject suggestion { { "question", entry.value("question").toString() },
                 { "answer", entry.value("answer").toString() },
                 { "timestamp", entry.value("timestamp").toString() },
-                { "source", entry.value("source").toString() } });
+                { "source", entry.value("source").toString() } };
+            if (const QString latency = entry.value("latency").toString(); !latency.isEmpty())
+                suggestion.insert(QStringLiteral("latency"), latency.left(kMaxLatencyChars));
+            kept.append(suggestion);
         }
         c.aiSuggestions = kept;
     }

@@ -62,8 +62,11 @@ QString sessionMarkdown(const SessionRecordRow &s)
     for (const QJsonValue &value : s.aiSuggestions) {
         const QJsonObject entry = value.toObject();
         md += QStringLiteral("\n### %1\n\n").arg(oneLine(entry.value("question").toString()));
-        if (const QString source = entry.value("source").toString(); !source.isEmpty())
-            md += QStringLiteral("_%1_\n\n").arg(oneLine(source));
+        const QStringList origin
+            = QStringList { entry.value("source").toString(), entry.value("latency").toString() }.filter(
+                QRegularExpression(QStringLiteral("\\S")));
+        if (!origin.isEmpty())
+            md += QStringLiteral("_%1_\n\n").arg(oneLine(origin.join(QStringLiteral(" · "))));
         // Answers and notes are written in Markdown already.
         md += entry.value("answer").toString().trimmed() + QLatin1Char('\n');
     }

@@ -3,6 +3,7 @@
 #include "server/providers/UnavailableProviders.h"
 
 #include <QJsonArray>
+#include <QJsonObject>
 #include <QTimer>
 
 namespace lumivale::server {
@@ -52,14 +53,21 @@ private:
     QTimer m_timer;
 };
 
+// Takes its transcript only as it answers: a transcription broken off (the
+// speaker went on talking) uses none of the fixture's lines.
 class ScriptedTranscription final : public SttJob {
 public:
-    ScriptedTranscription(QString text, QObject *parent)
+    ScriptedTranscription(std::function<QJsonValue()> take, QObject *parent)
         : SttJob(parent)
     {
-        QTimer::singleShot(0, this, [this, text] {
-            if (!m_aborted)
-                emit finished(text);
+        QTimer::singleShot(0, this, [this, take = std::move(take)] {
+            if (m_aborted)
+                return;
+            const QJsonValue entry = take();
+            if (entry.isObject())
+                emit failed(entry.toObject().value(u"error").toString());
+            else
+                emit finished(entry.toString());
         });
     }
     void abort() override { m_aborted = true; }
@@ -126,11 +134,9 @@ ScriptedSpeechToText::ScriptedSpeechToText(const QJsonObject &section)
 
 SttJob *ScriptedSpeechToText::transcribe(const QByteArray &, const QString &, QObject *parent)
 {
-    const QJsonValue entry
-        = m_next < m_transcripts.size() ? m_transcripts.at(m_next++) : QJsonValue(QString());
-    if (entry.isObject())
-        return makeFailedSttJob(entry.toObject().value(u"error").toString(), parent);
-    return new ScriptedTranscription(entry.toString(), parent);
+    return new ScriptedTranscription(
+        [this] { return m_next < m_transcripts.size() ? m_transcripts.at(m_next++) : QJsonValue(QString()); },
+        parent);
 }
 
 } // namespace lumivale::server

@@ -57,6 +57,8 @@ void AnswerRelay::relay(LlmStream *stream)
 
 void AnswerRelay::cancel()
 {
+    m_kept.clear();
+    m_finishedWhileHeld = false;
     if (!m_stream)
         return;
     m_stream->disconnect(this);
@@ -64,10 +66,36 @@ void AnswerRelay::cancel()
     m_stream = nullptr;
 }
 
+void AnswerRelay::release()
+{
+    m_held = false;
+    for (const protocol::ServerMessage &message : std::exchange(m_kept, {}))
+        m_send(message);
+    if (std::exchange(m_finishedWhileHeld, false))
+        emit done();
+}
+
+void AnswerRelay::deliver(const protocol::ServerMessage &message)
+{
+    if (m_held)
+        m_kept.append(message);
+    else
+        m_send(message);
+}
+
+void AnswerRelay::finish()
+{
+    m_stream = nullptr;
+    if (m_held)
+        m_finishedWhileHeld = true;
+    else
+        emit done();
+}
+
 void AnswerRelay::onToken(const QString &piece)
 {
     if (m_announced)
-        return m_send(protocol::LlmToken { piece });
+        return deliver(protocol::LlmToken { piece });
     m_head += piece;
     qsizetype start = 0;
     while (start < m_head.size() && m_head.at(start).isSpace())
@@ -85,10 +113,10 @@ void AnswerRelay::announce(const QString &problem, const QString &answerSoFar)
 {
     m_announced = true;
     m_head.clear();
-    m_send(protocol::QuestionDetected {
+    deliver(protocol::QuestionDetected {
         problem.isEmpty() ? kGenericProblem : problem, QStringLiteral("Screen") });
     if (!answerSoFar.isEmpty())
-        m_send(protocol::LlmToken { answerSoFar });
+        deliver(protocol::LlmToken { answerSoFar });
 }
 
 void AnswerRelay::onFinished()
@@ -98,17 +126,15 @@ void AnswerRelay::onFinished()
         const QString problem = problemStatement(head);
         announce(problem, problem.isEmpty() ? head : QString());
     }
-    m_send(protocol::LlmEnd {});
-    m_stream = nullptr;
-    emit done();
+    deliver(protocol::LlmEnd {});
+    finish();
 }
 
 void AnswerRelay::onFailed(const QString &message)
 {
     qWarning().noquote() << "[Lumivale Server] The language model failed:" << message;
-    m_send(protocol::ServiceError { protocol::ServiceError::providerUnavailable, message });
-    m_stream = nullptr;
-    emit done();
+    deliver(protocol::ServiceError { protocol::ServiceError::providerUnavailable, message });
+    finish();
 }
 
 } // namespace lumivale::server

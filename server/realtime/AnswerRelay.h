@@ -2,6 +2,7 @@
 
 #include "protocol/RealtimeMessages.h"
 
+#include <QList>
 #include <QObject>
 #include <QString>
 
@@ -28,6 +29,10 @@ public:
     void relay(LlmStream *stream);
     // Stops relaying: nothing more is sent.
     void cancel();
+    // An answer begun before its question is sure: what it would send is
+    // kept back, in order, until release() (or dropped by cancel()).
+    void hold() { m_held = true; }
+    void release();
 
 signals:
     void done();
@@ -37,12 +42,17 @@ private:
     void onFinished();
     void onFailed(const QString &message);
     void announce(const QString &problem, const QString &answerSoFar);
+    void deliver(const protocol::ServerMessage &message);
+    void finish();
 
     Kind m_kind;
     Send m_send;
     LlmStream *m_stream = nullptr;
     bool m_announced = false;
     QString m_head; // a screen answer until its first line is complete
+    bool m_held = false;
+    bool m_finishedWhileHeld = false;
+    QList<protocol::ServerMessage> m_kept;
 };
 
 } // namespace lumivale::server

@@ -8,6 +8,7 @@
 #include "server/realtime/GroundingPrompt.h"
 #include "server/realtime/QuestionDetector.h"
 #include "server/realtime/SocketClosing.h"
+#include "server/realtime/TurnTaking.h"
 
 #include <QDebug>
 #include <QWebSocket>
@@ -19,6 +20,7 @@ namespace {
 constexpr int kMaxTranscriptionsInFlight = 4;
 // The pause state and detected questions follow the interviewer's side.
 constexpr int Interviewer = int(protocol::Channel::Interviewer);
+constexpr int User = int(protocol::Channel::User);
 constexpr qsizetype kRecentLines = 12;
 
 const QString kIdle = QStringLiteral("idle");
@@ -28,18 +30,20 @@ const QString kTriggered = QStringLiteral("triggered");
 
 QString speakerOf(int channel)
 {
-    return channel == int(protocol::Channel::User) ? QStringLiteral("You") : QStringLiteral("Interviewer");
+    return channel == User ? QStringLiteral("You") : QStringLiteral("Interviewer");
 }
 
 } // namespace
 
 ClientConnection::ClientConnection(QWebSocket *socket, ConnectionContext context, LanguageModel &model,
-    SpeechToText &speech, qint64 maxSendQueueBytes, QObject *parent)
+    SpeechToText &speech, qint64 maxSendQueueBytes, TurnSettings turns, QObject *parent)
     : QObject(parent)
     , m_socket(socket)
     , m_context(std::move(context))
     , m_model(model)
     , m_speech(speech)
+    , m_interviewer(new TurnTaking(
+          speech, turns, [this] { return spokenLanguage(); }, {}, this))
     , m_pauseStatus(kIdle)
     , m_maxSendQueueBytes(maxSendQueueBytes)
 {
@@ -47,6 +51,21 @@ ClientConnection::ClientConnection(QWebSocket *socket, ConnectionContext context
     connect(socket, &QWebSocket::binaryMessageReceived, this, &ClientConnection::onAudioFrame);
     connect(socket, &QWebSocket::textMessageReceived, this, &ClientConnection::onTextMessage);
     connect(socket, &QWebSocket::disconnected, this, &QObject::deleteLater);
+
+    // The pause state follows the interviewer's side: it is their pause that
+    // may end a question.
+    connect(m_interviewer, &TurnTaking::speechStarted, this, [this] { setPauseStatus(kSpeaking); });
+    connect(m_interviewer, &TurnTaking::speechResumed, this, [this] { setPauseStatus(kSpeaking); });
+    connect(m_interviewer, &TurnTaking::pauseStarted, this, [this] { setPauseStatus(kPausing); });
+    connect(m_interviewer, &TurnTaking::noiseDiscarded, this, [this] {
+        if (m_pauseStatus == kPausing)
+            setPauseStatus(kIdle);
+    });
+    connect(m_interviewer, &TurnTaking::heard, this, &ClientConnection::speculate);
+    connect(m_interviewer, &TurnTaking::abandoned, this, &ClientConnection::dropSpeculation);
+    connect(m_interviewer, &TurnTaking::turnEnded, this, &ClientConnection::onInterviewerTurn);
+    connect(m_interviewer, &TurnTaking::transcriptionFailed, this, &ClientConnection::logSpeechFailure);
+
     // First, so the HUD can tell a quiet call from one nobody will transcribe.
     send(protocol::Capabilities { m_speech.isAvailable(), m_model.isAvailable() });
 }
@@ -55,6 +74,8 @@ ClientConnection::~ClientConnection()
 {
     if (m_answer)
         m_answer->cancel();
+    if (m_speculation)
+        m_speculation->cancel();
 }
 
 void ClientConnection::onAudioFrame(const QByteArray &frame)
@@ -62,93 +83,119 @@ void ClientConnection::onAudioFrame(const QByteArray &frame)
     const Result<protocol::DecodedFrame> decoded = protocol::decodeFrame(frame);
     if (!decoded)
         return;
-    const int channel = int(decoded->channel);
-    VoiceActivityDetector &voice = m_voice[channel - 1];
-    const auto change = voice.feed(decoded->pcm.data(), decoded->pcm.size());
+    if (int(decoded->channel) == Interviewer)
+        return m_interviewer->feed(decoded->pcm.data(), decoded->pcm.size());
+    const auto change = m_userVoice.feed(decoded->pcm.data(), decoded->pcm.size());
     if (change != VoiceActivityDetector::Change::None)
-        onVoiceChange(channel, change);
+        onUserVoiceChange(change);
 }
 
-void ClientConnection::onVoiceChange(int channel, VoiceActivityDetector::Change change)
+void ClientConnection::onUserVoiceChange(VoiceActivityDetector::Change change)
 {
-    using Change = VoiceActivityDetector::Change;
-    if (change == Change::UtteranceEnded) {
-        transcribe(channel, m_voice[channel - 1].takeUtterance());
-        return;
-    }
-    // The pause state follows the interviewer's side: it is their pause that
-    // may end a question.
-    if (channel != Interviewer)
-        return;
-    switch (change) {
-    case Change::SpeechStarted:
-    case Change::SpeechResumed:
-        return setPauseStatus(kSpeaking);
-    case Change::PauseStarted:
-        return setPauseStatus(kPausing);
-    case Change::NoiseDiscarded:
-        return setPauseStatus(kIdle);
-    case Change::None:
-    case Change::UtteranceEnded:
-        return;
-    }
+    if (change == VoiceActivityDetector::Change::UtteranceEnded)
+        transcribeUser(m_userVoice.takeUtterance());
 }
 
-void ClientConnection::transcribe(int channel, const QByteArray &utterance)
+void ClientConnection::transcribeUser(const QByteArray &utterance)
 {
-    if (!m_speech.isAvailable() || m_transcriptionsInFlight >= kMaxTranscriptionsInFlight) {
-        if (channel == Interviewer && m_pauseStatus == kPausing)
-            setPauseStatus(kIdle);
+    if (!m_speech.isAvailable() || m_transcriptionsInFlight >= kMaxTranscriptionsInFlight)
         return;
-    }
     ++m_transcriptionsInFlight;
     SttJob *job = m_speech.transcribe(utterance, spokenLanguage(), this);
-    connect(job, &SttJob::finished, this, [this, job, channel](const QString &text) {
+    connect(job, &SttJob::finished, this, [this, job](const QString &text) {
         --m_transcriptionsInFlight;
         job->deleteLater();
-        onTranscribed(channel, text.trimmed());
+        if (const QString line = text.trimmed(); !line.isEmpty()) {
+            send(protocol::Transcript { line, true, speakerOf(User) });
+            noteLine(speakerOf(User), line);
+        }
     });
-    connect(job, &SttJob::failed, this, [this, job, channel](const QString &message) {
+    connect(job, &SttJob::failed, this, [this, job](const QString &message) {
         --m_transcriptionsInFlight;
         job->deleteLater();
-        if (!std::exchange(m_speechFailureLogged, true))
-            qWarning().noquote() << "[Lumivale Server] Speech-to-text failed:" << message;
-        onTranscribed(channel, {});
+        logSpeechFailure(message);
     });
 }
 
-void ClientConnection::onTranscribed(int channel, const QString &text)
+void ClientConnection::logSpeechFailure(const QString &message)
 {
-    // A reply to an utterance the interviewer has since talked past leaves
-    // the pause state to the newer speech.
-    const bool stillPausing = channel == Interviewer && m_pauseStatus == kPausing;
+    if (!std::exchange(m_speechFailureLogged, true))
+        qWarning().noquote() << "[Lumivale Server] Speech-to-text failed:" << message;
+}
+
+void ClientConnection::onInterviewerTurn(const QString &text)
+{
+    // A turn whose words came after the interviewer started talking again
+    // leaves the pause state to the newer speech.
+    const bool stillPausing = m_pauseStatus == kPausing;
     if (text.isEmpty()) {
+        dropSpeculation();
         if (stillPausing)
             setPauseStatus(kIdle);
         return;
     }
-    send(protocol::Transcript { text, true, speakerOf(channel) });
-    if (channel == Interviewer && looksLikeQuestion(text)) {
+    send(protocol::Transcript { text, true, speakerOf(Interviewer) });
+    if (looksLikeQuestion(text)) {
         if (stillPausing)
             setPauseStatus(kTriggered);
-        send(protocol::QuestionDetected { text, speakerOf(channel) });
-        answerDetectedQuestion(text);
-    } else if (stillPausing) {
-        setPauseStatus(kIdle);
+        send(protocol::QuestionDetected { text, speakerOf(Interviewer) });
+        if (m_speculation && m_speculationWords == text) {
+            // The answer already begun on these words becomes the answer.
+            if (m_answer) {
+                m_answer->cancel();
+                m_answer->deleteLater();
+            }
+            m_answer = std::exchange(m_speculation, nullptr);
+            m_speculationWords.clear();
+            m_answer->release();
+        } else {
+            dropSpeculation();
+            answer(detectedQuestionPrompt(text), AnswerRelay::Kind::Plain);
+        }
+    } else {
+        dropSpeculation();
+        if (stillPausing)
+            setPauseStatus(kIdle);
     }
-    m_recentLines.append(speakerOf(channel) + QStringLiteral(": ") + text);
+    noteLine(speakerOf(Interviewer), text);
+}
+
+void ClientConnection::noteLine(const QString &speaker, const QString &text)
+{
+    m_recentLines.append(speaker + QStringLiteral(": ") + text);
     if (m_recentLines.size() > kRecentLines)
         m_recentLines.removeFirst();
 }
 
-void ClientConnection::answerDetectedQuestion(const QString &question)
+void ClientConnection::speculate(const QString &words)
+{
+    dropSpeculation();
+    if (m_closing || !m_model.isAvailable() || turnEnding(words) != TurnEnding::Question)
+        return;
+    m_speculation = startAnswer(detectedQuestionPrompt(words), AnswerRelay::Kind::Plain);
+    m_speculation->hold();
+    m_speculationWords = words;
+}
+
+void ClientConnection::dropSpeculation()
+{
+    if (!m_speculation)
+        return;
+    // Aborting the stream aborts its request: the provider stops working on it.
+    m_speculation->cancel();
+    m_speculation->deleteLater();
+    m_speculation = nullptr;
+    m_speculationWords.clear();
+}
+
+QList<ChatMessage> ClientConnection::detectedQuestionPrompt(const QString &question) const
 {
     QString prompt;
     if (!m_recentLines.isEmpty())
         prompt
             = QStringLiteral("Recent conversation:\n") + m_recentLines.join(u'\n') + QStringLiteral("\n\n");
     prompt += QStringLiteral("The interviewer just asked: ") + question;
-    answer({ systemMessage(), ChatMessage { QStringLiteral("user"), prompt, {} } }, AnswerRelay::Kind::Plain);
+    return { systemMessage(), ChatMessage { QStringLiteral("user"), prompt, {} } };
 }
 
 void ClientConnection::onTextMessage(const QString &text)
@@ -170,6 +217,19 @@ void ClientConnection::onTextMessage(const QString &text)
     }
 }
 
+AnswerRelay *ClientConnection::startAnswer(const QList<ChatMessage> &messages, AnswerRelay::Kind kind)
+{
+    auto *relay = new AnswerRelay(
+        kind, [this](const protocol::ServerMessage &message) { send(message); }, this);
+    connect(relay, &AnswerRelay::done, this, [this, relay] {
+        relay->deleteLater();
+        if (m_answer == relay)
+            m_answer = nullptr;
+    });
+    relay->relay(m_model.complete(m_context.session.model, messages, relay));
+    return relay;
+}
+
 void ClientConnection::answer(QList<ChatMessage> messages, AnswerRelay::Kind kind)
 {
     if (m_closing)
@@ -180,15 +240,7 @@ void ClientConnection::answer(QList<ChatMessage> messages, AnswerRelay::Kind kin
         m_answer->cancel();
         m_answer->deleteLater();
     }
-    auto *relay = new AnswerRelay(
-        kind, [this](const protocol::ServerMessage &message) { send(message); }, this);
-    m_answer = relay;
-    connect(relay, &AnswerRelay::done, this, [this, relay] {
-        relay->deleteLater();
-        if (m_answer == relay)
-            m_answer = nullptr;
-    });
-    relay->relay(m_model.complete(m_context.session.model, messages, relay));
+    m_answer = startAnswer(messages, kind);
 }
 
 void ClientConnection::setPauseStatus(const QString &status)
@@ -207,6 +259,7 @@ void ClientConnection::send(const protocol::ServerMessage &message)
         m_closing = true;
         if (m_answer)
             m_answer->cancel();
+        dropSpeculation();
         qInfo().noquote() << "[Lumivale Server] Realtime connection closed: the client stopped reading,"
                           << m_socket->bytesToWrite() << "bytes were waiting";
         closeSocket(m_socket, QWebSocketProtocol::CloseCode(quint16(protocol::CloseCode::NotReading)),

@@ -2,6 +2,7 @@
 
 #include "protocol/RealtimeMessages.h"
 #include "protocol/VoiceActivityDetector.h"
+#include "server/config/TurnSettings.h"
 #include "server/providers/LanguageModel.h"
 #include "server/realtime/AnswerRelay.h"
 #include "server/store/SessionRecordRow.h"
@@ -9,13 +10,12 @@
 #include <QObject>
 #include <QStringList>
 
-#include <array>
-
 class QWebSocket;
 
 namespace lumivale::server {
 
 class SpeechToText;
+class TurnTaking;
 using protocol::VoiceActivityDetector;
 
 // What the gateway learnt about a connection before it admitted it.
@@ -32,17 +32,22 @@ class ClientConnection : public QObject {
     Q_OBJECT
 public:
     ClientConnection(QWebSocket *socket, ConnectionContext context, LanguageModel &model,
-        SpeechToText &speech, qint64 maxSendQueueBytes, QObject *parent);
+        SpeechToText &speech, qint64 maxSendQueueBytes, TurnSettings turns, QObject *parent);
     ~ClientConnection() override;
 
 private:
     void onAudioFrame(const QByteArray &frame);
     void onTextMessage(const QString &text);
-    void onVoiceChange(int channel, VoiceActivityDetector::Change change);
-    void transcribe(int channel, const QByteArray &utterance);
-    void onTranscribed(int channel, const QString &text);
+    void onUserVoiceChange(VoiceActivityDetector::Change change);
+    void transcribeUser(const QByteArray &utterance);
+    void onInterviewerTurn(const QString &text);
+    void noteLine(const QString &speaker, const QString &text);
+    void logSpeechFailure(const QString &message);
+    AnswerRelay *startAnswer(const QList<ChatMessage> &messages, AnswerRelay::Kind kind);
     void answer(QList<ChatMessage> messages, AnswerRelay::Kind kind);
-    void answerDetectedQuestion(const QString &question);
+    QList<ChatMessage> detectedQuestionPrompt(const QString &question) const;
+    void speculate(const QString &words);
+    void dropSpeculation();
     void setPauseStatus(const QString &status);
     void send(const protocol::ServerMessage &message);
     QString spokenLanguage() const;
@@ -52,9 +57,14 @@ private:
     ConnectionContext m_context;
     LanguageModel &m_model;
     SpeechToText &m_speech;
-    std::array<VoiceActivityDetector, 2> m_voice;
+    TurnTaking *m_interviewer; // the interviewer's side, cut into turns
+    VoiceActivityDetector m_userVoice;
     QString m_pauseStatus;
     AnswerRelay *m_answer = nullptr;
+    // An answer begun, and held back, while the interviewer pauses after what
+    // sounds like a complete question; sent if their turn ends on those words.
+    AnswerRelay *m_speculation = nullptr;
+    QString m_speculationWords;
     int m_transcriptionsInFlight = 0;
     bool m_speechFailureLogged = false;
     QStringList m_recentLines; // the last lines of the call, context for detected questions

@@ -22,7 +22,8 @@ QString queryValue(const QUrlQuery &query, const QString &key)
 } // namespace
 
 RealtimeGateway::RealtimeGateway(const TokenCheck &tokens, SessionRepository &sessions, LanguageModel &model,
-    SpeechToText &speech, int maxSocketsPerUser, qint64 maxSendQueueBytes, QObject *parent)
+    SpeechToText &speech, int maxSocketsPerUser, qint64 maxSendQueueBytes, TurnSettings turns,
+    QObject *parent)
     : QObject(parent)
     , m_tokens(tokens)
     , m_sessions(sessions)
@@ -30,6 +31,7 @@ RealtimeGateway::RealtimeGateway(const TokenCheck &tokens, SessionRepository &se
     , m_speech(speech)
     , m_maxSocketsPerUser(maxSocketsPerUser)
     , m_maxSendQueueBytes(maxSendQueueBytes)
+    , m_turns(turns)
 {
 }
 
@@ -81,8 +83,8 @@ void RealtimeGateway::accept(QWebSocket *socket)
                       << (sessionId.isEmpty() ? QStringLiteral("-") : sessionId) << "device"
                       << logField(queryValue(query, QStringLiteral("device_name")), 64);
     admit(claims->userId, socket);
-    auto *connection
-        = new ClientConnection(socket, std::move(context), m_model, m_speech, m_maxSendQueueBytes, this);
+    auto *connection = new ClientConnection(
+        socket, std::move(context), m_model, m_speech, m_maxSendQueueBytes, m_turns, this);
     ++m_connections;
     connect(connection, &QObject::destroyed, this, [this] { --m_connections; });
 }

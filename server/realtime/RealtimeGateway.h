@@ -1,6 +1,7 @@
 #pragma once
 
 #include "protocol/CloseCodes.h"
+#include "server/config/TurnSettings.h"
 
 #include <QHash>
 #include <QList>
@@ -28,7 +29,8 @@ public:
 
     RealtimeGateway(const TokenCheck &tokens, SessionRepository &sessions, LanguageModel &model,
         SpeechToText &speech, int maxSocketsPerUser = kDefaultMaxSocketsPerUser,
-        qint64 maxSendQueueBytes = kDefaultMaxSendQueueBytes, QObject *parent = nullptr);
+        qint64 maxSendQueueBytes = kDefaultMaxSendQueueBytes, TurnSettings turns = {},
+        QObject *parent = nullptr);
     ~RealtimeGateway() override;
 
     // Takes ownership of a socket whose opening handshake is done (from
@@ -53,6 +55,7 @@ private:
     int m_connections = 0;
     int m_maxSocketsPerUser;
     qint64 m_maxSendQueueBytes;
+    TurnSettings m_turns;
     QHash<QString, QList<QPointer<QWebSocket>>> m_socketsByUser; // oldest first
 };
 

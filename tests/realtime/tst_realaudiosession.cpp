@@ -99,6 +99,57 @@ class TestRealAudioSession : public QObject {
     Q_OBJECT
 
 private slots:
+    // Each answer carries how long it took to start: an interviewer's
+    // question is timed from their pause, a typed one from its sending, and
+    // a screen's (announced with its answer already begun) not at all.
+    void answersCarryTheirLatency()
+    {
+        SessionFixture f;
+        QVERIFY(f.connect());
+        RealAudioSession &session = *f.session;
+        const auto pause = [](const char *status) {
+            return json({ { "type", "pause_status" }, { "status", status } });
+        };
+        session.handleMessage(pause("speaking"));
+        session.handleMessage(pause("pausing"));
+        QTest::qWait(60);
+        session.handleMessage(pause("triggered"));
+        session.handleMessage(json({ { "type", "question_detected" }, { "text", "Why Qt?" } }));
+        QTest::qWait(40);
+        QCOMPARE(session.answerLatency(), QString());
+        session.handleMessage(token("Because "));
+        QTest::qWait(20);
+        session.handleMessage(token("it is"));
+        session.handleMessage(llmEnd);
+
+        const QRegularExpressionMatch heard
+            = QRegularExpression(QStringLiteral("^heard (\\d+\\.\\d\\d) s · first word (\\d+\\.\\d\\d) s$"))
+                  .match(session.answerLatency());
+        QVERIFY2(heard.hasMatch(), qPrintable(session.answerLatency()));
+        QVERIFY(heard.captured(1).toDouble() >= 0.05);
+        QVERIFY(heard.captured(2).toDouble() >= heard.captured(1).toDouble() + 0.03);
+        QVERIFY(heard.captured(2).toDouble() < 0.5); // the first word, not the last
+        QCOMPARE(session.qaHistory()->at(0).latency, session.answerLatency());
+
+        session.askQuestion(QStringLiteral("Why C++?"), QStringLiteral("Chat"));
+        QTest::qWait(30);
+        session.handleMessage(token("Control."));
+        session.handleMessage(llmEnd);
+        QVERIFY2(QRegularExpression(QStringLiteral("^first word \\d+\\.\\d\\d s$"))
+                     .match(session.answerLatency())
+                     .hasMatch(),
+            qPrintable(session.answerLatency()));
+
+        session.handleMessage(
+            json({ { "type", "question_detected" }, { "text", "Reverse a list" }, { "speaker", "Screen" } }));
+        session.handleMessage(token("Walk it once."));
+        session.handleMessage(llmEnd);
+        QCOMPARE(session.answerLatency(), QString());
+
+        session.goToPrevQA();
+        QVERIFY(session.answerLatency().startsWith(QStringLiteral("first word ")));
+    }
+
     void publishesWhatTheServiceSays_data()
     {
         QTest::addColumn<QStringList>("messages");

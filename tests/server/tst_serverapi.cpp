@@ -68,7 +68,8 @@ QJsonObject completion(const QString &transcript)
     return { { "status", "completed" }, { "duration_seconds", 42 }, { "transcript", transcript },
         { "ai_suggestions",
             QJsonArray { QJsonObject { { "question", "Why caching?" }, { "answer", "Latency." },
-                { "timestamp", "14:05" }, { "source", "Audio 14:05" } } } } };
+                { "timestamp", "14:05" }, { "source", "Audio 14:05" },
+                { "latency", "heard 0.34 s · first word 0.41 s" } } } } };
 }
 
 } // namespace
@@ -423,6 +424,8 @@ private slots:
         QCOMPARE(done.value("duration_seconds").toInt(), 42);
         QCOMPARE(done.value("transcript").toString(), "Interviewer: Hello.");
         QCOMPARE(done.value("ai_suggestions").toArray().first()["source"].toString(), "Audio 14:05");
+        QCOMPARE(done.value("ai_suggestions").toArray().first()["latency"].toString(),
+            QStringLiteral("heard 0.34 s · first word 0.41 s"));
 
         // The same completion again changes nothing.
         QCOMPARE(

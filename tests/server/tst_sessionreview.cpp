@@ -64,8 +64,10 @@ private slots:
         s.status = "completed";
         s.durationSeconds = 3725;
         s.transcript = "Interviewer: show code\nCandidate: ```\n## Not a heading\n````";
-        s.aiSuggestions = { QJsonObject {
-            { "question", "Why?\nReally" }, { "answer", "**Result:** fast" }, { "source", "Audio" } } };
+        s.aiSuggestions = { QJsonObject { { "question", "Why?\nReally" }, { "answer", "**Result:** fast" },
+                                { "source", "Audio" }, { "latency", "heard 0.34 s · first word 0.41 s" } },
+            QJsonObject {
+                { "question", "Typed" }, { "answer", "Yes." }, { "latency", "first word 0.52 s" } } };
         s.notesStatus = "pending";
         const QString md = sessionMarkdown(s);
         QVERIFY2(md.startsWith("# Acme # Injected heading\n"), qPrintable(md));
@@ -73,7 +75,10 @@ private slots:
         QVERIFY2(
             md.contains("\n`````\nInterviewer: show code\nCandidate: ```\n## Not a heading\n````\n`````\n"),
             qPrintable(md));
-        QVERIFY(md.contains("### Why? Really\n\n_Audio_\n\n**Result:** fast\n"));
+        QVERIFY2(md.contains(
+                     "### Why? Really\n\n_Audio · heard 0.34 s · first word 0.41 s_\n\n**Result:** fast\n"),
+            qPrintable(md));
+        QVERIFY(md.contains("### Typed\n\n_first word 0.52 s_\n\nYes.\n"));
         QVERIFY(md.contains("## Notes\n\n_Notes pending._\n"));
     }
 };

@@ -16,7 +16,9 @@
 #include "server/store/SchemaMigrator.h"
 #include "server/store/SessionRepository.h"
 #include "server/store/UserRepository.h"
+#include "tests/server_realtime/ControlledProviders.h"
 #include "tests/server_realtime/FakeOpenAiServer.h"
+#include "tests/server_realtime/PacedAudio.h"
 #include "tests/server_realtime/RealtimeTestClient.h"
 #include "tests/support/ProtocolFixtures.h"
 
@@ -395,6 +397,49 @@ private slots:
         QCOMPARE(client.received.at(0).value(u"speaker").toString(), QStringLiteral("You"));
         QCOMPARE(client.received.at(0).value(u"text").toString(),
             QStringLiteral("I led that project for a year."));
+    }
+
+    // The interviewer pauses after "Why did you leave?", the model is asked
+    // at once, then they go on: the begun answer is dropped (its request
+    // broken off while the model still works on it) and the client sees only
+    // the whole question and its answer.
+    void speechResumingDuringSpeculationShowsNothing_data()
+    {
+        QTest::addColumn<int>("firstTokenMs");
+        QTest::addColumn<int>("aborted");
+        QTest::newRow("model still working") << 1000 << 1;
+        QTest::newRow("model already answering") << 30 << 0;
+    }
+    void speechResumingDuringSpeculationShowsNothing()
+    {
+        QFETCH(int, firstTokenMs);
+        QFETCH(int, aborted);
+        auto owned = std::make_unique<ControlledModel>(firstTokenMs);
+        ControlledModel &model = *owned;
+        serve(std::move(owned),
+            std::make_unique<ControlledSpeech>(
+                QStringList { "Why did you leave?", "Why did you leave your last job?" }, 20));
+        RealtimeTestClient client(aliceUrl());
+        QVERIFY(client.waitGreeted());
+
+        paced::play(paced::speech({ 600, 250, 600, 100 }),
+            [&](const QByteArray &pcm) { client.sendFrames(lumivale::protocol::Channel::Interviewer, pcm); });
+        // Until the speaker went quiet for good, nothing but the pause state.
+        for (const QString &type : client.types())
+            QCOMPARE(type, QStringLiteral("pause_status"));
+
+        paced::play(paced::quiet(600),
+            [&](const QByteArray &pcm) { client.sendFrames(lumivale::protocol::Channel::Interviewer, pcm); });
+        QVERIFY(client.waitFor(QStringLiteral("llm_end"), 1, firstTokenMs + 3000));
+        const QList<QJsonObject> questions = client.ofType(QStringLiteral("question_detected"));
+        QCOMPARE(questions.size(), 1);
+        QCOMPARE(
+            questions.at(0).value(u"text").toString(), QStringLiteral("Why did you leave your last job?"));
+        QCOMPARE(client.answer(), QStringLiteral("Answer"));
+        QCOMPARE(client.ofType(QStringLiteral("llm_end")).size(), 1);
+        QCOMPARE(model.requests, 2);
+        QCOMPARE(model.aborted, aborted);
+        QVERIFY(model.asked.last().endsWith(QStringLiteral("Why did you leave your last job?")));
     }
 
     void failedTranscriptionEndsThePauseQuietly()

@@ -16,6 +16,8 @@ Rectangle {
     // Not drawn: a change only scrolls the body while generating.
     property var streamingToken
     property string sourceType
+    // How long the answer took to start; empty when unknown.
+    property string latency
     property string pauseStatus: "idle"
     // The question/answer history; the panel pages through it by index.
     property var history
@@ -359,6 +361,16 @@ Rectangle {
                 color: Theme.hudTextDim
                 font.family: Theme.fontFamily
                 font.pixelSize: 11
+            }
+            Text {
+                objectName: "latencyText"
+                anchors.verticalCenter: parent.verticalCenter
+                visible: root.latency !== ""
+                text: "· " + root.latency
+                color: Theme.hudTextDim
+                opacity: 0.8
+                font.family: Theme.fontFamily
+                font.pixelSize: 10
             }
         }
 

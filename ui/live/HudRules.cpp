@@ -141,9 +141,12 @@ QVariantList HudRules::suggestions(realtime::QAHistoryModel *history)
     for (const realtime::QAEntry &entry : history->entries()) {
         if (entry.failed)
             continue;
-        list.append(QVariantMap { { QStringLiteral("question"), entry.question },
+        QVariantMap suggestion { { QStringLiteral("question"), entry.question },
             { QStringLiteral("answer"), entry.answer }, { QStringLiteral("timestamp"), entry.timestamp },
-            { QStringLiteral("sourceType"), entry.sourceType } });
+            { QStringLiteral("sourceType"), entry.sourceType } };
+        if (!entry.latency.isEmpty())
+            suggestion.insert(QStringLiteral("latency"), entry.latency);
+        list.append(suggestion);
     }
     return list;
 }

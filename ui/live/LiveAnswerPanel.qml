@@ -13,6 +13,7 @@ AnswerPanel {
     generating: hud.session.isGenerating
     streamingToken: hud.session.streamingToken
     sourceType: hud.session.sourceType
+    latency: hud.session.answerLatency
     pauseStatus: hud.session.pauseStatus
     history: hud.session.qaHistory
     historyIndex: hud.session.currentQAIndex

@@ -88,11 +88,34 @@ Item {
             grabImage(window).save(script.screenshotDir + "/live-" + name + ".png")
         }
 
+        // Each answer's footer says how long it took to start, from the
+        // interviewer's pause; a screen's answer, begun before it is shown, says nothing.
+        function test_latencyLine() {
+            const hud = openHud()
+            script.send({ type: "pause_status", status: "speaking" })
+            script.send({ type: "pause_status", status: "pausing" })
+            script.send({ type: "question_detected", text: "Why Qt?", speaker: "Interviewer" })
+            tryVerify(() => named(hud, "answerLoader").item !== null, 5000)
+            const line = () => named(hud, "latencyText")
+            verify(!line().visible)
+            script.send({ type: "llm_token", token: "Because" })
+            tryVerify(() => line().visible, 5000)
+            verify(/^· heard \d+\.\d\d s · first word \d+\.\d\d s$/.test(line().text), line().text)
+            script.send({ type: "llm_end" })
+            script.send({ type: "question_detected", text: "Reverse a list", speaker: "Screen" })
+            script.send({ type: "llm_token", token: "Walk it once." })
+            tryCompare(hud.session, "fullAnswer", "Walk it once.", 5000)
+            verify(!line().visible)
+        }
+
         function test_screenshots() {
             if (script.screenshotDir === "")
                 skip("LUMIVALE_SCREENSHOT_DIR is not set")
             const hud = openHud()
             save("expanded")
+            script.send({ type: "pause_status", status: "speaking" })
+            script.send({ type: "pause_status", status: "pausing" })
+            wait(150)
             script.send({ type: "transcript", text: "Tell me about a time you made a slow report fast.", speaker: "Interviewer", is_final: true })
             script.send({ type: "question_detected", text: "Tell me about a time you made a slow report fast.", speaker: "Interviewer" })
             const answer = "## Say this\n**Situation**: Monday reports timed out for every customer.\n"
