@@ -294,6 +294,16 @@ Rectangle {
                 font.pixelSize: Theme.fontSmall
                 wrapMode: Text.Wrap
             }
+
+            Text {
+                width: parent.width
+                visible: text !== ""
+                text: root.state.pointerNote
+                color: Theme.amber
+                font.family: Theme.fontFamily
+                font.pixelSize: Theme.fontSmall
+                wrapMode: Text.Wrap
+            }
         }
     }
     ScrollHandle { flickable: page }
