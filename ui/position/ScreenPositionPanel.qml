@@ -132,6 +132,15 @@ Rectangle {
                     onToggled: root.state.setAutoFollow(checked)
                 }
             }
+            Text {
+                width: parent.width
+                visible: text !== ""
+                text: root.state.pointerNote
+                color: Theme.amber
+                font.family: Theme.fontFamily
+                font.pixelSize: Theme.fontSmall
+                wrapMode: Text.Wrap
+            }
 
             PrimaryButton {
                 width: parent.width
@@ -295,15 +304,6 @@ Rectangle {
                 wrapMode: Text.Wrap
             }
 
-            Text {
-                width: parent.width
-                visible: text !== ""
-                text: root.state.pointerNote
-                color: Theme.amber
-                font.family: Theme.fontFamily
-                font.pixelSize: Theme.fontSmall
-                wrapMode: Text.Wrap
-            }
         }
     }
     ScrollHandle { flickable: page }

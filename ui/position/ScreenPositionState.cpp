@@ -12,8 +12,7 @@ QString ScreenPositionState::pointerNote()
     // Through XWayland the HUD sees the pointer only over X11 windows.
     if (!isWaylandSession())
         return {};
-    return QStringLiteral(
-        "On this Wayland desktop the HUD sees the pointer, and follows it, only over X11 windows.");
+    return QStringLiteral("On this Wayland desktop the HUD follows the pointer only over X11 windows.");
 }
 
 ScreenPositionState::ScreenPositionState(QObject *parent)
