@@ -34,7 +34,9 @@ void AutoFollower::poll()
     // One reading of the pointer serves the whole poll: on X11 each one is a
     // round trip to the display server, and both questions must see the same place.
     const auto cursor = m_window.cursorPosition();
-    if (!cursor || m_placer.isInsideWindow(*cursor))
+    if (!cursor || (m_window.pointerMayBeStale() && predatesLastMove(*cursor)))
+        return;
+    if (m_placer.isInsideWindow(*cursor))
         return;
     const auto cursorIndex = m_placer.monitorIndexAt(*cursor);
     if (!cursorIndex)
@@ -54,6 +56,21 @@ void AutoFollower::poll()
     // Following is best effort: a failed move is tried again by later polls.
     (void)m_placer.moveToMonitor(*cursorIndex, m_state.position);
     m_pendingIndex.reset();
+    // Our own move: the next poll compares with where it put the HUD.
+    m_lastWindowIndex = m_placer.currentMonitorIndex();
+}
+
+bool AutoFollower::predatesLastMove(QPointF cursor)
+{
+    const auto windowIndex = m_placer.currentMonitorIndex();
+    const bool windowMoved = m_lastWindowIndex && windowIndex != m_lastWindowIndex;
+    if (windowMoved && m_lastCursor == cursor)
+        m_heldCursor = cursor;
+    else if (m_heldCursor != cursor)
+        m_heldCursor.reset();
+    m_lastCursor = cursor;
+    m_lastWindowIndex = windowIndex;
+    return m_heldCursor.has_value();
 }
 
 } // namespace lumivale

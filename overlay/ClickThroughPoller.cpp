@@ -17,8 +17,17 @@ void ClickThroughPoller::start()
     // Whoever turned polling on last made the window take clicks again, or it
     // never stopped taking them.
     m_ignoring = false;
+    m_byWindowShape = static_cast<bool>(m_window.setClickableAreas(m_manager.rects));
+    if (m_byWindowShape)
+        return;
     m_timer.start();
     tick();
+}
+
+void ClickThroughPoller::areasChanged()
+{
+    if (m_byWindowShape && m_manager.pollingActive)
+        (void)m_window.setClickableAreas(m_manager.rects);
 }
 
 void ClickThroughPoller::tick()

@@ -11,7 +11,9 @@
 namespace lumivale {
 
 // Lets clicks through the HUD except over the reported rectangles, by
-// switching the whole window's mouse handling as the pointer crosses them.
+// switching the whole window's mouse handling as the pointer crosses them,
+// or, where the window can take clicks over some areas only (and the
+// pointer cannot be watched everywhere), by telling it those areas.
 // The window is told only when the decision changes. Runs while the
 // manager's polling flag is set and stops at the first tick that finds it
 // cleared, after one last request to take clicks again.
@@ -26,6 +28,8 @@ public:
     // clicks. A poller that has not yet noticed a stop is reused, never doubled.
     void start();
     void tick();
+    // The manager's rectangles changed while click-through is on.
+    void areasChanged();
 
 private:
     bool isPointerOverRects(const QList<ClickableRect> &rects) const;
@@ -34,6 +38,8 @@ private:
     ClickThroughManager &m_manager;
     QTimer m_timer;
     bool m_ignoring = false;
+    // The window itself lets clicks through outside the rectangles: no polling.
+    bool m_byWindowShape = false;
 };
 
 } // namespace lumivale

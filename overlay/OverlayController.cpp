@@ -89,6 +89,8 @@ CommandReply OverlayController::setSelectiveClickThrough(bool enabled, const QLi
         m_clickThrough.rects = rects;
         if (!std::exchange(m_clickThrough.pollingActive, true))
             m_clickThroughPoller.start();
+        else
+            m_clickThroughPoller.areasChanged();
         return QJsonValue(QJsonValue::Null);
     }
     m_clickThrough.pollingActive = false;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/Result.h"
+#include "overlay/ClickableRect.h"
 
 #include <QList>
 #include <QPoint>
@@ -44,6 +45,15 @@ public:
     virtual Status setSize(QSizeF size) = 0;
     // On: clicks and hovering pass to whatever lies beneath the window.
     virtual Status setIgnoreMouseEvents(bool ignore) = 0;
+    // Takes clicks only over these areas (points from the window's top-left
+    // corner) and lets all others through, with no watching of the pointer.
+    // For desktops where the program does not see the pointer over other
+    // programs' windows; elsewhere it fails and the pointer is watched instead.
+    virtual Status setClickableAreas(const QList<ClickableRect> &rects)
+    {
+        (void)rects;
+        return Status::failure(QStringLiteral("the pointer is watched on this desktop"));
+    }
     // Lets the user move the window with the mouse while the button is held.
     virtual Status startDrag() = 0;
     virtual Status minimize() = 0;
@@ -52,6 +62,10 @@ public:
     // The pointer and the window frame share one space: points, y down.
     virtual std::optional<QPointF> cursorPosition() const = 0;
     virtual std::optional<QRectF> frame() const = 0;
+    // Whether the pointer position may be an old one, still answered after
+    // the desktop stopped telling us where the pointer is (XWayland, once
+    // the pointer is over a native Wayland window).
+    virtual bool pointerMayBeStale() const { return false; }
     // The operating system's screens in points, in its own order.
     virtual QList<QRectF> screenFrames() const = 0;
 };

@@ -11,6 +11,7 @@
 #   - a D-Bus session bus with an unlocked gnome-keyring (Secret Service);
 #   - a throw-away PostgreSQL server: $LUMIVALE_TEST_PG_URL.
 # Usage: scripts/with-test-env.sh [--window-manager[=openbox|i3]] [--display-only] <command> [args...]
+#        scripts/with-test-env.sh --wayland <command> [args...]
 #   --window-manager  runs openbox (focus follows the mouse, new windows get the
 #                     focus) with the xcompmgr compositor on the X server, for
 #                     the tests of focus and stacking. The shared environment of
@@ -22,17 +23,26 @@
 #                     input hint.
 #   --display-only    the X server (and window manager) alone: no audio, keyring
 #                     or database.
+#   --wayland         a GNOME Wayland session instead of the X server, and
+#                     nothing else: mutter, headless, with two virtual 1920x1080
+#                     monitors side by side (connectors Meta-0 at (0,0) and Meta-1
+#                     at (1920,0)) on this run's own D-Bus session, with XWayland
+#                     (started by mutter) and PipeWire, which mutter's screen-cast
+#                     streams need (input injection through
+#                     org.gnome.Mutter.RemoteDesktop places the pointer on them).
+#                     WAYLAND_DISPLAY, DISPLAY (XWayland's) and XAUTHORITY point at it.
 set -euo pipefail
 
 if [ "${1:-}" != "--inside-dbus" ]; then
   exec dbus-run-session -- "$0" --inside-dbus "$@"
 fi
 shift
-window_manager="" display_only=false
+window_manager="" display_only=false wayland=false
 while [ $# -gt 0 ]; do
   case "$1" in
     --window-manager|--window-manager=openbox) window_manager=openbox; shift ;;
     --window-manager=i3) window_manager=i3; shift ;;
+    --wayland) wayland=true; shift ;;
     --display-only) display_only=true; shift ;;
     *) break ;;
   esac
@@ -66,6 +76,39 @@ free_port() {
   done
   return 1
 }
+
+# --- GNOME Wayland session ------------------------------------------------
+if $wayland; then
+  export XDG_RUNTIME_DIR="$ENV_DIR/run"
+  mkdir -m 700 -p "$XDG_RUNTIME_DIR"
+  unset DISPLAY XAUTHORITY WAYLAND_DISPLAY QT_QPA_PLATFORM
+  pipewire >"$ENV_DIR/pipewire.log" 2>&1 &
+  pids+=($!)
+  wayland_name="lumivale-wayland-$$"
+  mutter --wayland --headless --virtual-monitor 1920x1080 --virtual-monitor 1920x1080 \
+    --wayland-display="$wayland_name" >"$ENV_DIR/mutter.log" 2>&1 &
+  pids+=($!)
+  for _ in $(seq 150); do
+    grep -q 'Using public X11 display' "$ENV_DIR/mutter.log" && [ -S "$XDG_RUNTIME_DIR/$wayland_name" ] && break
+    sleep 0.1
+  done
+  x_display=$(sed -n 's/.*Using public X11 display \(:[0-9]*\).*/\1/p' "$ENV_DIR/mutter.log" | head -1)
+  if [ -z "$x_display" ]; then
+    log "mutter did not start:"; cat "$ENV_DIR/mutter.log" >&2; exit 1
+  fi
+  export WAYLAND_DISPLAY="$wayland_name" DISPLAY="$x_display"
+  XAUTHORITY=$(ls "$XDG_RUNTIME_DIR"/.mutter-Xwaylandauth.* | head -1)
+  export XAUTHORITY
+  for _ in $(seq 100); do pw-cli info 0 >/dev/null 2>&1 && break; sleep 0.1; done
+  log "mutter $(mutter --version | head -1 | cut -d' ' -f2): WAYLAND_DISPLAY=$WAYLAND_DISPLAY, XWayland on $DISPLAY"
+  set +e
+  "$@"
+  status=$?
+  set -e
+  # What the compositor said helps when a test fails.
+  [ $status -ne 0 ] && { log "mutter's log:"; tail -n 40 "$ENV_DIR/mutter.log" >&2; }
+  exit $status
+fi
 
 # --- X server with two monitors -------------------------------------------
 display=90

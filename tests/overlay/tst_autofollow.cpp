@@ -32,6 +32,8 @@ private slots:
     void pointerOnTheHudNeverMoves();
     void pendingDisplaySurvivesSwitchingOffAndOn();
     void aSingleDisplayNeverMoves();
+    void aReadingOlderThanTheLastMoveIsNotFollowed_data();
+    void aReadingOlderThanTheLastMoveIsNotFollowed();
     void aLateTickDoesNotBringTheNextPollCloser();
 };
 
@@ -135,6 +137,40 @@ void AutoFollowTest::aLateTickDoesNotBringTheNextPollCloser()
     QTRY_VERIFY_WITH_TIMEOUT(!f.window.moves.isEmpty(), 10000);
     // The second poll, which moves the window, still comes a full period later.
     QVERIFY2(sinceStart.elapsed() >= 700, qPrintable(QString::number(sinceStart.elapsed())));
+}
+
+void AutoFollowTest::aReadingOlderThanTheLastMoveIsNotFollowed_data()
+{
+    QTest::addColumn<bool>("staleReadings");
+    QTest::addColumn<int>("movesBeforeThePointerMoves");
+    // X11 always knows the pointer: it pulls the HUD back.
+    QTest::newRow("X11") << false << 3;
+    // XWayland answers the last place it saw while the pointer is over a
+    // native Wayland window: the HUD stays until the pointer is seen moving.
+    QTest::newRow("XWayland") << true << 2;
+}
+
+void AutoFollowTest::aReadingOlderThanTheLastMoveIsNotFollowed()
+{
+    QFETCH(bool, staleReadings);
+    QFETCH(int, movesBeforeThePointerMoves);
+    FollowFixture f;
+    f.window.staleReadings = staleReadings;
+    f.window.position = QPoint(740, 240);
+    f.pollWithPointerAt({ 2500, 500 });
+    f.pollWithPointerAt({ 2500, 500 });
+    QCOMPARE(f.window.moves, QList<QPoint> { QPoint(2660, 240) });
+
+    // The keyboard sends the HUD back while the reading stays the same.
+    QVERIFY(f.placer.moveToMonitor(0, f.screenState.position));
+    for (int poll = 0; poll < 4; ++poll)
+        f.pollWithPointerAt({ 2500, 500 });
+    QCOMPARE(f.window.moves.size(), movesBeforeThePointerMoves);
+
+    // Seen moving on the second display: followed again.
+    f.pollWithPointerAt({ 2600, 500 });
+    f.pollWithPointerAt({ 2600, 520 });
+    QCOMPARE(f.window.moves.last(), QPoint(2660, 240));
 }
 
 QTEST_GUILESS_MAIN(AutoFollowTest)

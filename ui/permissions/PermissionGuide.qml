@@ -283,6 +283,32 @@ Item {
                     onClicked: root.guide.openSettingsForType()
                 }
 
+                Column {
+                    visible: root.guide.tab === "linux"
+                    width: parent.width
+                    spacing: 6
+                    Text {
+                        text: qsTr("On your desktop")
+                        color: Theme.panelText
+                        font.family: Theme.fontFamily
+                        font.pixelSize: Theme.fontBody
+                        font.weight: Font.Bold
+                    }
+                    Repeater {
+                        model: root.guide.linuxDesktops
+                        delegate: Text {
+                            required property string modelData
+                            width: parent ? parent.width : 0
+                            textFormat: Text.StyledText
+                            text: modelData
+                            color: Theme.panelTextDim
+                            font.family: Theme.fontFamily
+                            font.pixelSize: Theme.fontSmall
+                            wrapMode: Text.Wrap
+                        }
+                    }
+                }
+
                 SecondaryButton {
                     visible: root.guide.tab === "linux"
                     width: parent.width

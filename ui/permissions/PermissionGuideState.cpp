@@ -162,6 +162,29 @@ QStringList PermissionGuideState::steps() const
     };
 }
 
+QStringList PermissionGuideState::linuxDesktops()
+{
+    return {
+        bold(QStringLiteral("X11 session"))
+            + QStringLiteral(
+                ": everything works. The HUD stays above your windows, is placed on any screen, follows the "
+                "pointer and lets clicks through; reading the screen takes a picture of it directly."),
+        bold(QStringLiteral("GNOME on Wayland"))
+            + QStringLiteral(
+                ": the HUD runs through XWayland (install the xwayland package if it says so). It stays "
+                "above "
+                "and is placed as on X11, but follows the pointer only over X11 windows, and a click through "
+                "its transparent area may not reach a Wayland window. Reading the screen goes through the "
+                "desktop's screenshot portal, which may ask you once. For everything, choose ")
+            + bold(QStringLiteral("GNOME on Xorg")) + QStringLiteral(" at the login screen."),
+        bold(QStringLiteral("KDE Plasma on Wayland"))
+            + QStringLiteral(": the HUD runs through XWayland as on GNOME; what it can do there has not been "
+                             "measured yet. "
+                             "For everything, choose ")
+            + bold(QStringLiteral("Plasma (X11)")) + QStringLiteral(" at the login screen."),
+    };
+}
+
 void PermissionGuideState::open(const QString &type)
 {
     const QString chosen = type == shareAudio ? shareAudio : mic;

@@ -32,6 +32,8 @@ class PermissionGuideState : public QObject {
     Q_PROPERTY(QString tab READ tab WRITE selectTab NOTIFY tabChanged)
     // Rich text, one entry per numbered step.
     Q_PROPERTY(QStringList steps READ steps NOTIFY stepsChanged)
+    // Linux: what the HUD can do on each kind of desktop session, as measured.
+    Q_PROPERTY(QStringList linuxDesktops READ linuxDesktops CONSTANT)
     Q_PROPERTY(bool checking READ checking NOTIFY checkingChanged)
     Q_PROPERTY(QString error READ error NOTIFY errorChanged)
 public:
@@ -54,6 +56,7 @@ public:
     QString tab() const { return m_tab; }
     void selectTab(const QString &tab);
     QStringList steps() const;
+    static QStringList linuxDesktops();
     bool checking() const { return m_checking; }
     QString error() const { return m_error; }
 

@@ -132,6 +132,15 @@ Rectangle {
                     onToggled: root.state.setAutoFollow(checked)
                 }
             }
+            Text {
+                width: parent.width
+                visible: text !== ""
+                text: root.state.pointerNote
+                color: Theme.amber
+                font.family: Theme.fontFamily
+                font.pixelSize: Theme.fontSmall
+                wrapMode: Text.Wrap
+            }
 
             PrimaryButton {
                 width: parent.width
@@ -294,6 +303,7 @@ Rectangle {
                 font.pixelSize: Theme.fontSmall
                 wrapMode: Text.Wrap
             }
+
         }
     }
     ScrollHandle { flickable: page }

@@ -1,10 +1,19 @@
 #include "ui/position/ScreenPositionState.h"
 
 #include "client/bridge/WindowManager.h"
+#include "core/DisplaySession.h"
 
 #include <QTimer>
 
 namespace lumivale {
+
+QString ScreenPositionState::pointerNote()
+{
+    // Through XWayland the HUD sees the pointer only over X11 windows.
+    if (!isWaylandSession())
+        return {};
+    return QStringLiteral("On this Wayland desktop the HUD follows the pointer only over X11 windows.");
+}
 
 ScreenPositionState::ScreenPositionState(QObject *parent)
     : QObject(parent)

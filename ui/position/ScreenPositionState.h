@@ -23,6 +23,8 @@ class ScreenPositionState : public QObject {
     Q_PROPERTY(QString position READ position NOTIFY positionChanged)
     Q_PROPERTY(bool autoFollow READ autoFollow NOTIFY autoFollowChanged)
     Q_PROPERTY(QString message READ message NOTIFY messageChanged)
+    // One line on what following the pointer can do on this desktop; empty where it always works.
+    Q_PROPERTY(QString pointerNote READ pointerNote CONSTANT)
 public:
     explicit ScreenPositionState(QObject *parent = nullptr);
 
@@ -32,6 +34,7 @@ public:
     QString position() const { return m_position; }
     bool autoFollow() const { return m_autoFollow; }
     QString message() const { return m_message; }
+    static QString pointerNote();
 
     // Each time the panel is shown.
     Q_INVOKABLE void reload();

@@ -14,6 +14,8 @@ public:
     // The desk.
     QList<DisplayInfo> displayList;
     std::optional<QPointF> cursor;
+    // The pointer readings may be old ones (as under XWayland).
+    bool staleReadings = false;
     // Failures to provoke: of the display list, of the current display, and
     // of every window operation.
     std::optional<QString> displaysError;
@@ -41,6 +43,7 @@ public:
     Status minimize() override;
     Status close() override;
     std::optional<QPointF> cursorPosition() const override { return cursor; }
+    bool pointerMayBeStale() const override { return staleReadings; }
     std::optional<QRectF> frame() const override;
     QList<QRectF> screenFrames() const override;
 

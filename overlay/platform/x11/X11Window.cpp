@@ -141,6 +141,17 @@ void X11Window::setInputPassThrough(bool passThrough)
     xcb_flush(m_connection);
 }
 
+void X11Window::setInputAreas(const QList<QRect> &areas)
+{
+    QList<xcb_rectangle_t> rectangles;
+    for (const QRect &area : areas)
+        rectangles.append({ static_cast<int16_t>(area.x()), static_cast<int16_t>(area.y()),
+            static_cast<uint16_t>(area.width()), static_cast<uint16_t>(area.height()) });
+    xcb_shape_rectangles(m_connection, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_INPUT, XCB_CLIP_ORDERING_UNSORTED,
+        m_window, 0, 0, static_cast<uint32_t>(rectangles.size()), rectangles.constData());
+    xcb_flush(m_connection);
+}
+
 void X11Window::dropTakeFocusProtocol()
 {
     const xcb_atom_t protocols = atom("WM_PROTOCOLS");

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QByteArrayList>
+#include <QList>
+#include <QRect>
 
 #include <xcb/xcb.h>
 
@@ -24,6 +26,8 @@ public:
     // On: an empty input region, so clicks and hovering reach the windows
     // beneath. Off: the default region, which follows the window's size.
     void setInputPassThrough(bool passThrough);
+    // Clicks land only on these areas, in the window's pixels; none: on nothing.
+    void setInputAreas(const QList<QRect> &areas);
     // Drops WM_TAKE_FOCUS from WM_PROTOCOLS: with it, a window that refuses
     // input in its WM_HINTS still asks to be offered the focus.
     void dropTakeFocusProtocol();

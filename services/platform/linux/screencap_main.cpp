@@ -7,9 +7,16 @@
 // before reading the pixels. The shapes are put back before we exit (only
 // SIGKILL can stop that).
 //
+// On a Wayland session the X server (XWayland) shows only X11 windows, so the
+// picture comes from the desktop's screenshot portal instead; our windows are
+// hidden the same way first, since the HUD is an X11 window there too.
+//
 // Exit status 0 when the file was written, 1 otherwise (message on stderr).
 
+#include "services/platform/linux/PortalScreenshot.h"
+
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QImage>
 #include <QList>
 #include <QThread>
@@ -21,6 +28,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 
 #include <unistd.h>
 
@@ -182,6 +190,62 @@ QImage grabWhenSettled(xcb_connection_t *connection, const xcb_screen_t *screen)
     return previous;
 }
 
+class TerminationHeld {
+public:
+    TerminationHeld()
+    {
+        sigemptyset(&m_signals);
+        for (const int signal : { SIGINT, SIGTERM, SIGHUP, SIGQUIT })
+            sigaddset(&m_signals, signal);
+        sigprocmask(SIG_BLOCK, &m_signals, nullptr);
+    }
+    ~TerminationHeld() { sigprocmask(SIG_UNBLOCK, &m_signals, nullptr); }
+    TerminationHeld(const TerminationHeld &) = delete;
+    TerminationHeld &operator=(const TerminationHeld &) = delete;
+
+private:
+    sigset_t m_signals;
+};
+
+int saveImage(const QImage &image, const char *file)
+{
+    if (!image.save(QString::fromLocal8Bit(file), "JPG")) {
+        std::fprintf(stderr, "lumivale-screencap: cannot write %s\n", file);
+        return 1;
+    }
+    return 0;
+}
+
+int captureThroughPortal(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    lumivale::PortalScreenshot shot;
+    {
+        // An interrupt while the windows are hidden would leave them invisible.
+        const TerminationHeld held;
+        int screenNumber = 0;
+        xcb_connection_t *connection = xcb_connect(nullptr, &screenNumber);
+        std::optional<ProcessWindowHider> hider;
+        if (!xcb_connection_has_error(connection)) {
+            xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(connection));
+            for (int i = 0; i < screenNumber; ++i)
+                xcb_screen_next(&screens);
+            hider.emplace(connection, screens.data->root, static_cast<uint32_t>(getppid()));
+            // The compositor shows the change at its next frame.
+            if (hider->hidAny())
+                QThread::msleep(150);
+        }
+        shot = lumivale::takePortalScreenshot();
+        hider.reset();
+        xcb_disconnect(connection);
+    }
+    if (shot.image.isNull()) {
+        std::fprintf(stderr, "%s\n", qPrintable(shot.error));
+        return 1;
+    }
+    return saveImage(shot.image, argv[1]);
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -190,6 +254,8 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "usage: lumivale-screencap FILE\n");
         return 1;
     }
+    if (!qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+        return captureThroughPortal(argc, argv);
     int screenNumber = 0;
     xcb_connection_t *connection = xcb_connect(nullptr, &screenNumber);
     if (xcb_connection_has_error(connection)) {
@@ -203,26 +269,17 @@ int main(int argc, char *argv[])
 
     // An interrupt while the windows are hidden would leave them invisible:
     // hold the usual termination signals until their shapes are back.
-    sigset_t termination;
-    sigemptyset(&termination);
-    for (const int signal : { SIGINT, SIGTERM, SIGHUP, SIGQUIT })
-        sigaddset(&termination, signal);
-    sigprocmask(SIG_BLOCK, &termination, nullptr);
     QImage image;
     {
+        const TerminationHeld held;
         const ProcessWindowHider hider(connection, screen->root, static_cast<uint32_t>(getppid()));
         image = hider.hidAny() ? grabWhenSettled(connection, screen) : grabScreen(connection, screen);
     }
-    sigprocmask(SIG_UNBLOCK, &termination, nullptr);
     xcb_disconnect(connection);
 
     if (image.isNull()) {
         std::fprintf(stderr, "lumivale-screencap: the X server gave no image of the screen\n");
         return 1;
     }
-    if (!image.save(QString::fromLocal8Bit(argv[1]), "JPG")) {
-        std::fprintf(stderr, "lumivale-screencap: cannot write %s\n", argv[1]);
-        return 1;
-    }
-    return 0;
+    return saveImage(image, argv[1]);
 }
