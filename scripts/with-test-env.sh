@@ -111,8 +111,6 @@ if $wayland; then
 fi
 
 # --- X server with two monitors -------------------------------------------
-display=90
-while [ -e "/tmp/.X11-unix/X$display" ] || [ -e "/tmp/.X$display-lock" ]; do display=$((display + 1)); done
 cat > "$ENV_DIR/xorg.conf" <<'CONF'
 Section "Device"
   Identifier "dummy"
@@ -139,8 +137,16 @@ Section "ServerFlags"
   Option "DontVTSwitch" "true"
 EndSection
 CONF
-Xorg ":$display" -noreset -nolisten tcp -config "$ENV_DIR/xorg.conf" -logfile "$ENV_DIR/xorg.log" >"$ENV_DIR/xorg.out" 2>&1 &
+# Xorg takes the first free display number itself and writes it back, so two
+# environments starting at once never pick the same one.
+Xorg -displayfd 3 -noreset -nolisten tcp -config "$ENV_DIR/xorg.conf" -logfile "$ENV_DIR/xorg.log" \
+  3>"$ENV_DIR/display-number" >"$ENV_DIR/xorg.out" 2>&1 &
 pids+=($!)
+for _ in $(seq 100); do [ -s "$ENV_DIR/display-number" ] && break; sleep 0.1; done
+display=$(head -1 "$ENV_DIR/display-number")
+if [ -z "$display" ]; then
+  log "the X server did not start:"; cat "$ENV_DIR/xorg.out" >&2; exit 1
+fi
 export DISPLAY=":$display"
 for _ in $(seq 100); do xrandr >/dev/null 2>&1 && break; sleep 0.1; done
 xrandr --output DUMMY0 --mode 1920x1080 --pos 0x0 --primary
