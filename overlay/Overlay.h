@@ -27,6 +27,7 @@
 // macOS); the shell needs no platform checks of its own.
 
 #include "overlay/ClickThroughManager.h"
+#include "overlay/GlobalShortcuts.h"
 #include "overlay/KeyboardFocus.h"
 #include "overlay/OverlayController.h"
 #include "overlay/PanelBackend.h"
