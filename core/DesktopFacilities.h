@@ -15,7 +15,8 @@ namespace lumivale {
 // What the interface may ask of the shell directly, besides the command
 // table: a window operation behind the window's permission list, the
 // keyboard for a text field, opening a mail, telephone or web address
-// with the desktop's handler, and word of the window's focus. The shell
+// with the desktop's handler, word of the window's focus, and the actions
+// asked for from outside the window. The shell
 // implements it; the interface never sees the shell's classes.
 class DesktopFacilities {
 public:
@@ -34,6 +35,17 @@ public:
     // Calls `changed` each time the window gains (true) or loses (false) the
     // focus, until `receiver` is destroyed.
     virtual void watchFocus(QObject *receiver, std::function<void(bool focused)> changed) = 0;
+
+    // A system-wide key for the action named `action` (see HudActions.h):
+    // `keys` is portable key-sequence text such as "Ctrl+Alt+Return", empty to
+    // unbind. Failure says in words why the key is not bound (another program
+    // holds it, the desktop offers no such keys); the action then has none.
+    virtual Status bindShortcut(const QString &action, const QString &keys) = 0;
+
+    // Calls `performed` with each action asked for from outside the window
+    // (a system-wide key, `lumivale-desktop --action NAME`), until `receiver`
+    // is destroyed.
+    virtual void watchActions(QObject *receiver, std::function<void(const QString &action)> performed) = 0;
 };
 
 } // namespace lumivale
