@@ -21,6 +21,10 @@ Rectangle {
     property var history
     property int historyIndex: -1
     property int fontLevel
+    // The keys shown on the paging and clearing chips, in the platform's words.
+    property string previousKeys: "⌘←"
+    property string nextKeys: "⌘→"
+    property string clearKeys: "⌘⌫"
     readonly property AnswerPanelState panelState: panel
 
     signal clearRequested()
@@ -75,10 +79,11 @@ Rectangle {
             spacing: 6
             HudButton {
                 objectName: "previousQuestion"
-                text: "⌘←"
+                text: "←"
+                chip: root.previousKeys
                 enabled: panel.canGoPrevious
                 tooltip: "Previous Question"
-                tooltipShortcut: "⌘←"
+                tooltipShortcut: root.previousKeys
                 tooltipSide: "top"
                 onClicked: root.previousRequested()
             }
@@ -91,10 +96,11 @@ Rectangle {
                 HudButton {
                     id: nextButton
                     objectName: "nextQuestion"
-                    text: "⌘→"
+                    text: "→"
+                    chip: root.nextKeys
                     enabled: panel.canGoNext
                     tooltip: "Next Question"
-                    tooltipShortcut: "⌘→"
+                    tooltipShortcut: root.nextKeys
                     tooltipSide: "top"
                     onClicked: root.nextRequested()
                 }
@@ -127,9 +133,9 @@ Rectangle {
             spacing: 4
             HudButton {
                 text: "Clear"
-                chip: "⌘⌫"
+                chip: root.clearKeys
                 tooltip: "Clear Question & Answer"
-                tooltipShortcut: "⌘⌫"
+                tooltipShortcut: root.clearKeys
                 tooltipSide: "top"
                 onClicked: root.clearRequested()
             }
