@@ -293,7 +293,7 @@ void GlobalKeysTest::aKeyAnotherProgramHoldsIsNamedAndTheOthersStillWork()
     other.ungrab(k, ctrlAlt);
     QCOMPARE(m_keys->resetBinding(QStringLiteral("ask")), QString());
     QTRY_COMPARE(
-        bindingLine("ask")->property("text").toString(), QStringLiteral("Ask a question: Ctrl+Alt+K"));
+        bindingLine("ask")->property("text").toString(), QStringLiteral("Ask dialog: Ctrl+Alt+K"));
 }
 
 void GlobalKeysTest::noGrabOutlivesTheBackend()

@@ -45,6 +45,7 @@ Rectangle {
     }
 
     Flickable {
+        objectName: "optionsScroll"
         anchors.fill: parent
         anchors.margins: 8
         contentHeight: rows.implicitHeight

@@ -118,7 +118,9 @@ Item {
             save("options-menu")
             mouseClick(named(menu, "keyboardButton"))
             waitForRendering(menu)
+            named(menu, "optionsScroll").contentY = named(menu, "keyboardButton").y - 4
             save("keyboard-section")
+            named(menu, "optionsScroll").contentY = 0
             mouseClick(named(menu, "keyboardButton"))
             const hint = named(menu, "privateHint")
             mouseMove(hint.control)
