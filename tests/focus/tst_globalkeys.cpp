@@ -88,6 +88,7 @@ private slots:
     void eachDefaultKeyActsAndTheMeetingKeepsTheKeyboard();
     void lockKeysDoNotMatter_data();
     void lockKeysDoNotMatter();
+    void aKeyHeldDownActsOnce();
     void anUnboundKeyReachesTheMeeting();
     void aKeyAnotherProgramHoldsIsNamedAndTheOthersStillWork();
     void noGrabOutlivesTheBackend();
@@ -141,6 +142,8 @@ void GlobalKeysTest::initTestCase()
     m_hud.show();
     QVERIFY(QTest::qWaitForWindowExposed(&m_hud));
     m_shell->overlay.runSetupHook();
+    // The HUD stays where the keys put it, wherever the pointer goes.
+    (void)m_shell->overlay.setAutoFollowScreen(false);
     QTest::qWait(500);
     QCOMPARE(x11::focusedWindow(), m_meetingWindow);
     for (const QVariant &binding : m_keys->bindings())
@@ -259,6 +262,24 @@ void GlobalKeysTest::lockKeysDoNotMatter()
     expectTypingReachesTheMeeting(QStringLiteral("locks"));
 }
 
+void GlobalKeysTest::aKeyHeldDownActsOnce()
+{
+    // Held past the keyboard's repeat delay, a key repeats its press.
+    QObject *page = m_hud.rootObject();
+    const int before = page->property("actions").toInt();
+    x11::run(QStringLiteral("xdotool"), { QStringLiteral("keydown"), QStringLiteral("ctrl+alt+h") });
+    QTest::qWait(1500);
+    x11::run(QStringLiteral("xdotool"), { QStringLiteral("keyup"), QStringLiteral("h") });
+    x11::run(QStringLiteral("xdotool"), { QStringLiteral("keyup"), QStringLiteral("ctrl+alt") });
+    QTRY_COMPARE_WITH_TIMEOUT(page->property("actions").toInt(), before + 1, 5000);
+    QTest::qWait(300);
+    QCOMPARE(page->property("actions").toInt(), before + 1);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_hud.isVisible(), 5000);
+    press(QStringLiteral("hide"));
+    QTRY_VERIFY_WITH_TIMEOUT(m_hud.isVisible(), 5000);
+    expectTypingReachesTheMeeting(QStringLiteral("held"));
+}
+
 void GlobalKeysTest::anUnboundKeyReachesTheMeeting()
 {
     QObject *page = m_hud.rootObject();
@@ -292,8 +313,7 @@ void GlobalKeysTest::aKeyAnotherProgramHoldsIsNamedAndTheOthersStillWork()
     // Once the other program lets go, the key can be bound again.
     other.ungrab(k, ctrlAlt);
     QCOMPARE(m_keys->resetBinding(QStringLiteral("ask")), QString());
-    QTRY_COMPARE(
-        bindingLine("ask")->property("text").toString(), QStringLiteral("Ask dialog: Ctrl+Alt+K"));
+    QTRY_COMPARE(bindingLine("ask")->property("text").toString(), QStringLiteral("Ask dialog: Ctrl+Alt+K"));
 }
 
 void GlobalKeysTest::noGrabOutlivesTheBackend()

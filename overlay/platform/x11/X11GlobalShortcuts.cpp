@@ -230,8 +230,13 @@ bool X11GlobalShortcuts::nativeEventFilter(const QByteArray &eventType, void *me
         & (XCB_MOD_MASK_SHIFT | XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1 | XCB_MOD_MASK_4);
     for (auto it = m_grabs.cbegin(); it != m_grabs.cend(); ++it) {
         if (it->keycode == key->detail && it->modifiers == held) {
-            if (type == XCB_KEY_PRESS)
+            const bool repeat = key->detail == m_released && key->time == m_releasedAt;
+            if (type == XCB_KEY_RELEASE) {
+                m_released = key->detail;
+                m_releasedAt = key->time;
+            } else if (!repeat) {
                 emit activated(it.key());
+            }
             return true;
         }
     }

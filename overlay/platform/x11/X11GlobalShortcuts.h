@@ -41,6 +41,10 @@ private:
     xcb_window_t m_root;
     std::uint16_t m_numLock;
     QHash<QString, Grab> m_grabs;
+    // A key held down repeats as a release and a press with the same time;
+    // a held panic key must not hide and show the HUD by turns.
+    xcb_keycode_t m_released = 0;
+    xcb_timestamp_t m_releasedAt = 0;
 };
 
 } // namespace lumivale
