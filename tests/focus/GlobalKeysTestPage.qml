@@ -22,6 +22,12 @@ Rectangle {
     Column {
         x: 12
         y: 12
+        Text {
+            color: "#34d399"
+            font.pixelSize: 16
+            font.bold: true
+            text: "Last action: " + (page.lastAction || "none")
+        }
         Repeater {
             model: GlobalKeys.bindings
             Text {

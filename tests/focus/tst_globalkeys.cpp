@@ -6,10 +6,12 @@
 #include "tests/support/BridgeOverShell.h"
 #include "tests/support/X11Probe.h"
 
+#include <QDir>
 #include <QGuiApplication>
 #include <QProcess>
 #include <QQuickItem>
 #include <QQuickView>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -235,6 +237,15 @@ void GlobalKeysTest::eachDefaultKeyActsAndTheMeetingKeepsTheKeyboard()
     } else if (action == QLatin1String("bring-to-cursor")) {
         QTRY_VERIFY_WITH_TIMEOUT(x11::geometryOf(m_hud).left() >= 1920, 5000);
         x11::movePointer({ 300, 250 });
+    }
+
+    if (action == QLatin1String("answer")) {
+        // What the display shows: the meeting window with the keyboard, and the HUD that heard the key.
+        QTest::qWait(200);
+        const QString screenshots = QStringLiteral(QT_TESTCASE_BUILDDIR "/../../screenshots");
+        QDir().mkpath(screenshots);
+        QVERIFY(QGuiApplication::primaryScreen()->grabWindow(0).save(
+            screenshots + QStringLiteral("/global-key-answer.png")));
     }
 
     // The key itself never reached the meeting, and the meeting still has the keyboard.
