@@ -4,6 +4,7 @@
 #include "client/QmlSingletonInstance.h"
 #include "client/audio/MicrophoneCheck.h"
 #include "client/audio/PlatformAudio.h"
+#include "client/bridge/GlobalKeys.h"
 #include "client/realtime/LiveSessionFactory.h"
 #include "shell/DeepLinkInbox.h"
 #include "shell/ShellFacilities.h"
@@ -128,12 +129,16 @@ int runDesktopApplication(QGuiApplication &app, const std::function<void(Command
     std::unique_ptr<practice::PracticeDevices> practiceDevices;
     std::unique_ptr<ClientHudServices> hudServices;
     std::unique_ptr<HudApp> hudApp;
+    std::unique_ptr<GlobalKeys> globalKeys;
     const int status = ShellStartup(app, [&](QQmlEngine &engine, const ShellFacilities &shell) {
         // The screens' modules are compiled into the program, under the
         // resource root.
         engine.addImportPath(QStringLiteral("qrc:/"));
         client = std::make_unique<ClientSingletons>(
             app.arguments(), shell.commands, shell.desktop, shell.settings);
+        globalKeys = std::make_unique<GlobalKeys>(&shell.desktop, &shell.settings);
+        GlobalKeys::setInstance(globalKeys.get());
+        globalKeys->bindAll();
         liveSessions = std::make_unique<realtime::LiveSessionFactory>(*client);
         practiceDevices = std::make_unique<practice::PracticeDevices>(practice::PracticeDevices::Factories {
             [] { return std::make_unique<practice::TextToSpeechVoice>(); },
@@ -153,6 +158,7 @@ int runDesktopApplication(QGuiApplication &app, const std::function<void(Command
     }).run();
     QmlSingletonInstance<HudApp>::set(nullptr);
     QmlSingletonInstance<practice::PracticeDevices>::set(nullptr);
+    GlobalKeys::setInstance(nullptr);
     return status;
 }
 

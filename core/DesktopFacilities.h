@@ -15,7 +15,8 @@ namespace lumivale {
 // What the interface may ask of the shell directly, besides the command
 // table: a window operation behind the window's permission list, the
 // keyboard for a text field, opening a mail, telephone or web address
-// with the desktop's handler, and word of the window's focus and exposure. The shell
+// with the desktop's handler, word of the window's focus and exposure, and
+// the actions asked for from outside the window. The shell
 // implements it; the interface never sees the shell's classes.
 class DesktopFacilities {
 public:
@@ -40,6 +41,17 @@ public:
     // never takes the focus hears of the user's return to it only this way.
     // Until `receiver` is destroyed.
     virtual void watchBroughtForward(QObject *receiver, std::function<void()> cameForward) = 0;
+
+    // A system-wide key for the action named `action` (see HudActions.h):
+    // `keys` is portable key-sequence text such as "Ctrl+Alt+Return", empty to
+    // unbind. Failure says in words why the key is not bound (another program
+    // holds it, the desktop offers no such keys); the action then has none.
+    virtual Status bindShortcut(const QString &action, const QString &keys) = 0;
+
+    // Calls `performed` with each action asked for from outside the window
+    // (a system-wide key, `lumivale-desktop --action NAME`), until `receiver`
+    // is destroyed.
+    virtual void watchActions(QObject *receiver, std::function<void(const QString &action)> performed) = 0;
 };
 
 } // namespace lumivale

@@ -24,9 +24,12 @@
 // display-following poll.
 //
 // createOverlayPlatform() picks the build's backend (X11 on Linux, AppKit on
-// macOS); the shell needs no platform checks of its own.
+// macOS), and createGlobalShortcuts() the session's system-wide keys (the
+// desktop portal on Wayland, key grabs on X11, hot keys on macOS); the shell
+// needs no platform checks of its own.
 
 #include "overlay/ClickThroughManager.h"
+#include "overlay/GlobalShortcuts.h"
 #include "overlay/KeyboardFocus.h"
 #include "overlay/OverlayController.h"
 #include "overlay/PanelBackend.h"

@@ -1,6 +1,7 @@
 #include "shell/ShellStartup.h"
 
 #include "core/AppConfig.h"
+#include "core/HudActions.h"
 #include "core/JsonFileStore.h"
 #include "overlay/Overlay.h"
 #include "services/OsSystemCommands.h"
@@ -9,6 +10,7 @@
 #include "shell/ShellDesktopFacilities.h"
 #include "shell/SingleInstance.h"
 #include "shell/UrlOpener.h"
+#include "shell/WindowActions.h"
 #include "shell/WindowFacility.h"
 
 #include <QGuiApplication>
@@ -20,6 +22,8 @@
 #include <QSurfaceFormat>
 
 #include <cstdio>
+#include <cstring>
+#include <optional>
 
 namespace lumivale {
 
@@ -73,6 +77,39 @@ void configureMainWindow(QQuickView &window)
     window.setGeometry(frame);
 }
 
+// The NAME of "--action NAME" or "--action=NAME"; an empty name when it is missing.
+std::optional<QString> actionArgument(const QStringList &arguments)
+{
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        const QString &argument = arguments.at(i);
+        if (argument == QLatin1String("--action"))
+            return i + 1 < arguments.size() ? arguments.at(i + 1) : QString();
+        if (argument.startsWith(QLatin1String("--action=")))
+            return argument.mid(int(std::strlen("--action=")));
+    }
+    return std::nullopt;
+}
+
+// `lumivale-desktop --action NAME`: the running instance performs it; this
+// process only carries it there. The exit status tells a desktop's key
+// binding whether it worked.
+int handActionOver(SingleInstance &instance, const QString &action)
+{
+    if (!hudactions::find(action)) {
+        std::fprintf(stderr, "lumivale-desktop: unknown action \"%s\"; the actions are: %s\n",
+            qPrintable(action), qPrintable(hudactions::namesList()));
+        return 2;
+    }
+    if (!instance.handActionToRunningInstance(action)) {
+        std::fprintf(stderr,
+            "lumivale-desktop: Lumivale Desktop is not running, so nothing can take the action \"%s\"; "
+            "start it first\n",
+            qPrintable(action));
+        return 1;
+    }
+    return 0;
+}
+
 } // namespace
 
 ShellStartup::ShellStartup(QGuiApplication &app, InterfaceSetup interfaceSetup)
@@ -86,6 +123,8 @@ int ShellStartup::run()
     setApplicationIdentity(m_app);
     const QStringList links = DeepLinkInbox::linksIn(m_app.arguments().mid(1));
     SingleInstance instance;
+    if (const std::optional<QString> action = actionArgument(m_app.arguments()))
+        return handActionOver(instance, *action);
     if (instance.handOverToRunningInstance(links))
         return 0;
     if (!instance.listen()) {
@@ -122,7 +161,20 @@ int ShellStartup::run()
     OverlayController overlay(*overlayPlatform.window, *overlayPlatform.panel, screenState, clickThrough);
     CommandDispatcher dispatcher(overlay, systemCommands);
     WindowFacility windowFacility(&window, *overlayPlatform.keyboard, overlayPlatform.shape.get());
-    ShellDesktopFacilities desktopFacilities(windowFacility, urlOpener);
+    // Released (every key ungrabbed) when run() returns.
+    const std::unique_ptr<GlobalShortcuts> shortcuts = createGlobalShortcuts();
+    ShellDesktopFacilities desktopFacilities(windowFacility, urlOpener, shortcuts.get());
+    QObject::connect(
+        &instance, &SingleInstance::actionHandedOver, &window, [&desktopFacilities](const QString &action) {
+            // Only names of the table: the socket is the user's, but not every writer is ours.
+            if (!hudactions::find(action))
+                return;
+            std::printf("[Lumivale] Action received: %s\n", qPrintable(action));
+            std::fflush(stdout);
+            desktopFacilities.perform(action);
+        });
+    desktopFacilities.watchActions(&window,
+        [&](const QString &action) { performWindowAction(action, window, overlay, windowFacility); });
 
     // The setup hook, before the loop handles any other event.
     overlay.runSetupHook();

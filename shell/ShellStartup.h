@@ -6,8 +6,9 @@ class QGuiApplication;
 
 namespace lumivale {
 
-// The program from start to exit. run() does, in order: hand our links to
-// an instance that already runs (and exit), or become the instance; the
+// The program from start to exit. run() does, in order: hand our links, or
+// the action of `--action NAME`, to an instance that already runs (and exit),
+// or become the instance; the
 // facilities (deep links, settings store, open URL); the two managed
 // records; the window "main" from the configuration with the command
 // dispatcher over it; the setup hook (panel conversion: above, no taskbar

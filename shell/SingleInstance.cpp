@@ -13,6 +13,8 @@ namespace {
 constexpr int handOverTimeoutMs = 3000;
 // Links are short; a peer that sends more is not one of ours.
 constexpr qint64 maxMessageBytes = 64 * 1024;
+// A line that carries an action instead of a link: links all begin with their scheme.
+const QString actionPrefix = QStringLiteral("action:");
 
 // XDG_RUNTIME_DIR, or a private fallback that Qt creates with mode 0700.
 QString socketPathForUser()
@@ -33,12 +35,23 @@ SingleInstance::SingleInstance(QObject *parent)
 
 bool SingleInstance::handOverToRunningInstance(const QStringList &links)
 {
+    return send(links.join(QLatin1Char('\n')).toUtf8());
+}
+
+bool SingleInstance::handActionToRunningInstance(const QString &action)
+{
+    return send((actionPrefix + action).toUtf8());
+}
+
+bool SingleInstance::send(const QByteArray &message)
+{
     QLocalSocket socket;
     socket.connectToServer(m_socketPath);
     if (!socket.waitForConnected(handOverTimeoutMs))
         return false;
-    socket.write(links.join(QLatin1Char('\n')).toUtf8());
-    socket.waitForBytesWritten(handOverTimeoutMs);
+    socket.write(message);
+    if (!socket.waitForBytesWritten(handOverTimeoutMs) && socket.bytesToWrite() > 0)
+        return false;
     socket.disconnectFromServer();
     if (socket.state() != QLocalSocket::UnconnectedState)
         socket.waitForDisconnected(handOverTimeoutMs);
@@ -71,7 +84,13 @@ void SingleInstance::receive()
         });
         connect(peer, &QLocalSocket::readChannelFinished, this, [this, peer] {
             const QString text = QString::fromUtf8(peer->readAll());
-            const QStringList links = text.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+            QStringList links;
+            for (const QString &line : text.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+                if (line.startsWith(actionPrefix))
+                    emit actionHandedOver(line.mid(actionPrefix.size()));
+                else
+                    links.append(line);
+            }
             if (!links.isEmpty())
                 emit linksHandedOver(links);
         });

@@ -169,6 +169,58 @@ private slots:
                 "[Lumivale] Deep links received: lumivale://start-session?token=***&session_id=7") });
     }
 
+    // `lumivale-desktop --action NAME`, as a desktop's own key binding runs it.
+    void handsActionsToTheRunningInstance()
+    {
+        startFirst({});
+        const auto action = [this](const QStringList &arguments) {
+            QProcess second;
+            second.setProcessEnvironment(m_environment);
+            second.start(desktopProgram(), arguments);
+            second.waitForFinished(10000);
+            return std::pair { second.exitCode(), QString::fromLocal8Bit(second.readAllStandardError()) };
+        };
+        const QString hud = QStringLiteral("-name");
+        for (const char *name : { "answer", "screenshot", "ask", "clear-answer", "clear-transcript",
+                 "previous", "next", "click-through", "bring-to-cursor", "nudge-left", "nudge-right",
+                 "nudge-up", "nudge-down", "hide" }) {
+            const auto [status, errors] = action({ QStringLiteral("--action"), QLatin1String(name) });
+            QVERIFY2(status == 0, qPrintable(errors));
+            const QByteArray line = QByteArray("[Lumivale] Action received: ") + name;
+            QTRY_VERIFY2((m_firstOutput += m_first.readAllStandardOutput()).contains(line), name);
+        }
+        // The last one hid the window; the same with "=" shows it again.
+        QTRY_VERIFY(
+            inspect(QStringLiteral("xwininfo"), { hud, hudTitle }).contains(QStringLiteral("IsUnMapped")));
+        QCOMPARE(action({ QStringLiteral("--action=hide") }).first, 0);
+        QTRY_VERIFY(
+            inspect(QStringLiteral("xwininfo"), { hud, hudTitle }).contains(QStringLiteral("IsViewable")));
+        QTRY_COMPARE((m_firstOutput += m_first.readAllStandardOutput()).count("Action received"), 15);
+
+        // Refused before anything is sent: a name that is not an action, or none.
+        const auto [unknown, unknownErrors]
+            = action({ QStringLiteral("--action"), QStringLiteral("explode") });
+        QCOMPARE(unknown, 2);
+        QVERIFY2(unknownErrors.contains(QStringLiteral("unknown action \"explode\""))
+                && unknownErrors.contains(QStringLiteral("click-through")),
+            qPrintable(unknownErrors));
+        QCOMPARE(action({ QStringLiteral("--action") }).first, 2);
+        QTest::qWait(300);
+        m_firstOutput += m_first.readAllStandardOutput();
+        QCOMPARE(m_firstOutput.count("Action received"), 15);
+        QCOMPARE(m_first.state(), QProcess::Running);
+
+        // With nobody to take it, it says so and fails, and does not become the instance.
+        m_first.kill();
+        m_first.waitForFinished();
+        const auto [alone, aloneErrors] = action({ QStringLiteral("--action"), QStringLiteral("answer") });
+        QCOMPARE(alone, 1);
+        QVERIFY2(aloneErrors.contains(QStringLiteral("not running")), qPrintable(aloneErrors));
+        QVERIFY(inspect(QStringLiteral("xwininfo"), { hud, hudTitle }).isEmpty()
+            || !inspect(QStringLiteral("xwininfo"), { hud, hudTitle })
+                    .contains(QStringLiteral("IsViewable")));
+    }
+
 private:
     // Starts lumivale-desktop and waits until its window is on screen.
     void startFirst(const QStringList &arguments)

@@ -32,7 +32,9 @@ struct BridgeOverShell {
     CommandDispatcher dispatcher { overlay, system };
     WindowFacility facility;
     UrlOpener urlOpener;
-    ShellDesktopFacilities desktop { facility, urlOpener };
+    // Nothing is grabbed until a test binds a key.
+    std::unique_ptr<GlobalShortcuts> shortcuts = createGlobalShortcuts();
+    ShellDesktopFacilities desktop { facility, urlOpener, shortcuts.get() };
     SystemMicrophoneProbe microphone;
     WindowManager manager { dispatcher, desktop, microphone };
 };

@@ -4,6 +4,7 @@
 #include "client/audio/MeetingAudio.h"
 #include "client/bridge/MicrophoneProbe.h"
 #include "client/bridge/WindowManager.h"
+#include "overlay/platform/fake/FakeGlobalShortcuts.h"
 #include "overlay/platform/fake/FakeKeyboardFocus.h"
 #include "overlay/platform/fake/FakeWindowShape.h"
 #include "shell/ShellDesktopFacilities.h"
@@ -103,7 +104,8 @@ struct ScreenServices {
     lumivale::FakeWindowShape shape;
     lumivale::WindowFacility facility { &window, keyboard, &shape };
     lumivale::UrlOpener urlOpener;
-    lumivale::ShellDesktopFacilities desktop { facility, urlOpener };
+    lumivale::FakeGlobalShortcuts shortcuts;
+    lumivale::ShellDesktopFacilities desktop { facility, urlOpener, &shortcuts };
     ScriptedMicrophone microphone;
     lumivale::WindowManager windowManager { commands, desktop, microphone };
 

@@ -23,6 +23,10 @@ Rectangle {
     property var history
     property int historyIndex: -1
     property int fontLevel
+    // The keys shown on the paging and clearing chips, in the platform's words.
+    property string previousKeys: "⌘←"
+    property string nextKeys: "⌘→"
+    property string clearKeys: "⌘⌫"
     readonly property AnswerPanelState panelState: panel
 
     signal clearRequested()
@@ -77,10 +81,11 @@ Rectangle {
             spacing: 6
             HudButton {
                 objectName: "previousQuestion"
-                text: "⌘←"
+                text: "←"
+                chip: root.previousKeys
                 enabled: panel.canGoPrevious
                 tooltip: "Previous Question"
-                tooltipShortcut: "⌘←"
+                tooltipShortcut: root.previousKeys
                 tooltipSide: "top"
                 onClicked: root.previousRequested()
             }
@@ -93,10 +98,11 @@ Rectangle {
                 HudButton {
                     id: nextButton
                     objectName: "nextQuestion"
-                    text: "⌘→"
+                    text: "→"
+                    chip: root.nextKeys
                     enabled: panel.canGoNext
                     tooltip: "Next Question"
-                    tooltipShortcut: "⌘→"
+                    tooltipShortcut: root.nextKeys
                     tooltipSide: "top"
                     onClicked: root.nextRequested()
                 }
@@ -129,9 +135,9 @@ Rectangle {
             spacing: 4
             HudButton {
                 text: "Clear"
-                chip: "⌘⌫"
+                chip: root.clearKeys
                 tooltip: "Clear Question & Answer"
-                tooltipShortcut: "⌘⌫"
+                tooltipShortcut: root.clearKeys
                 tooltipSide: "top"
                 onClicked: root.clearRequested()
             }

@@ -92,7 +92,7 @@ Rectangle {
         IconButton {
             objectName: "repositionButton"
             iconName: "move"
-            tooltip: "Reposition Screen (Cmd+Shift+S)"
+            tooltip: "Reposition Screen (" + (GlobalKeys.chips["bring-to-cursor"] || GlobalKeys.keyText("Ctrl+Shift+S")) + ")"
             onClicked: bar.signInScreen ? HudApp.positionPanelShown = true : HudApp.openScreenPosition()
         }
         IconButton {

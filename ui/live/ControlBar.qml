@@ -17,6 +17,10 @@ Rectangle {
     property bool optionsOpen
     property bool collapsed
     property real fontSize: 12
+    // The keys the chips show, in the platform's words.
+    property string answerKeys: "⌘↵"
+    property string screenshotKeys: "⌘⇧S"
+    property string askKeys: "⌘K"
     readonly property Item optionsButton: optionsToggle
     readonly property SessionClock clock: timer.clock
 
@@ -113,35 +117,35 @@ Rectangle {
         HudButton {
             objectName: "answerButton"
             text: "Answer"
-            chip: "⌘↵"
+            chip: root.answerKeys
             iconName: "sparkles"
             fontSize: root.fontSize
             highlighted: root.answerShown
             tint: root.answerShown ? Theme.greenBright : Theme.hudText
             tooltip: "Toggle Answer Panel"
-            tooltipShortcut: "⌘↵"
+            tooltipShortcut: root.answerKeys
             onClicked: root.answerClicked()
         }
         HudButton {
             objectName: "screenshotButton"
             text: "Screenshot"
-            chip: "⌘⇧S"
+            chip: root.screenshotKeys
             iconName: "camera"
             fontSize: root.fontSize
             tooltip: "Capture Screen / Snip"
-            tooltipShortcut: "⌘⇧S"
+            tooltipShortcut: root.screenshotKeys
             onClicked: root.screenshotClicked()
         }
         HudButton {
             objectName: "chatButton"
             text: "Chat"
-            chip: "⌘K"
+            chip: root.askKeys
             iconName: "message-square"
             fontSize: root.fontSize
             highlighted: root.askShown
             tint: root.askShown ? Theme.greenBright : Theme.hudText
             tooltip: "Manual Chat / Question Input"
-            tooltipShortcut: "⌘K"
+            tooltipShortcut: root.askKeys
             onClicked: root.chatClicked()
         }
     }

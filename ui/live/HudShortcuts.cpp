@@ -45,7 +45,7 @@ bool HudShortcuts::eventFilter(QObject *watched, QEvent *event)
 {
     // The window sees a key before any item does, so a text field with the keys never
     // gets the table's chords (Ctrl+Backspace does not delete a word there).
-    if (event->type() == QEvent::KeyPress) {
+    if (event->type() == QEvent::KeyPress && isEnabled()) {
         auto *key = static_cast<QKeyEvent *>(event);
         const Action action = actionFor(key->key(), key->modifiers());
         if (action != Action::None) {

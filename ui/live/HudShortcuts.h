@@ -12,7 +12,7 @@ namespace lumivale {
 // The live HUD's keyboard table, heard on the whole window while the HUD is
 // open, even while a text field has the keys: "Cmd" is Control or the
 // Command key, letters match in either case, and a matched key does nothing
-// else. Put it into the HUD's root item.
+// else. Put it into the HUD's root item; disabled, it lets every key through.
 class HudShortcuts : public QQuickItem {
     Q_OBJECT
     QML_ELEMENT

@@ -18,6 +18,9 @@ AnswerPanel {
     history: hud.session.qaHistory
     historyIndex: hud.session.currentQAIndex
     fontLevel: hud.settings.fontLevel
+    previousKeys: GlobalKeys.chips["previous"] || GlobalKeys.keyText("Ctrl+Left")
+    nextKeys: GlobalKeys.chips["next"] || GlobalKeys.keyText("Ctrl+Right")
+    clearKeys: GlobalKeys.chips["clear-answer"] || GlobalKeys.keyText("Ctrl+Backspace")
     onClearRequested: hud.session.clearAnswer()
     onPreviousRequested: hud.session.goToPrevQA()
     onNextRequested: hud.session.goToNextQA()

@@ -28,6 +28,8 @@ Item {
     property bool optionsOpen: false
     property bool autoAnswer: true
     property bool clickThrough: false
+    // While a new system-wide key is recorded, the window's own table stands aside.
+    property bool recordingKeys: false
     property bool hiddenFromCapture: WindowManager.canExcludeFromCapture
 
     signal collapseToggled()
@@ -42,7 +44,14 @@ Item {
         id: toastSlot
     }
     HudShortcuts {
+        enabled: !hud.recordingKeys
         onActivated: (action) => hud.runShortcut(action)
+    }
+    // The same actions by their names, asked for while another program has
+    // the keyboard: a system-wide key, or `lumivale-desktop --action`.
+    Connections {
+        target: GlobalKeys
+        function onTriggered(action) { hud.runAction(action) }
     }
     MeetingAudioPicker {
         id: picker
@@ -92,13 +101,27 @@ Item {
 
     function runShortcut(action) {
         switch (action) {
-        case HudShortcuts.ToggleAnswer: answerShown = !answerShown; break
-        case HudShortcuts.Screenshot: screenshot(); break
-        case HudShortcuts.ToggleAsk: askShown = !askShown; break
-        case HudShortcuts.ClearTranscript: session.clearTranscripts(); toastSlot.show("Transcript cleared"); break
-        case HudShortcuts.ClearAnswer: session.clearAnswer(); toastSlot.show("Answer cleared"); break
-        case HudShortcuts.PreviousQuestion: session.goToPrevQA(); break
-        case HudShortcuts.NextQuestion: session.goToNextQA(); break
+        case HudShortcuts.ToggleAnswer: runAction("answer"); break
+        case HudShortcuts.Screenshot: runAction("screenshot"); break
+        case HudShortcuts.ToggleAsk: runAction("ask"); break
+        case HudShortcuts.ClearTranscript: runAction("clear-transcript"); break
+        case HudShortcuts.ClearAnswer: runAction("clear-answer"); break
+        case HudShortcuts.PreviousQuestion: runAction("previous"); break
+        case HudShortcuts.NextQuestion: runAction("next"); break
+        }
+    }
+
+    // The HUD's part of the action table; the shell moves and hides the window itself.
+    function runAction(name) {
+        switch (name) {
+        case "answer": answerShown = !answerShown; break
+        case "screenshot": screenshot(); break
+        case "ask": askShown = !askShown; break
+        case "clear-transcript": session.clearTranscripts(); toastSlot.show("Transcript cleared"); break
+        case "clear-answer": session.clearAnswer(); toastSlot.show("Answer cleared"); break
+        case "previous": session.goToPrevQA(); break
+        case "next": session.goToNextQA(); break
+        case "click-through": setClickThrough(!clickThrough); break
         }
     }
 
@@ -200,6 +223,9 @@ Item {
             optionsOpen: hud.optionsOpen
             collapsed: hud.collapsed
             fontSize: viewSettings.baseFontSize - 1
+            answerKeys: GlobalKeys.chips["answer"] || GlobalKeys.keyText("Ctrl+Return")
+            screenshotKeys: GlobalKeys.chips["screenshot"] || GlobalKeys.keyText("Ctrl+Shift+S")
+            askKeys: GlobalKeys.chips["ask"] || GlobalKeys.keyText("Ctrl+K")
             onDragRequested: WindowManager.startDragging()
             onSharedAudioClicked: hud.session.toggleSharedAudio()
             onMicClicked: hud.session.micError !== undefined ? hud.enableMicrophone() : hud.session.toggleMic()
@@ -295,6 +321,8 @@ Item {
                 onEditClicked: { hud.optionsOpen = false; toastSlot.show("Session context & prompt settings") }
                 onRepositionClicked: { hud.optionsOpen = false; hud.screenPositionRequested() }
                 onSignOutClicked: hud.signOut()
+                onRecordingKeysChanged: hud.recordingKeys = recordingKeys
+                Component.onDestruction: hud.recordingKeys = false
             }
             // qmllint enable unqualified
         }

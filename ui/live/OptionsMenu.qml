@@ -17,6 +17,8 @@ Rectangle {
     property bool autoAnswer: true
     property real maxHeight: 600
     property bool languagesOpen
+    property bool keyboardOpen
+    readonly property bool recordingKeys: keyboardLoader.item ? (keyboardLoader.item as KeyboardSection).recording : false
 
     signal dashboardClicked()
     signal privateClicked()
@@ -43,6 +45,7 @@ Rectangle {
     }
 
     Flickable {
+        objectName: "optionsScroll"
         anchors.fill: parent
         anchors.margins: 8
         contentHeight: rows.implicitHeight
@@ -173,6 +176,20 @@ Rectangle {
                     checked: root.autoAnswer
                     onToggled: root.autoAnswer = checked
                 }
+            }
+            MenuItemButton {
+                objectName: "keyboardButton"
+                iconName: "keyboard"
+                text: "Keyboard" + (root.keyboardOpen ? "  ▴" : "  ▾")
+                fontSize: 12
+                onClicked: root.keyboardOpen = !root.keyboardOpen
+            }
+            Loader {
+                id: keyboardLoader
+                width: parent.width
+                active: root.keyboardOpen
+                visible: active
+                sourceComponent: KeyboardSection {}
             }
             MenuItemButton {
                 iconName: "square-pen"

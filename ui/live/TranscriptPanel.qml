@@ -1,6 +1,7 @@
 import QtQuick
 import QtQml
 import Lumivale.Controls
+import Lumivale.Client
 import Lumivale.Realtime
 import Lumivale.Answer
 import Lumivale.Live
@@ -52,10 +53,10 @@ Rectangle {
             anchors.right: parent.right
             anchors.verticalCenter: parent.verticalCenter
             text: "Clear"
-            chip: "⌘⇧⌫"
+            chip: GlobalKeys.chips["clear-transcript"] || GlobalKeys.keyText("Ctrl+Shift+Backspace")
             fontSize: 11
             tooltip: "Clear Transcript History"
-            tooltipShortcut: "⌘⇧⌫"
+            tooltipShortcut: chip
             onClicked: root.session.clearTranscripts()
         }
     }

@@ -149,11 +149,11 @@ Rectangle {
                 text: qsTr("Bring to Cursor Screen")
                 iconName: "mouse-pointer"
                 tooltip: qsTr("Move the HUD to the display under the pointer")
-                tooltipShortcut: "⌘+Shift+S"
+                tooltipShortcut: GlobalKeys.chips["bring-to-cursor"] || GlobalKeys.keyText("Ctrl+Shift+S")
                 onClicked: root.state.bringToCursor()
                 Chip {
                     anchors { right: parent.right; rightMargin: 12; verticalCenter: parent.verticalCenter }
-                    text: "⌘+Shift+S"
+                    text: parent.tooltipShortcut
                     tone: Theme.grey
                 }
             }

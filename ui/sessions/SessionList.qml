@@ -73,7 +73,7 @@ Rectangle {
                 id: refresh
                 anchors.verticalCenter: parent.verticalCenter
                 iconName: "refresh-cw"
-                tooltip: qsTr("Check for updates (⌘R)")
+                tooltip: qsTr("Check for updates (%1)").arg(GlobalKeys.keyText("Ctrl+R"))
                 enabled: !list.refreshing
                 onClicked: list.reload()
                 RotationAnimator on rotation {

@@ -2,6 +2,7 @@ import QtQuick
 import QtTest
 import Lumivale.Live
 import Lumivale.Controls
+import Lumivale.Client
 
 // The live HUD against a scripted service: opening and collapsing sizes,
 // the keyboard table, the ask dialog, the options menu and click-through,
@@ -113,6 +114,9 @@ Item {
                 skip("LUMIVALE_SCREENSHOT_DIR is not set")
             const hud = openHud()
             save("expanded")
+            mouseMove(named(hud, "answerButton"))
+            save("chip-tooltip")
+            mouseMove(hud, 5, 735)
             script.send({ type: "pause_status", status: "speaking" })
             script.send({ type: "pause_status", status: "pausing" })
             wait(150)
@@ -135,6 +139,12 @@ Item {
             tryVerify(() => !hud.session.isGenerating, 5000)
             const menu = openOptions(hud)
             save("options-menu")
+            mouseClick(named(menu, "keyboardButton"))
+            waitForRendering(menu)
+            named(menu, "optionsScroll").contentY = named(menu, "keyboardButton").y - 4
+            save("keyboard-section")
+            named(menu, "optionsScroll").contentY = 0
+            mouseClick(named(menu, "keyboardButton"))
             const hint = named(menu, "privateHint")
             mouseMove(hint.control)
             tryVerify(() => hint.shown, 5000)
@@ -179,6 +189,77 @@ Item {
             compare(hud.toast.text, "Transcript cleared")
             keyClick(Qt.Key_Backspace, Qt.ControlModifier)
             compare(hud.toast.text, "Answer cleared")
+        }
+
+        // Asked for from outside the window: by a system-wide key, or by name
+        // as `--action` asks. The ask dialog takes the keyboard only while open.
+        function test_actionsAskedForFromOutsideTheWindow() {
+            const hud = openHud()
+            verify(script.pressGlobalKey("Ctrl+Alt+Return"))
+            verify(!hud.answerShown)
+            verify(script.pressGlobalKey("Ctrl+Alt+S"))
+            verify(hud.answerShown)
+            const before = script.keyboardCalls().length
+            // Another program holds Ctrl+Alt+K: the action is still there by name.
+            verify(!script.pressGlobalKey("Ctrl+Alt+K"))
+            verify(!hud.askShown)
+            GlobalKeys.triggered("ask")
+            verify(hud.askShown)
+            tryVerify(() => named(hud, "askInput").activeFocus)
+            compare(script.keyboardCalls().slice(before), ["take"])
+            GlobalKeys.triggered("ask")
+            verify(!hud.askShown)
+            compare(script.keyboardCalls().slice(before), ["take", "giveBack"])
+            verify(script.pressGlobalKey("Ctrl+Alt+Shift+C"))
+            compare(hud.toast.text, "Transcript cleared")
+            verify(script.pressGlobalKey("Ctrl+Alt+C"))
+            compare(hud.toast.text, "Answer cleared")
+            verify(script.pressGlobalKey("Ctrl+Alt+P"))
+            verify(hud.clickThrough)
+            verify(script.pressGlobalKey("Ctrl+Alt+P"))
+            verify(!hud.clickThrough)
+            // The window's own actions are the shell's: the HUD's state stays.
+            verify(script.pressGlobalKey("Ctrl+Alt+H"))
+            verify(hud.answerShown && !hud.askShown && !hud.clickThrough)
+        }
+
+        // A chip shows the system-wide key where one is bound, else the
+        // window's own key; in this platform's words either way.
+        function test_theChipsShowKeysThatWork() {
+            if (Qt.platform.os === "osx")
+                skip("the Linux and Windows words")
+            const hud = openHud()
+            compare(named(hud, "answerButton").chip, "Ctrl+Alt+Return")
+            compare(named(hud, "screenshotButton").chip, "Ctrl+Alt+S")
+            // Its key is another program's: the window's own key is what works.
+            compare(named(hud, "chatButton").chip, "Ctrl+K")
+            verify(findItem(hud, i => i.chip === "Ctrl+Alt+Shift+C") !== null)
+            verify(findItem(hud, i => i.chip === "Ctrl+Alt+C") !== null)
+            verify(findItem(hud, i => typeof i.chip === "string" && i.chip.indexOf("⌘") >= 0) === null)
+        }
+
+        // The Keyboard section names the key another program holds, and records a new one.
+        function test_theKeyboardSection() {
+            const hud = openHud()
+            const menu = openOptions(hud)
+            mouseClick(named(menu, "keyboardButton"))
+            const note = named(menu, "keyboardNote-ask")
+            tryCompare(note, "text", "Ctrl+Alt+K is taken by another program")
+            verify(shown(note))
+            const before = script.keyboardCalls().length
+            mouseClick(named(menu, "keyButton-ask"))
+            compare(named(menu, "keyButton-ask").text, "Press keys…")
+            compare(script.keyboardCalls().slice(before), ["take"])
+            keyClick(Qt.Key_J, Qt.ControlModifier | Qt.AltModifier)
+            tryCompare(named(menu, "keyButton-ask"), "text", "Ctrl+Alt+J")
+            compare(script.keyboardCalls().slice(before), ["take", "giveBack"])
+            compare(named(hud, "chatButton").chip, "Ctrl+Alt+J")
+            verify(script.pressGlobalKey("Ctrl+Alt+J"))
+            verify(hud.askShown)
+            GlobalKeys.resetBinding("ask")
+            // The list is drawn afresh from the new bindings.
+            tryCompare(named(menu, "keyboardNote-ask"), "text", "Ctrl+Alt+K is taken by another program")
+            compare(named(hud, "chatButton").chip, "Ctrl+K")
         }
 
         function test_theAskDialogTakesTheKeyboardAndKeepsUnsentText() {
@@ -563,6 +644,10 @@ Item {
             const badge = named(hud, "historyBadge")
             tryVerify(() => shown(badge))
             keyClick(Qt.Key_Left, Qt.ControlModifier)
+            tryCompare(hud.session, "currentQuestion", "First question?")
+            GlobalKeys.triggered("next")
+            tryCompare(hud.session, "currentQuestion", "Second question?")
+            GlobalKeys.triggered("previous")
             tryCompare(hud.session, "currentQuestion", "First question?")
             tryVerify(() => findItem(hud, i => i.text === "SITUATION" && shown(i)) !== null)
             mouseClick(named(hud, "copyButton"))

@@ -3,6 +3,7 @@
 
 #include "client/QmlSingletonInstance.h"
 #include "client/api/ApiClient.h"
+#include "client/bridge/GlobalKeys.h"
 #include "client/realtime/LiveSessionFactory.h"
 #include "client/storage/LocalStorage.h"
 #include "tests/realtime/FakeAudio.h"
@@ -108,6 +109,11 @@ public:
     }
     Q_INVOKABLE int frames() const { return m_frames; }
     Q_INVOKABLE QString clipboard() const { return QGuiApplication::clipboard()->text(); }
+    // The user pressing a system-wide key while another program has the keyboard.
+    Q_INVOKABLE bool pressGlobalKey(const QString &keys)
+    {
+        return m_services.shortcuts.press(QKeySequence::fromString(keys, QKeySequence::PortableText));
+    }
 
 private:
     ScriptedSocketPeer &m_peer;
@@ -131,6 +137,11 @@ public slots:
             QmlSingletonInstance<ApiClient>::set(&m_client->api);
             m_script = std::make_unique<LiveScript>(*m_peer, m_client->server, services(), m_audio);
             m_storage = std::make_unique<LocalStorage>(m_home.filePath(QStringLiteral("storage.json")));
+            // The system-wide keys, one of them held by another program.
+            services().shortcuts.takenElsewhere.insert(QKeySequence(QStringLiteral("Ctrl+Alt+K")));
+            m_keys = std::make_unique<GlobalKeys>(&services().desktop, nullptr);
+            m_keys->bindAll();
+            GlobalKeys::setInstance(m_keys.get());
             m_factory
                 = std::make_unique<realtime::LiveSessionFactory>(realtime::LiveSessionFactory::Services {
                     *m_storage, [] { return Result<QString>::failure(captureFailure); },
@@ -141,6 +152,8 @@ public slots:
     void cleanupTestCase()
     {
         m_factory.reset();
+        GlobalKeys::setInstance(nullptr);
+        m_keys.reset();
         QmlSingletonInstance<ApiClient>::set(nullptr);
         m_script.reset();
         m_peer.reset();
@@ -155,6 +168,7 @@ private:
     std::unique_ptr<LiveScript> m_script;
     FakeAudio m_audio;
     std::unique_ptr<LocalStorage> m_storage;
+    std::unique_ptr<GlobalKeys> m_keys;
     std::unique_ptr<realtime::LiveSessionFactory> m_factory;
 };
 

@@ -117,7 +117,7 @@ Item {
             list.state.reload()
             tryCompare(list.state.sessions, "count", 2)
             script.answer("/api/sessions", 500, "{}")
-            mouseClick(findItem(list, i => i.tooltip === "Check for updates (⌘R)"))
+            mouseClick(findItem(list, i => i.tooltip === "Check for updates (Ctrl+R)"))
             tryVerify(() => shownText(list, "Could not load sessions. The portal answered with status 500."))
             compare(list.state.sessions.rowCount(), 2)
             verify(!shownText(list, "No pending interview dossiers found."))
