@@ -25,6 +25,7 @@ public:
     Status setKeyboardWanted(bool) override { return {}; }
     Status openUrl(const QString &) override { return {}; }
     void watchFocus(QObject *, std::function<void(bool)>) override { }
+    void watchBroughtForward(QObject *, std::function<void()>) override { }
     Status bindShortcut(const QString &action, const QString &keys) override
     {
         bound.remove(action);
