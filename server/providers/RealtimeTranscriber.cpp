@@ -91,6 +91,7 @@ public:
     void clear() override
     {
         m_open.clear();
+        m_upsampler.reset();
         if (m_ready)
             send({ { "type", "input_audio_buffer.clear" } });
     }
@@ -210,7 +211,13 @@ private:
             { "audio", QString::fromLatin1(m_upsampler.convert(pcm).toBase64()) } });
     }
 
-    void sendCommit() { send({ { "type", "input_audio_buffer.commit" } }); }
+    void sendCommit()
+    {
+        if (const QByteArray tail = m_upsampler.flush(); !tail.isEmpty())
+            send({ { "type", "input_audio_buffer.append" },
+                { "audio", QString::fromLatin1(tail.toBase64()) } });
+        send({ { "type", "input_audio_buffer.commit" } });
+    }
 
     void send(const QJsonObject &event) { m_socket->sendTextMessage(compact(event)); }
 
@@ -283,6 +290,18 @@ QByteArray Upsampler::convert(const QByteArray &pcm16k)
         m_previous = sample;
         ++m_in;
     }
+    return out;
+}
+
+QByteArray Upsampler::flush()
+{
+    QByteArray out;
+    for (; 2 * m_out < 3 * m_in; ++m_out) {
+        char bytes[2];
+        qToLittleEndian(m_previous, bytes);
+        out.append(bytes, 2);
+    }
+    reset();
     return out;
 }
 

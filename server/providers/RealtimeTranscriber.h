@@ -34,10 +34,14 @@ private:
 };
 
 // 16 kHz PCM16 to the 24 kHz the protocol carries, by linear interpolation;
-// keeps the last sample so that pieces join without a seam.
+// keeps the last sample so that pieces join without a seam. Each item is
+// converted on its own (flush() ends one), so that what the service hears of
+// an item does not depend on what came before it on the socket.
 class Upsampler {
 public:
     QByteArray convert(const QByteArray &pcm16k);
+    // The samples still owed past the last one, held level; then starts afresh.
+    QByteArray flush();
     void reset() { *this = {}; }
 
 private:
