@@ -352,10 +352,11 @@ void TurnTaking::onStreamed(const QString &text)
 
 void TurnTaking::onStreamPartial(const QString &text)
 {
-    // The text being recognised belongs to the oldest commit still waiting,
-    // or to the audio not yet committed; only the current utterance's shows.
+    // The text being recognised belongs to the oldest commit still waiting
+    // (its turn may have ended already: its line is not sent yet), or to the
+    // audio not yet committed.
     const std::shared_ptr<Streamed> owner = m_commits.isEmpty() ? m_utterance : m_commits.first();
-    if (owner == m_utterance && !text.isEmpty())
+    if (!text.isEmpty())
         emit interim(joined(owner->text, text));
 }
 
