@@ -182,6 +182,10 @@ private:
         m_stall.stop();
         m_partial.clear();
         m_items.clear();
+        // A late answer to an item given up on would be taken for a newer
+        // one's: the socket is opened afresh instead.
+        if (m_ready)
+            m_socket->abort();
         emit failed(shown);
     }
 

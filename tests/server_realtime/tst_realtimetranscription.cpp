@@ -157,6 +157,8 @@ private slots:
         QCOMPARE(run.turns, QStringList { QString() });
         QCOMPARE(run.failures, QStringList { shown });
         QVERIFY(run.interims.isEmpty());
+        // Opened afresh, so that a late answer is never taken for a newer item's.
+        QCOMPARE(fake.connections, 2);
         const QString log = g_log.join(u'\n');
         QVERIFY2(log.contains(QStringLiteral("Incorrect API key provided: ***")), qPrintable(log));
         QVERIFY(!log.contains(kKey));
