@@ -4,7 +4,11 @@
 // fixed latencies: a transcription answers sttMs after its request has
 // arrived whole; a completion streams its first token llmFirstMs after its
 // request, then one token every llmTokenMs. It counts requests, and the ones
-// the caller broke off before the answer was complete.
+// the caller broke off before the answer was complete. It also speaks the
+// realtime transcription protocol on a WebSocket: while audio comes in it
+// sends the words heard by then as deltas (every streamDeltaMs), and each
+// commit is completed sttMs after it with the words heard since the last
+// completed item (a commit counts as a speech-to-text request).
 
 #include <QByteArray>
 #include <QElapsedTimer>
@@ -18,6 +22,8 @@
 #include <QTcpSocket>
 #include <QTimer>
 #include <QUrl>
+#include <QWebSocket>
+#include <QWebSocketServer>
 
 #include <functional>
 #include <memory>
@@ -31,6 +37,7 @@ public:
         int llmFirstMs = 250;
         int llmTokenMs = 20;
         int llmTokens = 12;
+        int streamDeltaMs = 200;
     };
     struct Counts {
         int sttRequests = 0;
@@ -53,6 +60,16 @@ public:
                 serve(socket);
         });
         m_server.listen(QHostAddress::LocalHost);
+        connect(&m_stream, &QWebSocketServer::newConnection, this, [this] {
+            while (QWebSocket *socket = m_stream.nextPendingConnection())
+                stream(socket);
+        });
+        m_stream.listen(QHostAddress::LocalHost);
+    }
+
+    QUrl streamUrl() const
+    {
+        return QUrl(QStringLiteral("ws://127.0.0.1:%1/v1/realtime").arg(m_stream.serverPort()));
     }
 
     QUrl baseUrl() const { return QUrl(QStringLiteral("http://127.0.0.1:%1/v1").arg(m_server.serverPort())); }
@@ -143,6 +160,56 @@ private:
             [this, socket, answered, index] { streamToken(socket, answered, index + 1); });
     }
 
+    void stream(QWebSocket *socket)
+    {
+        connect(socket, &QWebSocket::disconnected, socket, &QObject::deleteLater);
+        connect(socket, &QWebSocket::textMessageReceived, socket, [this, socket](const QString &text) {
+            const QString type = QJsonDocument::fromJson(text.toUtf8()).object().value(u"type").toString();
+            if (type == u"input_audio_buffer.append") {
+                if (m_sinceDelta.isValid() && m_sinceDelta.elapsed() < m_latencies.streamDeltaMs)
+                    return;
+                m_sinceDelta.start();
+                const QString words = unfinished();
+                if (words.size() > m_deltaSent.size() && words.startsWith(m_deltaSent)) {
+                    send(socket,
+                        { { "type", "conversation.item.input_audio_transcription.delta" },
+                            { "delta", words.mid(m_deltaSent.size()) } });
+                    m_deltaSent = words;
+                }
+            } else if (type == u"input_audio_buffer.commit") {
+                ++m_counts.sttRequests;
+                m_counts.sttAt.append(m_clock());
+                QTimer::singleShot(m_latencies.sttMs, socket, [this, socket] {
+                    const QString words = unfinished();
+                    m_done += words;
+                    m_deltaSent.clear();
+                    send(socket,
+                        { { "type", "conversation.item.input_audio_transcription.completed" },
+                            { "transcript", words.trimmed() } });
+                });
+            }
+        });
+    }
+
+    // The words heard since the last completed item of the same line.
+    QString unfinished()
+    {
+        const QString heard = m_heard();
+        if (!m_done.isEmpty() && heard.startsWith(m_done))
+            return heard.mid(m_done.size());
+        m_done.clear();
+        return heard;
+    }
+
+    static void send(QWebSocket *socket, const QJsonObject &event)
+    {
+        socket->sendTextMessage(QString::fromUtf8(QJsonDocument(event).toJson(QJsonDocument::Compact)));
+    }
+
+    QWebSocketServer m_stream { QStringLiteral("bench transcription"), QWebSocketServer::NonSecureMode };
+    QElapsedTimer m_sinceDelta;
+    QString m_done; // the line's words already completed
+    QString m_deltaSent; // of the current item
     Latencies m_latencies;
     Heard m_heard;
     Clock m_clock;

@@ -17,7 +17,8 @@
 // line's delay from its first word to "speaking" shows it, and the goal
 // figure is also given less that delay beyond one capture block.
 // Environment: STT_MS (300), LLM_FIRST_MS (250), LLM_TOKEN_MS (20), GAP_MS
-// (silence after each line, 4000).
+// (silence after each line, 4000), STT_STREAM (1: speech-to-text over the
+// realtime transcription socket instead of the batch endpoint).
 
 #include "bench/turn_latency/FakeProviders.h"
 #include "bench/turn_latency/Speech.h"
@@ -133,10 +134,11 @@ int main(int argc, char **argv)
 
     test::ServerProcess server;
     const QString model = QStringLiteral("bench-model");
-    if (!server.start({ {}, {}, {},
-            QStringList { "--llm-base-url", providers.baseUrl().toString(), "--stt-base-url",
-                providers.baseUrl().toString(), "--llm-model-gemini", model, "--llm-model-chatgpt", model }
-                + serverOptions })) {
+    QStringList providerOptions { "--llm-base-url", providers.baseUrl().toString(), "--stt-base-url",
+        providers.baseUrl().toString(), "--llm-model-gemini", model, "--llm-model-chatgpt", model };
+    if (qEnvironmentVariableIntValue("STT_STREAM") == 1)
+        providerOptions << "--stt-stream-url" << providers.streamUrl().toString();
+    if (!server.start({ {}, {}, {}, providerOptions + serverOptions })) {
         std::fprintf(stderr, "bench_turn_latency: %s\n", qPrintable(server.why()));
         return 1;
     }

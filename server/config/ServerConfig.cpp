@@ -34,6 +34,8 @@ const QList<Setting> &settings()
         { "llm-model-chatgpt", "LUMIVALE_LLM_MODEL_CHATGPT",
             "Model used when a client asks for \"chatgpt\"." },
         { "stt-base-url", "LUMIVALE_STT_BASE_URL", "OpenAI-compatible base address of speech-to-text." },
+        { "stt-stream-url", "LUMIVALE_STT_STREAM_URL",
+            "Realtime transcription socket (ws:// or wss://); the speech is transcribed as it is heard." },
         { "stt-api-key-file", "", "File holding the speech-to-text API key." },
         { "stt-model", "LUMIVALE_STT_MODEL", "Speech-to-text model (default whisper-1)." },
         { "scripted-fixture", "LUMIVALE_SCRIPTED_FIXTURE", "Fixture replayed by the scripted providers." },
@@ -226,6 +228,9 @@ Result<ServerConfig> parseServerConfig(const QStringList &args, const QProcessEn
     p.llmModelGemini = lookup.value("llm-model-gemini");
     p.llmModelChatgpt = lookup.value("llm-model-chatgpt");
     p.sttBaseUrl = QUrl(lookup.value("stt-base-url"));
+    p.sttStreamUrl = QUrl(lookup.value("stt-stream-url"));
+    if (!p.sttStreamUrl.isEmpty() && p.sttStreamUrl.scheme() != u"ws" && p.sttStreamUrl.scheme() != u"wss")
+        return Failure::failure(QStringLiteral("--stt-stream-url must be a ws:// or wss:// address."));
     if (const QString model = lookup.value("stt-model"); !model.isEmpty())
         p.sttModel = model;
     p.scriptedFixturePath = lookup.value("scripted-fixture");

@@ -25,6 +25,11 @@ struct ProviderConfig {
     QUrl sttBaseUrl;
     QString sttApiKey; // never logged
     QString sttModel = QStringLiteral("whisper-1");
+    // A realtime transcription socket (ws:// or wss://), e.g.
+    // wss://api.openai.com/v1/realtime?intent=transcription. When set, the
+    // interviewer's speech streams there and its text arrives as they talk;
+    // it takes sttApiKey and sttModel.
+    QUrl sttStreamUrl;
 
     // A JSON fixture replayed by the scripted providers (tests and demonstrations).
     QString scriptedFixturePath;

@@ -2,6 +2,7 @@
 #include "server/providers/OpenAiChatModel.h"
 #include "server/providers/OpenAiTranscriber.h"
 #include "server/providers/ProviderConfig.h"
+#include "server/providers/RealtimeTranscriber.h"
 #include "server/providers/ScriptedProviders.h"
 #include "server/providers/SpeechToText.h"
 #include "server/providers/UnavailableProviders.h"
@@ -71,6 +72,13 @@ std::unique_ptr<SpeechToText> makeSpeechToText(const ProviderConfig &config)
         qInfo().noquote() << "[Lumivale Server] Speech-to-text: scripted replay of"
                           << config.scriptedFixturePath;
         return std::make_unique<ScriptedSpeechToText>(scripted);
+    }
+    if (config.sttStreamUrl.isValid() && !config.sttStreamUrl.isEmpty()) {
+        qInfo().noquote() << "[Lumivale Server] Speech-to-text: streaming to"
+                          << OpenAiEndpoint(config.sttStreamUrl, {}, 0).displayAddress() << "model"
+                          << config.sttModel;
+        return std::make_unique<RealtimeTranscriber>(
+            config.sttStreamUrl, config.sttApiKey, config.sttModel, config.requestTimeoutMs);
     }
     if (config.sttBaseUrl.isValid() && !config.sttBaseUrl.isEmpty()) {
         OpenAiEndpoint endpoint(config.sttBaseUrl, config.sttApiKey, config.requestTimeoutMs);

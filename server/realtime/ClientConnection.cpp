@@ -64,6 +64,9 @@ ClientConnection::ClientConnection(QWebSocket *socket, ConnectionContext context
     connect(m_interviewer, &TurnTaking::heard, this, &ClientConnection::speculate);
     connect(m_interviewer, &TurnTaking::abandoned, this, &ClientConnection::dropSpeculation);
     connect(m_interviewer, &TurnTaking::turnEnded, this, &ClientConnection::onInterviewerTurn);
+    connect(m_interviewer, &TurnTaking::interim, this, [this](const QString &words) {
+        send(protocol::Transcript { words, false, speakerOf(Interviewer) });
+    });
     connect(m_interviewer, &TurnTaking::transcriptionFailed, this, &ClientConnection::logSpeechFailure);
 
     // First, so the HUD can tell a quiet call from one nobody will transcribe.

@@ -3,6 +3,7 @@
 #include "server/providers/SpeechToText.h"
 #include "server/realtime/QuestionDetector.h"
 
+#include <QPointer>
 #include <QSet>
 
 #include <optional>
@@ -54,6 +55,36 @@ protocol::VoiceActivitySettings withoutHangover(protocol::VoiceActivitySettings 
     return settings;
 }
 
+// The words a streaming service gives a commit, once they are all in.
+class StreamedWords final : public SttJob {
+public:
+    using SttJob::SttJob;
+    void abort() override { m_aborted = true; }
+    // Whether anyone was still waiting.
+    bool deliver(const QString &text)
+    {
+        if (!m_aborted)
+            emit finished(text);
+        return !m_aborted;
+    }
+    bool fail(const QString &message)
+    {
+        if (!m_aborted)
+            emit failed(message);
+        return !m_aborted;
+    }
+
+private:
+    bool m_aborted = false;
+};
+
+QString joined(const QString &before, const QString &after)
+{
+    if (before.isEmpty() || after.isEmpty())
+        return before + after;
+    return before + u' ' + after;
+}
+
 } // namespace
 
 TurnEnding turnEnding(const QString &words)
@@ -96,6 +127,12 @@ struct TurnTaking::Turn {
     bool heardSent = false;
 };
 
+struct TurnTaking::Streamed {
+    QString text; // of its commits that have their text, joined
+    int pending = 0; // commits still waiting for theirs
+    QList<QPointer<StreamedWords>> waiting;
+};
+
 TurnTaking::TurnTaking(SpeechToText &speech, TurnSettings settings, std::function<QString()> language,
     protocol::VoiceActivitySettings voice, QObject *parent)
     : QObject(parent)
@@ -111,6 +148,13 @@ TurnTaking::TurnTaking(SpeechToText &speech, TurnSettings settings, std::functio
     m_transcribeSoon.setSingleShot(true);
     m_transcribeSoon.setTimerType(Qt::PreciseTimer);
     connect(&m_transcribeSoon, &QTimer::timeout, this, &TurnTaking::transcribeSoFar);
+    m_stream = m_speech.isAvailable() ? m_speech.openStream(m_language(), this) : nullptr;
+    if (m_stream) {
+        m_utterance = std::make_shared<Streamed>();
+        connect(m_stream, &SttStream::completed, this, &TurnTaking::onStreamed);
+        connect(m_stream, &SttStream::partial, this, &TurnTaking::onStreamPartial);
+        connect(m_stream, &SttStream::failed, this, &TurnTaking::onStreamFailed);
+    }
 }
 
 TurnTaking::~TurnTaking()
@@ -122,7 +166,9 @@ TurnTaking::~TurnTaking()
 void TurnTaking::feed(const char *pcm, qsizetype bytes)
 {
     using Change = VoiceActivityDetector::Change;
-    switch (m_voice.feed(pcm, bytes)) {
+    const auto change = m_voice.feed(pcm, bytes);
+    streamUtterance();
+    switch (change) {
     case Change::SpeechStarted:
         return emit speechStarted();
     case Change::PauseStarted:
@@ -137,6 +183,7 @@ void TurnTaking::feed(const char *pcm, qsizetype bytes)
     }
     case Change::NoiseDiscarded:
         dropTurn();
+        endStreamedUtterance(false);
         return emit noiseDiscarded();
     case Change::None:
         break;
@@ -171,7 +218,7 @@ void TurnTaking::transcribeSoFar()
 
 void TurnTaking::transcribe(const std::shared_ptr<Turn> &turn, const QByteArray &pcm)
 {
-    SttJob *job = m_speech.transcribe(pcm, m_language(), this);
+    SttJob *job = m_stream ? commitStream() : m_speech.transcribe(pcm, m_language(), this);
     turn->job = job;
     connect(job, &SttJob::finished, this, [this, turn](const QString &text) { onTranscribed(turn, text); });
     connect(job, &SttJob::failed, this, [this, turn](const QString &message) {
@@ -220,6 +267,7 @@ void TurnTaking::endTurn()
             turn->job->abort();
             turn->job->deleteLater();
         }
+        endStreamedUtterance(false);
         return emit noiseDiscarded();
     }
     conclude(turn, m_voice.takeUtterance());
@@ -227,17 +275,103 @@ void TurnTaking::endTurn()
 
 void TurnTaking::conclude(const std::shared_ptr<Turn> &turn, const QByteArray &utterance)
 {
-    if (turn && turn->words)
+    // Words taken at the pause are the turn's: what follows them is its silence.
+    if (turn && turn->words) {
+        endStreamedUtterance(false);
         return emit turnEnded(*turn->words);
+    }
     if (turn && turn->job) {
+        endStreamedUtterance(false);
         turn->ended = true;
         return;
     }
     if (!m_speech.isAvailable())
         return emit turnEnded({});
+    if (m_stream && utterance.size() > m_streamed) {
+        m_stream->append(utterance.mid(m_streamed));
+        m_streamed = utterance.size();
+    }
     const auto whole = std::make_shared<Turn>();
     whole->ended = true;
     transcribe(whole, utterance);
+    endStreamedUtterance(true);
+}
+
+void TurnTaking::streamUtterance()
+{
+    if (!m_stream)
+        return;
+    const QByteArray &utterance = m_voice.utteranceSoFar();
+    if (utterance.size() <= m_streamed)
+        return;
+    m_stream->append(utterance.mid(m_streamed));
+    m_streamed = utterance.size();
+}
+
+SttJob *TurnTaking::commitStream()
+{
+    streamUtterance();
+    m_stream->commit();
+    m_commits.append(m_utterance);
+    ++m_utterance->pending;
+    auto *job = new StreamedWords(this);
+    m_utterance->waiting.append(job);
+    return job;
+}
+
+void TurnTaking::endStreamedUtterance(bool committed)
+{
+    if (!m_stream)
+        return;
+    // Noise, or the silence after the words: the service need not hear it.
+    if (!committed)
+        m_stream->clear();
+    m_streamed = 0;
+    m_utterance = std::make_shared<Streamed>();
+}
+
+void TurnTaking::onStreamed(const QString &text)
+{
+    if (m_commits.isEmpty())
+        return;
+    const std::shared_ptr<Streamed> streamed = m_commits.takeFirst();
+    streamed->text = joined(streamed->text, text);
+    if (--streamed->pending > 0) {
+        if (streamed == m_utterance && !streamed->text.isEmpty())
+            emit interim(streamed->text);
+        return;
+    }
+    bool delivered = false;
+    for (const QPointer<StreamedWords> &job : std::exchange(streamed->waiting, {}))
+        if (job && job->deliver(streamed->text))
+            delivered = true;
+    // The speaker talked on past the pause: its words lead the line being heard.
+    if (!delivered && streamed == m_utterance && !streamed->text.isEmpty())
+        emit interim(streamed->text);
+}
+
+void TurnTaking::onStreamPartial(const QString &text)
+{
+    // The text being recognised belongs to the oldest commit still waiting
+    // (its turn may have ended already: its line is not sent yet), or to the
+    // audio not yet committed.
+    const std::shared_ptr<Streamed> owner = m_commits.isEmpty() ? m_utterance : m_commits.first();
+    if (!text.isEmpty())
+        emit interim(joined(owner->text, text));
+}
+
+void TurnTaking::onStreamFailed(const QString &message)
+{
+    bool told = false;
+    for (const std::shared_ptr<Streamed> &streamed : std::exchange(m_commits, {})) {
+        streamed->pending = 0;
+        for (const QPointer<StreamedWords> &job : std::exchange(streamed->waiting, {})) {
+            if (job && job->fail(message))
+                told = true;
+        }
+    }
+    if (!told)
+        emit transcriptionFailed(message);
 }
 
 void TurnTaking::dropTurn()

@@ -14,6 +14,8 @@
 namespace lumivale::server {
 
 class SpeechToText;
+class SttJob;
+class SttStream;
 
 enum class TurnEnding {
     Question, // a complete question
@@ -34,6 +36,11 @@ int turnSilenceMs(const QString &words, const TurnSettings &settings);
 // "um"). The transcript of that pause is the turn's own when the speaker
 // stays quiet, so a turn costs one transcription unless they go on talking;
 // then it is broken off and taken again at the next pause.
+//
+// A service that streams hears the audio as it comes: each pause commits what
+// was said since the last one, and a turn's words are the texts of its
+// commits joined, so a pause talked through costs nothing more, and the text
+// being recognised is shown as it comes.
 class TurnTaking : public QObject {
     Q_OBJECT
 public:
@@ -58,10 +65,22 @@ signals:
     void abandoned();
     // The turn is over; its words, empty when nothing was understood.
     void turnEnded(const QString &words);
+    // The words heard so far while the speaker is still talking (a streaming
+    // service only); replaced by the next, or by the turn's words.
+    void interim(const QString &words);
     void transcriptionFailed(const QString &message);
 
 private:
     struct Turn;
+    struct Streamed;
+    void streamUtterance();
+    void onStreamed(const QString &text);
+    void onStreamPartial(const QString &text);
+    void onStreamFailed(const QString &message);
+    // Commits the audio streamed since the last commit; job gets the words of
+    // the utterance so far once every commit of it has its text.
+    SttJob *commitStream();
+    void endStreamedUtterance(bool committed);
     void onPause(qint64 quietMs);
     void transcribe(const std::shared_ptr<Turn> &turn, const QByteArray &pcm);
     void transcribeSoFar();
@@ -83,6 +102,10 @@ private:
     qint64 m_quietBeforeMs = 0; // the quiet frame that showed it
     QTimer m_end;
     QTimer m_transcribeSoon;
+    SttStream *m_stream = nullptr;
+    qsizetype m_streamed = 0; // bytes of the utterance so far appended to the stream
+    std::shared_ptr<Streamed> m_utterance; // what the stream made of the current utterance
+    QList<std::shared_ptr<Streamed>> m_commits; // whose each commit awaiting its text was
 };
 
 } // namespace lumivale::server

@@ -70,6 +70,9 @@ private slots:
         QTest::newRow("certificate without key") << QStringList { "--tls-cert", "/c.pem" };
         QTest::newRow("unreadable key file") << QStringList { "--llm-api-key-file", "/nonexistent/key" };
         QTest::newRow("unknown option") << QStringList { "--jwt-secret", "inline" };
+        // Refused at start rather than failing on every connection attempt.
+        QTest::newRow("stream address not a socket")
+            << QStringList { "--stt-stream-url", "https://api.openai.com/v1/realtime" };
     }
 
     void badSettingsAreRefused()

@@ -8,6 +8,7 @@
 #include "server/providers/LanguageModel.h"
 #include "server/providers/OpenAiChatModel.h"
 #include "server/providers/ProviderConfig.h"
+#include "server/providers/RealtimeTranscriber.h"
 #include "server/providers/ScriptedProviders.h"
 #include "server/providers/SpeechToText.h"
 #include "server/realtime/RealtimeGateway.h"
@@ -18,6 +19,7 @@
 #include "server/store/UserRepository.h"
 #include "tests/server_realtime/ControlledProviders.h"
 #include "tests/server_realtime/FakeOpenAiServer.h"
+#include "tests/server_realtime/FakeRealtimeTranscription.h"
 #include "tests/server_realtime/PacedAudio.h"
 #include "tests/server_realtime/RealtimeTestClient.h"
 #include "tests/support/ProtocolFixtures.h"
@@ -379,6 +381,35 @@ private slots:
         QVERIFY(types.indexOf(u"transcript") < types.indexOf(u"question_detected"));
         QVERIFY(types.indexOf(u"question_detected") < types.indexOf(u"llm_token"));
         QCOMPARE(types.last(), QStringLiteral("llm_end"));
+    }
+
+    // A streaming service's text reaches the HUD as interim lines, then the
+    // turn's words as the one final line.
+    void streamedSpeechShowsInterimLinesThenTheFinalLine()
+    {
+        FakeRealtimeTranscription fake({ "Can you walk me through the Kafka migration?" });
+        ProviderConfig none;
+        serve(makeLanguageModel(none),
+            std::make_unique<RealtimeTranscriber>(fake.url(), QString(), QStringLiteral("m"), 5000));
+        RealtimeTestClient client(aliceUrl());
+        QVERIFY(client.waitConnected());
+        client.sendFrames(
+            lumivale::protocol::Channel::Interviewer, silence(256) + paced::tone(600) + silence(1500));
+
+        QVERIFY(client.waitFor(QStringLiteral("question_detected")));
+        QStringList interims;
+        QStringList finals;
+        for (const QJsonObject &line : client.ofType(QStringLiteral("transcript"))) {
+            QCOMPARE(line.value(u"speaker").toString(), QStringLiteral("Interviewer"));
+            (line.value(u"is_final").toBool() ? finals : interims).append(line.value(u"text").toString());
+        }
+        QCOMPARE(finals, QStringList { QStringLiteral("Can you walk me through the Kafka migration?") });
+        QVERIFY(!interims.isEmpty());
+        QCOMPARE(interims.first(), QStringLiteral("Can"));
+        QCOMPARE(interims.last(), QStringLiteral("Can you walk me through the Kafka migration?"));
+        const QStringList types = client.types();
+        QVERIFY(types.lastIndexOf(u"transcript") < types.indexOf(u"question_detected"));
+        QCOMPARE(fake.commits, 1);
     }
 
     void ownChannelIsTranscribedAsYouWithoutAnAnswer()
