@@ -198,13 +198,18 @@ void X11Window::forwardKey(const xcb_key_press_event_t &event, xcb_window_t othe
 
 xcb_window_t X11Window::activeWindow() const
 {
+    return activeWindowProperty().value_or(XCB_WINDOW_NONE);
+}
+
+std::optional<xcb_window_t> X11Window::activeWindowProperty() const
+{
     const auto cookie = xcb_get_property(
         m_connection, 0, rootOf(m_connection), atom("_NET_ACTIVE_WINDOW"), XCB_ATOM_WINDOW, 0, 1);
     XcbReply<xcb_get_property_reply_t> reply(
         xcb_get_property_reply(m_connection, cookie, nullptr), &std::free);
     if (reply && reply->format == 32 && xcb_get_property_value_length(reply.get()) == 4)
         return *static_cast<const xcb_window_t *>(xcb_get_property_value(reply.get()));
-    return XCB_WINDOW_NONE;
+    return std::nullopt;
 }
 
 bool X11Window::isViewable(xcb_window_t window) const
@@ -219,12 +224,8 @@ bool X11Window::isViewable(xcb_window_t window) const
 xcb_window_t X11Window::focusedWindow() const
 {
     if (windowManagerRuns()) {
-        const auto cookie = xcb_get_property(
-            m_connection, 0, rootOf(m_connection), atom("_NET_ACTIVE_WINDOW"), XCB_ATOM_WINDOW, 0, 1);
-        XcbReply<xcb_get_property_reply_t> reply(
-            xcb_get_property_reply(m_connection, cookie, nullptr), &std::free);
-        if (reply && reply->format == 32 && xcb_get_property_value_length(reply.get()) == 4)
-            return *static_cast<const xcb_window_t *>(xcb_get_property_value(reply.get()));
+        if (const std::optional<xcb_window_t> active = activeWindowProperty())
+            return *active;
     }
     const xcb_window_t focus = inputFocus();
     if (focus == XCB_INPUT_FOCUS_POINTER_ROOT || focus == rootOf(m_connection))

@@ -60,6 +60,8 @@ private:
     X11Window(xcb_connection_t *connection, xcb_window_t window, bool mapped);
 
     bool isViewable(xcb_window_t window) const;
+    // The root's _NET_ACTIVE_WINDOW as set, none included; nothing when unset.
+    std::optional<xcb_window_t> activeWindowProperty() const;
     QList<xcb_atom_t> atomList(xcb_atom_t property) const;
     xcb_window_t inputFocus() const;
     bool windowManagerRuns() const;
