@@ -3,12 +3,12 @@
 #include "core/JsonFileStore.h"
 #include "overlay/platform/x11/X11GlobalShortcuts.h"
 #include "shell/WindowActions.h"
+#include "tests/focus/MeetingWindow.h"
 #include "tests/support/BridgeOverShell.h"
 #include "tests/support/X11Probe.h"
 
 #include <QDir>
 #include <QGuiApplication>
-#include <QProcess>
 #include <QQuickItem>
 #include <QQuickView>
 #include <QScreen>
@@ -97,14 +97,11 @@ private slots:
     void cleanupTestCase();
 
 private:
-    QString meetingText();
     void expectTypingReachesTheMeeting(const QString &word);
     void press(const QString &action);
     QQuickItem *bindingLine(const char *action) const;
 
-    QProcess m_meeting;
-    QString m_meetingWindow;
-    QString m_meetingOutput;
+    MeetingWindow m_meeting;
 
     QQuickView m_hud;
     std::unique_ptr<BridgeOverShell> m_shell;
@@ -119,13 +116,7 @@ void GlobalKeysTest::initTestCase()
     QVERIFY2(x11::windowManagerName() == QStringLiteral("Openbox"),
         "needs openbox: run with-test-env.sh --window-manager");
 
-    m_meeting.start(QStringLiteral(TYPING_TARGET), {});
-    QVERIFY(m_meeting.waitForStarted());
-    QTRY_VERIFY_WITH_TIMEOUT(meetingText().contains(QLatin1Char('\n')), 20000);
-    m_meetingWindow = m_meetingOutput.section(QLatin1Char(' '), 1).trimmed();
-    m_meetingOutput.clear();
-    x11::movePointer({ 300, 250 });
-    QTRY_COMPARE_WITH_TIMEOUT(x11::focusedWindow(), m_meetingWindow, 10000);
+    QVERIFY(m_meeting.start());
 
     m_hud.setFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
     m_hud.setColor(Qt::transparent);
@@ -147,7 +138,7 @@ void GlobalKeysTest::initTestCase()
     // The HUD stays where the keys put it, wherever the pointer goes.
     (void)m_shell->overlay.setAutoFollowScreen(false);
     QTest::qWait(500);
-    QCOMPARE(x11::focusedWindow(), m_meetingWindow);
+    QCOMPARE(x11::focusedWindow(), m_meeting.id());
     for (const QVariant &binding : m_keys->bindings())
         QVERIFY2(binding.toMap().value(QStringLiteral("error")).toString().isEmpty(),
             qPrintable(binding.toMap().value(QStringLiteral("error")).toString()));
@@ -156,21 +147,13 @@ void GlobalKeysTest::initTestCase()
 void GlobalKeysTest::cleanupTestCase()
 {
     GlobalKeys::setInstance(nullptr);
-    m_meeting.kill();
-    m_meeting.waitForFinished();
-}
-
-QString GlobalKeysTest::meetingText()
-{
-    m_meetingOutput += QString::fromUtf8(m_meeting.readAllStandardOutput());
-    return m_meetingOutput;
 }
 
 void GlobalKeysTest::expectTypingReachesTheMeeting(const QString &word)
 {
-    QTRY_COMPARE_WITH_TIMEOUT(x11::focusedWindow(), m_meetingWindow, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(x11::focusedWindow(), m_meeting.id(), 5000);
     x11::type(word);
-    QTRY_VERIFY_WITH_TIMEOUT(meetingText().endsWith(word), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(m_meeting.text().endsWith(word), 10000);
 }
 
 void GlobalKeysTest::press(const QString &action)
@@ -207,8 +190,7 @@ void GlobalKeysTest::eachDefaultKeyActsAndTheMeetingKeepsTheKeyboard()
     QObject *page = m_hud.rootObject();
     const int before = page->property("actions").toInt();
     const QRect placed = x11::geometryOf(m_hud);
-    meetingText();
-    m_meetingOutput.clear();
+    m_meeting.clear();
 
     if (action == QLatin1String("bring-to-cursor"))
         // The pointer on the other monitor; the meeting keeps the keyboard.
@@ -249,7 +231,7 @@ void GlobalKeysTest::eachDefaultKeyActsAndTheMeetingKeepsTheKeyboard()
     }
 
     // The key itself never reached the meeting, and the meeting still has the keyboard.
-    QVERIFY2(!meetingText().contains(QLatin1Char('<')), qPrintable(m_meetingOutput));
+    QVERIFY2(!m_meeting.text().contains(QLatin1Char('<')), qPrintable(m_meeting.text()));
     expectTypingReachesTheMeeting(QStringLiteral("after"));
 }
 
@@ -296,7 +278,7 @@ void GlobalKeysTest::anUnboundKeyReachesTheMeeting()
     QObject *page = m_hud.rootObject();
     const int before = page->property("actions").toInt();
     x11::key(QStringLiteral("ctrl+alt+y"));
-    QTRY_VERIFY_WITH_TIMEOUT(meetingText().endsWith(QLatin1String("<Ctrl+Alt+Y>")), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(m_meeting.text().endsWith(QLatin1String("<Ctrl+Alt+Y>")), 5000);
     QCOMPARE(page->property("actions").toInt(), before);
 }
 

@@ -1,10 +1,10 @@
 #include "client/QmlSingletonInstance.h"
+#include "tests/focus/MeetingWindow.h"
 #include "tests/support/BridgeOverShell.h"
 #include "tests/support/X11Probe.h"
 
 #include <QAbstractNativeEventFilter>
 #include <QGuiApplication>
-#include <QProcess>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickView>
@@ -63,7 +63,6 @@ private slots:
 private:
     // Types a word and expects it in the meeting's window, not in the HUD.
     void expectTypingReachesTheMeeting(const QString &word);
-    QString meetingText();
     QPoint onHud(int x, int y) const;
     // Clicks into the text field and waits for the HUD to have the keyboard.
     void clickIntoTheTextField();
@@ -76,9 +75,7 @@ private:
     QString m_windowManager;
     FocusInCounter m_focusIns;
 
-    QProcess m_meeting;
-    QString m_meetingWindow;
-    QString m_meetingOutput;
+    MeetingWindow m_meeting;
 
     QQuickView m_hud;
     std::unique_ptr<BridgeOverShell> m_shell;
@@ -92,13 +89,7 @@ void KeyboardFocusTest::initTestCase()
     QVERIFY2(m_windowManager == QLatin1String("Openbox") || m_windowManager == QLatin1String("i3"),
         "needs a window manager: run with-test-env.sh --window-manager[=i3]");
 
-    m_meeting.start(QStringLiteral(TYPING_TARGET), {});
-    QVERIFY(m_meeting.waitForStarted());
-    QTRY_VERIFY_WITH_TIMEOUT(meetingText().contains(QLatin1Char('\n')), 20000);
-    m_meetingWindow = m_meetingOutput.section(QLatin1Char(' '), 1).trimmed();
-    m_meetingOutput.clear();
-    x11::movePointer({ 300, 250 });
-    QTRY_COMPARE_WITH_TIMEOUT(x11::focusedWindow(), m_meetingWindow, 10000);
+    QVERIFY(m_meeting.start());
 
     // Built as the program builds it: the platform before the first show.
     m_hud.setFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
@@ -122,14 +113,6 @@ void KeyboardFocusTest::cleanupTestCase()
 {
     qGuiApp->removeNativeEventFilter(&m_focusIns);
     QmlSingletonInstance<WindowManager>::set(nullptr);
-    m_meeting.kill();
-    m_meeting.waitForFinished();
-}
-
-QString KeyboardFocusTest::meetingText()
-{
-    m_meetingOutput += QString::fromUtf8(m_meeting.readAllStandardOutput());
-    return m_meetingOutput;
 }
 
 QPoint KeyboardFocusTest::onHud(int x, int y) const
@@ -152,7 +135,7 @@ void KeyboardFocusTest::settle(int focusInsBefore)
 {
     if (handsOutTheKeyboard()) {
         QTRY_VERIFY_WITH_TIMEOUT(m_focusIns.count > focusInsBefore, 10000);
-        QTRY_COMPARE_WITH_TIMEOUT(x11::focusedWindow(), m_meetingWindow, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(x11::focusedWindow(), m_meeting.id(), 10000);
     } else {
         QTest::qWait(500);
     }
@@ -160,9 +143,9 @@ void KeyboardFocusTest::settle(int focusInsBefore)
 
 void KeyboardFocusTest::expectTypingReachesTheMeeting(const QString &word)
 {
-    QTRY_COMPARE_WITH_TIMEOUT(x11::focusedWindow(), m_meetingWindow, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(x11::focusedWindow(), m_meeting.id(), 10000);
     x11::type(word);
-    QTRY_VERIFY_WITH_TIMEOUT(meetingText().endsWith(word), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(m_meeting.text().endsWith(word), 10000);
     QCOMPARE(m_hud.rootObject()->property("fieldText").toString(), QString());
 }
 
@@ -270,10 +253,10 @@ void KeyboardFocusTest::aTextFieldTakesTheKeyboardAndEscapeGivesItBack()
     x11::type(QStringLiteral("question"));
     QTRY_COMPARE_WITH_TIMEOUT(
         m_hud.rootObject()->property("fieldText").toString(), QStringLiteral("question"), 10000);
-    QVERIFY(!meetingText().contains(QLatin1String("question")));
+    QVERIFY(!m_meeting.text().contains(QLatin1String("question")));
 
     x11::key(QStringLiteral("Escape"));
-    QTRY_COMPARE_WITH_TIMEOUT(x11::focusedWindow(), m_meetingWindow, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(x11::focusedWindow(), m_meeting.id(), 10000);
     m_hud.rootObject()->setProperty("fieldText", QString());
     expectTypingReachesTheMeeting(QStringLiteral("back"));
 }
@@ -285,7 +268,7 @@ void KeyboardFocusTest::aClickOutsideTheTextFieldLeavesTheKeyboardThere()
     x11::movePointer({ 300, 250 });
     QTest::qWait(200);
     x11::click();
-    QTRY_COMPARE_WITH_TIMEOUT(x11::focusedWindow(), m_meetingWindow, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(x11::focusedWindow(), m_meeting.id(), 10000);
     // The HUD gave up its claim: hovering and clicking it take nothing again.
     const int focusIns = m_focusIns.count;
     x11::movePointer(onHud(300, 400));
