@@ -130,7 +130,9 @@ int runDesktopApplication(QGuiApplication &app, const std::function<void(Command
     std::unique_ptr<ClientHudServices> hudServices;
     std::unique_ptr<HudApp> hudApp;
     std::unique_ptr<GlobalKeys> globalKeys;
-    const int status = ShellStartup(app, [&](QQmlEngine &engine, const ShellFacilities &shell) {
+    // Qt 6.4 puts a QML module's files under "/<URI as path>/" in the resources.
+    const QUrl interfaceUrl(QStringLiteral("qrc:/Lumivale/Ui/qml/Main.qml"));
+    const int status = ShellStartup(app, interfaceUrl, [&](QQmlEngine &engine, const ShellFacilities &shell) {
         // The screens' modules are compiled into the program, under the
         // resource root.
         engine.addImportPath(QStringLiteral("qrc:/"));

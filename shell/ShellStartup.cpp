@@ -29,9 +29,6 @@ namespace lumivale {
 
 namespace {
 
-// Qt 6.4 puts a QML module's files under "/<URI as path>/" in the resources.
-const QUrl interfaceUrl(QStringLiteral("qrc:/Lumivale/Ui/qml/Main.qml"));
-
 QString describe(const QList<QQmlError> &errors)
 {
     QStringList lines;
@@ -112,8 +109,9 @@ int handActionOver(SingleInstance &instance, const QString &action)
 
 } // namespace
 
-ShellStartup::ShellStartup(QGuiApplication &app, InterfaceSetup interfaceSetup)
+ShellStartup::ShellStartup(QGuiApplication &app, QUrl interfaceUrl, InterfaceSetup interfaceSetup)
     : m_app(app)
+    , m_interfaceUrl(std::move(interfaceUrl))
     , m_interfaceSetup(std::move(interfaceSetup))
 {
 }
@@ -182,7 +180,7 @@ int ShellStartup::run()
     if (m_interfaceSetup)
         m_interfaceSetup(
             *window.engine(), ShellFacilities { dispatcher, desktopFacilities, deepLinks, settings });
-    window.setSource(interfaceUrl);
+    window.setSource(m_interfaceUrl);
     if (window.status() == QQuickView::Error) {
         std::fprintf(stderr, "error while running Lumivale desktop application: %s\n",
             qPrintable(describe(window.errors())));

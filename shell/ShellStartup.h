@@ -2,6 +2,8 @@
 
 #include "shell/ShellFacilities.h"
 
+#include <QUrl>
+
 class QGuiApplication;
 
 namespace lumivale {
@@ -16,13 +18,15 @@ namespace lumivale {
 // auto-follow); the interface; then the event loop until the window closes.
 class ShellStartup {
 public:
-    explicit ShellStartup(QGuiApplication &app, InterfaceSetup interfaceSetup = {});
+    // `interfaceUrl` is the QML file the window shows, named by the program.
+    ShellStartup(QGuiApplication &app, QUrl interfaceUrl, InterfaceSetup interfaceSetup = {});
 
     // The process's exit status.
     int run();
 
 private:
     QGuiApplication &m_app;
+    QUrl m_interfaceUrl;
     InterfaceSetup m_interfaceSetup;
 };
 
