@@ -53,8 +53,12 @@ Status X11KeyboardFocus::take()
     if (!x11)
         return Status::failure(windowGoneError());
     // Asked twice in a row, the first answer still names the window to return to.
-    if (!x11->hasInputFocus())
-        m_previous = x11->focusedWindow();
+    // A manager that gave the HUD the keyboard unasked may still name the HUD
+    // as active while the hand-back is under way: the window before it counts.
+    if (!x11->hasInputFocus()) {
+        const xcb_window_t focused = x11->focusedWindow();
+        m_previous = focused == x11->id() ? m_lastOther : focused;
+    }
     m_wanted = true;
     m_window->setFlag(Qt::WindowDoesNotAcceptFocus, false);
     m_window->requestActivate();
@@ -71,7 +75,7 @@ Status X11KeyboardFocus::giveBack()
     // After a click into another window the keyboard is already where the
     // user wants it; only a HUD that still has it hands it back.
     if (x11->hasInputFocus())
-        x11->focusOther(m_previous);
+        x11->focusOther(m_previous != XCB_WINDOW_NONE ? m_previous : m_lastOther);
     m_previous = XCB_WINDOW_NONE;
     return {};
 }
