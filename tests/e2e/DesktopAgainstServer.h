@@ -77,8 +77,13 @@ public:
     bool startServer()
     {
         ServerProcess::Options options { {}, QStringLiteral(LUMIVALE_E2E_FIXTURE), {}, {} };
+        // The scripted recogniser hands out its lines in order, one per
+        // transcription that completes. A pause inside a spoken line (or a
+        // gap in the audio of a busy machine) must not start one whose words
+        // are then dropped when the speech goes on.
+        options.extraArgs = { QStringLiteral("--turn-transcribe-after-ms"), QStringLiteral("300") };
         if (m_port != 0)
-            options.extraArgs = { QStringLiteral("--port"), QString::number(m_port) };
+            options.extraArgs << QStringLiteral("--port") << QString::number(m_port);
         if (!m_server.start(options))
             return false;
         m_port = quint16(m_server.url({}).port());
