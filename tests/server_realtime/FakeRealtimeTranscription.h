@@ -13,6 +13,8 @@
 #include <QWebSocket>
 #include <QWebSocketServer>
 
+#include <memory>
+
 class FakeRealtimeTranscription : public QObject {
 public:
     explicit FakeRealtimeTranscription(QStringList lines)
@@ -24,8 +26,8 @@ public:
                 socket->setParent(this);
                 ++connections;
                 authorization = socket->request().rawHeader("Authorization");
-                auto *buffer = new QByteArray;
-                connect(socket, &QObject::destroyed, this, [buffer] { delete buffer; });
+                // Owned by the connection, which goes with the socket, however it goes.
+                auto buffer = std::make_shared<QByteArray>();
                 connect(socket, &QWebSocket::textMessageReceived, this,
                     [this, socket, buffer](const QString &text) { onEvent(socket, *buffer, text); });
                 connect(socket, &QWebSocket::disconnected, socket, &QObject::deleteLater);
