@@ -405,13 +405,16 @@ private slots:
         QCOMPARE(session.fullAnswer(), "live stream");
         QCOMPARE(replaced, replacedBefore);
 
+        // Back to the stream while a refresh is still due for a token it already shows.
         session.goToPrevQA();
         session.handleMessage(token("!"));
-        settle();
-        session.goToNextQA();
         session.handleMessage(token("?"));
+        session.goToNextQA();
         settle();
         QCOMPARE(session.fullAnswer(), "live stream!?");
+        session.handleMessage(token("."));
+        settle();
+        QCOMPARE(session.fullAnswer(), "live stream!?.");
 
         session.handleMessage(json({ { "type", "llm_reset" } }));
         session.handleMessage(token("again"));
