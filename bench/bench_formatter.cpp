@@ -13,10 +13,10 @@ using namespace lumivale::formatting;
 // most twice one at 400, and the whole answer streamed one token per refresh at most three
 // times one full parse (wholeParse).
 //
-// The panel is handed the whole answer at every refresh (AnswerPanelState::setAnswer, then
-// AnswerBlockModel::setText), and the model passes the formatter a view of the new tail of
-// that text: the model* lines measure that path, the formatter* and streamed* lines the
-// formatter alone. Pieces are views into one answer text, as the model's are.
+// At every refresh the live engine hands the panel's model (AnswerBlockModel::append) the
+// tokens since the last one, as a text of their own, which the model passes on to the
+// formatter: the model* lines measure that path, the formatter* and streamed* lines the
+// formatter alone, fed views into one answer text.
 namespace {
 
 const QString &answerText()
@@ -80,20 +80,21 @@ void formatterRefreshAt(benchmark::State &state)
 }
 BENCHMARK(formatterRefreshAt)->Apply(atRefreshPoints);
 
-// The same through the list model, as the answer panel sees it: the whole answer text is
-// set, found to extend the previous one, and the changed rows are signalled.
+// The same through the list model, as the answer panel sees it: the new token is appended
+// and the changed rows are signalled.
 void modelRefreshAt(benchmark::State &state)
 {
     const QList<qsizetype> ends = tokenEnds().mid(state.range(0) - refreshWindow - 1, refreshWindow + 1);
-    QStringList texts;
-    for (const qsizetype end : ends)
-        texts.append(piece(0, end).toString());
+    const QString before = piece(0, ends.first()).toString();
+    QStringList tokens;
+    for (qsizetype i = 1; i < ends.size(); ++i)
+        tokens.append(piece(ends[i - 1], ends[i]).toString());
     for (auto _ : state) {
         AnswerBlockModel model;
-        model.setText(texts.first());
+        model.reset(before);
         const double start = threadCpuSeconds();
-        for (qsizetype i = 1; i < texts.size(); ++i)
-            model.setText(texts[i]);
+        for (const QString &token : std::as_const(tokens))
+            model.append(token);
         state.SetIterationTime((threadCpuSeconds() - start) / refreshWindow);
     }
 }
@@ -124,21 +125,20 @@ void streamedByChunks(benchmark::State &state)
 }
 BENCHMARK(streamedByChunks)->Arg(1)->Arg(4)->Arg(16)->Unit(benchmark::kMicrosecond);
 
-// The same through the model. Each refresh hands it the whole answer, which it must check
-// still begins with the text it has: a comparison as long as the answer, so this path grows
-// with the square of the answer's length however cheap the formatting is.
+// The same through the model, each chunk appended as a text of its own.
 void modelStreamedByChunks(benchmark::State &state)
 {
     const QList<qsizetype> ends = chunkEnds(state.range(0));
+    QStringList chunks;
+    qsizetype from = 0;
+    for (const qsizetype end : ends) {
+        chunks.append(piece(from, end).toString());
+        from = end;
+    }
     for (auto _ : state) {
         AnswerBlockModel model;
-        QString text;
-        qsizetype from = 0;
-        for (const qsizetype end : ends) {
-            text.append(piece(from, end));
-            model.setText(text);
-            from = end;
-        }
+        for (const QString &chunk : std::as_const(chunks))
+            model.append(chunk);
     }
 }
 BENCHMARK(modelStreamedByChunks)->Arg(1)->Arg(4)->Arg(16)->Unit(benchmark::kMicrosecond);

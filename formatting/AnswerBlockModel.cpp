@@ -1,7 +1,5 @@
 #include "formatting/AnswerBlockModel.h"
 
-#include <cstring>
-
 namespace lumivale::formatting {
 
 namespace {
@@ -26,34 +24,12 @@ QString plainText(const Block &block)
     return text;
 }
 
-// Whether `text` begins with `start`. It runs on every refresh over the whole answer, where
-// memcmp measured about twice as fast as comparing the two as strings.
-bool extends(const QString &text, const QString &start)
-{
-    return std::memcmp(text.constData(), start.constData(), size_t(start.size()) * sizeof(QChar)) == 0;
-}
-
 } // namespace
 
-void AnswerBlockModel::setText(const QString &text)
+void AnswerBlockModel::append(const QString &more)
 {
-    const QString &current = m_formatter.text();
-    if (text.size() > current.size() && extends(text, current)) {
-        extendText(QStringView(text).sliced(current.size()));
-    } else if (text == current) {
+    if (more.isEmpty())
         return;
-    } else {
-        beginResetModel();
-        m_formatter.clear();
-        m_formatter.append(text);
-        m_rows = int(m_formatter.blocks().size());
-        endResetModel();
-    }
-    emit textChanged();
-}
-
-void AnswerBlockModel::extendText(QStringView more)
-{
     const qsizetype changedFrom = m_formatter.append(more);
     if (changedFrom < m_rows)
         emit dataChanged(index(int(changedFrom)), index(m_rows - 1));
@@ -63,6 +39,17 @@ void AnswerBlockModel::extendText(QStringView more)
         m_rows = rows;
         endInsertRows();
     }
+    emit textChanged();
+}
+
+void AnswerBlockModel::reset(const QString &text)
+{
+    beginResetModel();
+    m_formatter.clear();
+    m_formatter.append(text);
+    m_rows = int(m_formatter.blocks().size());
+    endResetModel();
+    emit textChanged();
 }
 
 int AnswerBlockModel::rowCount(const QModelIndex &parent) const

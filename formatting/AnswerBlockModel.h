@@ -6,10 +6,10 @@
 
 namespace lumivale::formatting {
 
-// The formatted answer as a list for QML, one row per block. Setting a text that extends
-// the current one formats only the new tail: at most the last row changes (dataChanged)
-// and new rows are appended (rowsInserted); finished rows are never touched. Any other
-// text (another answer, or none) resets the model.
+// The formatted answer as a list for QML, one row per block. A streamed answer comes in as
+// pieces added to its end: each formats only the new tail, so at most the last row changes
+// (dataChanged) and new rows are appended (rowsInserted); finished rows are never touched.
+// Another text altogether (another answer, or none) resets the model.
 //
 // The last row may change its kind while it streams ("1" becomes "1. First"), so a
 // delegate binds to `kind` rather than being chosen once.
@@ -27,7 +27,7 @@ namespace lumivale::formatting {
 //   copyable   bool       true for code blocks, which carry a Copy button
 class AnswerBlockModel : public QAbstractListModel {
     Q_OBJECT
-    Q_PROPERTY(QString text READ text WRITE setText NOTIFY textChanged)
+    Q_PROPERTY(QString text READ text NOTIFY textChanged)
 public:
     enum Role {
         KindRole = Qt::UserRole + 1,
@@ -45,7 +45,10 @@ public:
     using QAbstractListModel::QAbstractListModel;
 
     const QString &text() const { return m_formatter.text(); }
-    void setText(const QString &text);
+    // Adds a piece to the end of the text; an empty one changes nothing.
+    Q_INVOKABLE void append(const QString &more);
+    // Replaces the whole text: the rows are laid out afresh.
+    Q_INVOKABLE void reset(const QString &text);
     const QList<Block> &blocks() const { return m_formatter.blocks(); }
 
     int rowCount(const QModelIndex &parent = {}) const override;
@@ -56,8 +59,6 @@ signals:
     void textChanged();
 
 private:
-    void extendText(QStringView more);
-
     AnswerFormatter m_formatter;
     // Rows the views know of: it trails the formatter's blocks between their growth and
     // the insertion signals.

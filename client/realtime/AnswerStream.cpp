@@ -15,7 +15,7 @@ void AnswerStream::begin()
     cancelRefresh();
     m_followsLive = true;
     m_accumulator.clear();
-    setShownAnswer(QString());
+    replaceShownAnswer(QString(), true);
     m_inProgress = true;
     setLiveGenerating(true);
 }
@@ -31,7 +31,7 @@ void AnswerStream::appendToken(const QString &token)
     m_pendingText += token;
     if (first) {
         m_sinceRefresh.start();
-        showLiveStatus(m_accumulator);
+        showLiveAnswer();
         setLiveStreamingToken(token);
         m_pendingText.clear();
         return;
@@ -48,7 +48,7 @@ void AnswerStream::appendToken(const QString &token)
 void AnswerStream::refresh()
 {
     m_sinceRefresh.start();
-    showLiveStatus(m_accumulator);
+    showLiveAnswer();
     if (!m_pendingText.isEmpty()) {
         setLiveStreamingToken(m_pendingText.right(1));
         m_pendingText.clear();
@@ -57,37 +57,54 @@ void AnswerStream::refresh()
 
 QString AnswerStream::end()
 {
-    return finish(m_accumulator);
+    return finish();
 }
 
 QString AnswerStream::fail(const QString &text)
 {
-    return finish(text);
+    m_accumulator = text;
+    m_shownIsLive = false;
+    return finish();
 }
 
-QString AnswerStream::finish(const QString &answer)
+QString AnswerStream::finish()
 {
-    m_accumulator = answer;
     cancelRefresh();
     m_inProgress = false;
     setLiveGenerating(false);
     setLiveStreamingToken(std::nullopt);
-    showLiveStatus(answer);
-    return answer;
+    showLiveAnswer();
+    return m_accumulator;
 }
 
 void AnswerStream::discard()
 {
     cancelRefresh();
     m_accumulator.clear();
-    showLiveStatus(QString());
+    if (m_followsLive)
+        replaceShownAnswer(QString(), true);
     setLiveStreamingToken(QString());
 }
 
 void AnswerStream::showLiveStatus(const QString &text)
 {
     if (m_followsLive)
-        setShownAnswer(text);
+        replaceShownAnswer(text, false);
+}
+
+void AnswerStream::showLiveAnswer()
+{
+    if (!m_followsLive)
+        return;
+    const qsizetype from = m_shownAnswer.size();
+    if (!m_shownIsLive || from > m_accumulator.size())
+        return replaceShownAnswer(m_accumulator, true);
+    if (from == m_accumulator.size())
+        return;
+    m_shownAnswer.append(QStringView(m_accumulator).sliced(from));
+    m_grewFrom = from;
+    m_changed(Shown::Answer);
+    m_grewFrom = -1;
 }
 
 void AnswerStream::setLiveGenerating(bool generating)
@@ -107,7 +124,7 @@ void AnswerStream::beginScreenRead(const QString &statusText)
 {
     m_followsLive = true;
     setLiveGenerating(true);
-    setShownAnswer(statusText);
+    replaceShownAnswer(statusText, false);
     setShownStreamingToken(std::nullopt);
 }
 
@@ -116,13 +133,13 @@ void AnswerStream::showNewest(const QString &storedAnswer)
     m_followsLive = true;
     setShownStreamingToken(std::nullopt);
     if (m_inProgress) {
-        setShownAnswer(m_accumulator);
+        replaceShownAnswer(m_accumulator, true);
         setShownGenerating(m_liveGenerating);
         return;
     }
     m_accumulator = storedAnswer;
     m_liveGenerating = false;
-    setShownAnswer(storedAnswer);
+    replaceShownAnswer(storedAnswer, true);
     setShownGenerating(false);
 }
 
@@ -130,7 +147,7 @@ void AnswerStream::showOlder(const QString &storedAnswer)
 {
     m_followsLive = false;
     setShownStreamingToken(std::nullopt);
-    setShownAnswer(storedAnswer);
+    replaceShownAnswer(storedAnswer, false);
     setShownGenerating(false);
 }
 
@@ -138,7 +155,7 @@ void AnswerStream::clear()
 {
     m_followsLive = true;
     m_accumulator.clear();
-    setShownAnswer(QString());
+    replaceShownAnswer(QString(), true);
     setShownStreamingToken(std::nullopt);
     setLiveGenerating(false);
 }
@@ -156,6 +173,12 @@ void AnswerStream::cancelRefresh()
 
 void AnswerStream::setShownAnswer(const QString &text)
 {
+    replaceShownAnswer(text, false);
+}
+
+void AnswerStream::replaceShownAnswer(const QString &text, bool live)
+{
+    m_shownIsLive = live;
     if (m_shownAnswer == text)
         return;
     m_shownAnswer = text;

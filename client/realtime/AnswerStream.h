@@ -17,9 +17,13 @@ namespace lumivale::realtime {
 // back to; tokens keep filling the stream meanwhile without touching what is
 // shown, and going forward to the newest entry shows the stream again. The
 // first token shows at once; later ones are shown at most once per refresh
-// period, each time as the whole answer: a token that comes a full period
-// after the last refresh shows at once too, and one that comes sooner waits
-// for the period to run out, so a slow stream is never held back.
+// period, each time as all the tokens since the last: a token that comes a
+// full period after the last refresh shows at once too, and one that comes
+// sooner waits for the period to run out, so a slow stream is never held back.
+//
+// While the shown answer is the live answer so far, a refresh only adds the
+// new tokens to its end, and says so (shownAnswerGrowth()), so that whatever
+// draws it formats only what was added.
 class AnswerStream {
 public:
     enum class Shown { Answer, Generating, StreamingToken };
@@ -30,6 +34,14 @@ public:
     explicit AnswerStream(ChangeListener changed);
 
     const QString &shownAnswer() const { return m_shownAnswer; }
+    // While a change of the shown answer is being told: the text added to its
+    // end, or none when the answer was replaced.
+    std::optional<QStringView> shownAnswerGrowth() const
+    {
+        if (m_grewFrom < 0)
+            return std::nullopt;
+        return QStringView(m_shownAnswer).sliced(m_grewFrom);
+    }
     bool shownGenerating() const { return m_shownGenerating; }
     // Text, or none when no piece is streaming.
     const std::optional<QString> &shownStreamingToken() const { return m_shownStreamingToken; }
@@ -68,11 +80,20 @@ public:
 private:
     void refresh();
     void cancelRefresh();
-    QString finish(const QString &answer);
+    QString finish();
+    // Shows the live answer if the panel follows it: only the new tokens when
+    // the shown answer is its beginning, the whole of it otherwise.
+    void showLiveAnswer();
+    // `live`: the text is the live answer so far.
+    void replaceShownAnswer(const QString &text, bool live);
     void setLiveStreamingToken(std::optional<QString> token);
 
     ChangeListener m_changed;
     QString m_shownAnswer;
+    // The shown answer is the beginning of m_accumulator, which only grows
+    // from there; never true while an older entry is shown.
+    bool m_shownIsLive = true;
+    qsizetype m_grewFrom = -1; // see shownAnswerGrowth()
     bool m_shownGenerating = false;
     std::optional<QString> m_shownStreamingToken;
 

@@ -439,11 +439,15 @@ void RealAudioSession::onAnswerShown(AnswerStream::Shown shown)
 {
     switch (shown) {
     case AnswerStream::Shown::Answer:
+        if (const std::optional<QStringView> tail = m_answer.shownAnswerGrowth())
+            emit answerGrew(tail->toString());
+        else
+            emit answerReplaced(m_answer.shownAnswer());
         return emit fullAnswerChanged();
     case AnswerStream::Shown::Generating:
         return emit isGeneratingChanged();
     case AnswerStream::Shown::StreamingToken:
-        return emit streamingTokenChanged();
+        return;
     }
 }
 

@@ -40,10 +40,10 @@ class RealAudioSession : public QObject {
     Q_PROPERTY(QString interimText READ interimText NOTIFY interimTextChanged)
     Q_PROPERTY(
         QString currentQuestion READ currentQuestion WRITE setCurrentQuestion NOTIFY currentQuestionChanged)
+    // The answer on screen as one text. A view that draws it follows answerGrew and
+    // answerReplaced instead, so that it formats only what each refresh added.
     Q_PROPERTY(QString fullAnswer READ fullAnswer WRITE setFullAnswer NOTIFY fullAnswerChanged)
     Q_PROPERTY(bool isGenerating READ isGenerating NOTIFY isGeneratingChanged)
-    // Text, or undefined when there is none.
-    Q_PROPERTY(QVariant streamingToken READ streamingToken NOTIFY streamingTokenChanged)
     Q_PROPERTY(QString sourceType READ sourceType NOTIFY sourceTypeChanged)
     Q_PROPERTY(lumivale::realtime::QAHistoryModel *qaHistory READ qaHistory CONSTANT)
     Q_PROPERTY(int currentQAIndex READ currentQAIndex NOTIFY currentQAIndexChanged)
@@ -114,6 +114,7 @@ public:
     const QString &currentQuestion() const { return m_currentQuestion; }
     const QString &fullAnswer() const { return m_answer.shownAnswer(); }
     bool isGenerating() const { return m_answer.shownGenerating(); }
+    // The last piece the shown answer received: text, or null when none is streaming.
     QVariant streamingToken() const
     {
         const std::optional<QString> &token = m_answer.shownStreamingToken();
@@ -183,9 +184,13 @@ public:
 signals:
     void interimTextChanged();
     void currentQuestionChanged();
+    // The shown answer changed: either it grew by `tail` at its end, or it was
+    // replaced by `answer` (a new question, paging, a status line, a failure).
+    // fullAnswerChanged follows either.
+    void answerGrew(const QString &tail);
+    void answerReplaced(const QString &answer);
     void fullAnswerChanged();
     void isGeneratingChanged();
-    void streamingTokenChanged();
     void sourceTypeChanged();
     void currentQAIndexChanged();
     void answerLatencyChanged();

@@ -24,13 +24,9 @@ private slots:
 
 namespace {
 
-QStringList prefixesByToken(const QString &fixture)
+QStringList tokensOf(const QString &fixture)
 {
-    QStringList prefixes;
-    QString text;
-    for (const QString &token : answer_fixtures::splitIntoTokens(answer_fixtures::read(fixture)))
-        prefixes.append(text += token);
-    return prefixes;
+    return answer_fixtures::splitIntoTokens(answer_fixtures::read(fixture));
 }
 
 QVariant roleValue(const AnswerBlockModel &model, int row, const QByteArray &name)
@@ -44,10 +40,10 @@ void TestAnswerBlockModel::passesTheModelTester()
 {
     AnswerBlockModel model;
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
-    for (const QString &text : prefixesByToken(QStringLiteral("streaming-sql-answer.md")))
-        model.setText(text);
-    model.setText(QStringLiteral("Another answer\n- with a bullet"));
-    model.setText(QString());
+    for (const QString &token : tokensOf(QStringLiteral("streaming-sql-answer.md")))
+        model.append(token);
+    model.reset(QStringLiteral("Another answer\n- with a bullet"));
+    model.reset(QString());
     QCOMPARE(model.rowCount(), 0);
 }
 
@@ -85,16 +81,17 @@ void TestAnswerBlockModel::streamingAppendsRowsAndUpdatesOnlyTheLast()
     connect(&model, &QAbstractItemModel::layoutChanged, this, fault);
 
     QSignalSpy textChanges(&model, &AnswerBlockModel::textChanged);
-    const QStringList prefixes = prefixesByToken(QStringLiteral("migration-and-rate-limiter.md"));
-    for (const QString &text : prefixes) {
+    const QString fixture = QStringLiteral("migration-and-rate-limiter.md");
+    const QStringList tokens = tokensOf(fixture);
+    for (const QString &token : tokens) {
         rowsBefore = model.rowCount();
-        model.setText(text);
+        model.append(token);
         if (shown != describe(model.blocks()) && faults.isEmpty())
-            faults.append(QStringLiteral("a change went unsignalled at: %1").arg(text.right(40)));
+            faults.append(QStringLiteral("a change went unsignalled at: %1").arg(model.text().right(40)));
     }
     QCOMPARE(faults, QStringList());
-    QCOMPARE(textChanges.size(), prefixes.size());
-    QCOMPARE(describe(model.blocks()), describe(AnswerFormatter::format(prefixes.last())));
+    QCOMPARE(textChanges.size(), tokens.size());
+    QCOMPARE(describe(model.blocks()), describe(AnswerFormatter::format(answer_fixtures::read(fixture))));
     QCOMPARE(model.rowCount(), model.blocks().size());
     QCOMPARE(inserts, model.rowCount());
     QVERIFY(updates > 0);
@@ -103,11 +100,11 @@ void TestAnswerBlockModel::streamingAppendsRowsAndUpdatesOnlyTheLast()
 void TestAnswerBlockModel::unchangedTailEmitsNothing()
 {
     AnswerBlockModel model;
-    model.setText(QStringLiteral("- first\n**Result:** done"));
+    model.reset(QStringLiteral("- first\n**Result:** done"));
     QSignalSpy changes(&model, &QAbstractItemModel::dataChanged);
     QSignalSpy inserts(&model, &QAbstractItemModel::rowsInserted);
-    model.setText(QStringLiteral("- first\n**Result:** done  "));
-    model.setText(QStringLiteral("- first\n**Result:** done  \n\n"));
+    model.append(QStringLiteral("  "));
+    model.append(QStringLiteral("\n\n"));
     QCOMPARE(changes.size(), 0);
     QCOMPARE(inserts.size(), 0);
     QCOMPARE(model.rowCount(), 2);
@@ -132,10 +129,10 @@ void TestAnswerBlockModel::otherTextResets()
     QFETCH(QString, before);
     QFETCH(QString, after);
     AnswerBlockModel model;
-    model.setText(before);
+    model.reset(before);
     QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
     QSignalSpy inserts(&model, &QAbstractItemModel::rowsInserted);
-    model.setText(after);
+    model.reset(after);
     QCOMPARE(resets.size(), 1);
     QCOMPARE(inserts.size(), 0);
     QCOMPARE(model.text(), after);
@@ -146,7 +143,7 @@ void TestAnswerBlockModel::otherTextResets()
 void TestAnswerBlockModel::rolesByName()
 {
     AnswerBlockModel model;
-    model.setText(QStringLiteral("Action: **fast** fix\n```py\nx = 1\n"));
+    model.reset(QStringLiteral("Action: **fast** fix\n```py\nx = 1\n"));
     QCOMPARE(model.rowCount(), 2);
 
     QCOMPARE(roleValue(model, 0, "kind").value<BlockKind>(), BlockKind::Star);
@@ -170,7 +167,7 @@ void TestAnswerBlockModel::rolesByName()
     QCOMPARE(roleValue(model, 1, "spans").toList(), QVariantList());
 
     QSignalSpy changes(&model, &QAbstractItemModel::dataChanged);
-    model.setText(model.text() + QStringLiteral("```"));
+    model.append(QStringLiteral("```"));
     QCOMPARE(changes.size(), 1);
     QCOMPARE(changes[0][0].toModelIndex().row(), 1);
     QCOMPARE(roleValue(model, 1, "code").toString(), "x = 1");

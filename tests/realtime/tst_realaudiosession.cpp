@@ -372,6 +372,67 @@ private slots:
         QVERIFY(!session.isGenerating());
     }
 
+    // A view that hears only answerGrew and answerReplaced, as the answer panel's blocks do,
+    // holds the shown answer after every change: through streaming, paging away and back in
+    // the middle of a stream, a discarded stream, a status line and a failure. While an
+    // answer streams on screen the view hears only of the new tails.
+    void aViewFollowingTheChangesHoldsTheShownAnswer()
+    {
+        SessionFixture fixture;
+        fixture.peer.refuseWith(1011); // down at first, for the status line
+        RealAudioSession &session = fixture.start();
+        QTRY_COMPARE(session.connectionState(), RealtimeConnection::State::Reconnecting);
+        QString view;
+        int replaced = 0;
+        QStringList faults;
+        connect(&session, &RealAudioSession::answerGrew, this, [&](const QString &tail) { view += tail; });
+        connect(&session, &RealAudioSession::answerReplaced, this, [&](const QString &answer) {
+            view = answer;
+            ++replaced;
+        });
+        connect(&session, &RealAudioSession::fullAnswerChanged, this, [&] {
+            if (view != session.fullAnswer())
+                faults.append(QStringLiteral("\"%1\" shown as \"%2\"").arg(session.fullAnswer(), view));
+        });
+        const auto settle = [] { QTest::qWait(2 * RealAudioSession::answerRefreshMs); };
+
+        fixture.answered("one", "first answer");
+        session.handleMessage(json({ { "type", "question_detected" }, { "text", "two" } }));
+        const int replacedBefore = replaced;
+        for (const char *piece : { "live ", "str", "eam" })
+            session.handleMessage(token(piece));
+        settle();
+        QCOMPARE(session.fullAnswer(), "live stream");
+        QCOMPARE(replaced, replacedBefore);
+
+        // Back to the stream while a refresh is still due for a token it already shows.
+        session.goToPrevQA();
+        session.handleMessage(token("!"));
+        session.handleMessage(token("?"));
+        session.goToNextQA();
+        settle();
+        QCOMPARE(session.fullAnswer(), "live stream!?");
+        session.handleMessage(token("."));
+        settle();
+        QCOMPARE(session.fullAnswer(), "live stream!?.");
+
+        session.handleMessage(json({ { "type", "llm_reset" } }));
+        session.handleMessage(token("again"));
+        settle();
+        QCOMPARE(session.fullAnswer(), "again");
+        session.handleMessage(
+            json({ { "type", "error" }, { "code", "llm_provider_unavailable" }, { "message", "Quota" } }));
+        QCOMPARE(session.fullAnswer(), "⚠️ Quota");
+
+        session.askQuestion(QStringLiteral("three"));
+        QCOMPARE(session.fullAnswer(), "Connecting to backend AI streaming engine...");
+        fixture.peer.refuseWith(0);
+        QTRY_COMPARE_WITH_TIMEOUT(fixture.peer.texts().size(), 1, 5000);
+        session.handleMessage(token("Yes"));
+        QCOMPARE(session.fullAnswer(), "Yes");
+        QCOMPARE(faults, QStringList());
+    }
+
     void clearingEmptiesAnswersOrTranscript()
     {
         SessionFixture fixture;

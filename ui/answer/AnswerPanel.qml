@@ -4,17 +4,15 @@ import Lumivale.Controls
 import Lumivale.Answer
 
 // The question being answered, the speech state while waiting for one, and
-// the suggested answer as it streams in. Everything shown comes in through
-// the properties; the panel's own state (copied, feedback, expanded) starts
-// afresh each time it is created.
+// the suggested answer as it streams in. The answer is written into
+// panelState.blocks by whoever supplies it; everything else shown comes in
+// through the properties. The panel's own state (copied, feedback, expanded)
+// starts afresh each time it is created.
 Rectangle {
     id: root
 
     property string question
-    property string answer
     property bool generating
-    // Not drawn: a change only scrolls the body while generating.
-    property var streamingToken
     property string sourceType
     // How long the answer took to start; empty when unknown.
     property string latency
@@ -45,7 +43,6 @@ Rectangle {
     AnswerPanelState {
         id: panel
         question: root.question
-        answer: root.answer
         generating: root.generating
         pauseStatus: root.pauseStatus
         history: root.history
@@ -61,8 +58,11 @@ Rectangle {
         if (root.generating)
             body.positionViewAtEnd()
     }
-    onAnswerChanged: scrollToEnd()
-    onStreamingTokenChanged: scrollToEnd()
+    // Every streamed piece brings the end back into view, even one that leaves the height alone.
+    Connections {
+        target: panel.blocks
+        function onTextChanged() { root.scrollToEnd() }
+    }
 
     // Header: paging, Clear, drag, expand, copy. Dragging its background moves the window.
     Item {

@@ -3,6 +3,7 @@
 #include <QColor>
 
 #include <algorithm>
+#include <utility>
 
 namespace lumivale {
 
@@ -26,6 +27,7 @@ AnswerPanelState::AnswerPanelState(QObject *parent)
     connect(this, &AnswerPanelState::questionChanged, this, &AnswerPanelState::speechStateChanged);
     connect(this, &AnswerPanelState::generatingChanged, this, &AnswerPanelState::speechStateChanged);
     connect(this, &AnswerPanelState::pauseStatusChanged, this, &AnswerPanelState::speechStateChanged);
+    connect(&m_blocks, &formatting::AnswerBlockModel::textChanged, this, &AnswerPanelState::onAnswerChanged);
 }
 
 void AnswerPanelState::setQuestion(const QString &question)
@@ -37,14 +39,10 @@ void AnswerPanelState::setQuestion(const QString &question)
     updateCanCopy();
 }
 
-void AnswerPanelState::setAnswer(const QString &answer)
+void AnswerPanelState::onAnswerChanged()
 {
-    if (m_blocks.text() == answer)
-        return;
-    const bool hadAnswer = hasAnswer();
-    m_blocks.setText(answer);
     emit answerChanged();
-    if (hadAnswer != hasAnswer())
+    if (std::exchange(m_hadAnswer, hasAnswer()) != hasAnswer())
         emit speechStateChanged();
     updateCanCopy();
 }

@@ -12,14 +12,15 @@
 namespace lumivale {
 
 // The answer panel's rules: what it shows for the question, the speech
-// state and the answer it is given, its text sizes, history paging and copy.
-// The answer goes to `blocks` as it grows, so a streamed piece formats and
+// state and the answer in `blocks`, its text sizes, history paging and copy.
+// Whoever supplies the answer writes it into `blocks` (a streamed piece with
+// append(), another answer with reset()), so a streamed piece formats and
 // redraws only the block it lands in.
 class AnswerPanelState : public QObject {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QString question READ question WRITE setQuestion NOTIFY questionChanged)
-    Q_PROPERTY(QString answer READ answer WRITE setAnswer NOTIFY answerChanged)
+    Q_PROPERTY(QString answer READ answer NOTIFY answerChanged)
     Q_PROPERTY(bool generating READ generating WRITE setGenerating NOTIFY generatingChanged)
     // "idle", "speaking", "pausing", "triggered", or another word (treated as idle).
     Q_PROPERTY(QString pauseStatus READ pauseStatus WRITE setPauseStatus NOTIFY pauseStatusChanged)
@@ -70,7 +71,6 @@ public:
     const QString &question() const { return m_question; }
     void setQuestion(const QString &question);
     const QString &answer() const { return m_blocks.text(); }
-    void setAnswer(const QString &answer);
     bool generating() const { return m_generating; }
     void setGenerating(bool generating);
     const QString &pauseStatus() const { return m_pauseStatus; }
@@ -140,10 +140,12 @@ signals:
     void expandedChanged();
 
 private:
+    void onAnswerChanged();
     void updateCanCopy();
 
     QString m_question;
     formatting::AnswerBlockModel m_blocks;
+    bool m_hadAnswer = false;
     bool m_generating = false;
     QString m_pauseStatus = QStringLiteral("idle");
     QPointer<QAbstractItemModel> m_history;

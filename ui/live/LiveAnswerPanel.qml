@@ -4,14 +4,14 @@ import Lumivale.Answer
 import Lumivale.Live
 
 // The answer panel as the live HUD shows it: the engine's question, answer
-// and history, and the engine's paging and clearing.
+// and history, and the engine's paging and clearing. The answer goes from the
+// engine to the panel's blocks in C++ (LiveAnswerFeed), never through here.
 AnswerPanel {
+    id: root
     property LiveHud hud
 
     question: hud.session.currentQuestion
-    answer: hud.session.fullAnswer
     generating: hud.session.isGenerating
-    streamingToken: hud.session.streamingToken
     sourceType: hud.session.sourceType
     latency: hud.session.answerLatency
     pauseStatus: hud.session.pauseStatus
@@ -25,4 +25,9 @@ AnswerPanel {
     onPreviousRequested: hud.session.goToPrevQA()
     onNextRequested: hud.session.goToNextQA()
     onDragRequested: WindowManager.startDragging()
+
+    LiveAnswerFeed {
+        session: root.hud.session
+        blocks: root.panelState.blocks
+    }
 }

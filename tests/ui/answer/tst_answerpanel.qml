@@ -60,11 +60,11 @@ Item {
             const panel = createTemporaryObject(panelComponent, window, { question: "Tell me about a conflict", generating: true })
             verify(shown(named(panel, "caret")))
             verify(!shown(named(panel, "placeholder")))
-            panel.answer = "**Situation:** two teams\n"
-            panel.answer += "**Action:** I set up a weekly sync\n- one\n"
+            panel.panelState.blocks.append("**Situation:** two teams\n")
+            panel.panelState.blocks.append("**Action:** I set up a weekly sync\n- one\n")
             tryVerify(() => delegates(panel).length === 3, 5000, "the blocks are drawn")
             const first = delegates(panel)[0]
-            panel.answer += "```python\nprint('hi')\n```\n## Say this\n1. First"
+            panel.panelState.blocks.append("```python\nprint('hi')\n```\n## Say this\n1. First")
             tryVerify(() => delegates(panel).length === 6, 5000, "the blocks are drawn")
             compare(delegates(panel)[0], first, "a finished block is never rebuilt")
             verify(findItem(panel, i => i.text === "SITUATION" && shown(i)) !== null)
@@ -76,7 +76,8 @@ Item {
         }
 
         function test_theCodeBlocksCopyButtonCopiesTheCode() {
-            const panel = createTemporaryObject(panelComponent, window, { answer: "```js\nlet a = 1;\n```" })
+            const panel = createTemporaryObject(panelComponent, window)
+            panel.panelState.blocks.reset("```js\nlet a = 1;\n```")
             const copy = findItem(panel, i => i.text === "Copy" && i.clicked !== undefined)
             verify(copy)
             mouseClick(copy)

@@ -123,11 +123,11 @@ private slots:
         state.setGenerating(true);
         QVERIFY(!state.pillShown());
         state.setGenerating(false);
-        state.setAnswer(QStringLiteral("Because"));
+        state.blocks()->reset(QStringLiteral("Because"));
         QVERIFY(!state.pillShown());
-        state.setAnswer(QStringLiteral("Because you"));
+        state.blocks()->append(QStringLiteral(" you"));
         const qsizetype before = speech.count();
-        state.setAnswer(QStringLiteral("Because you ship")); // a streamed piece leaves the pill alone
+        state.blocks()->append(QStringLiteral(" ship")); // a streamed piece leaves the pill alone
         QCOMPARE(speech.count(), before);
     }
 
@@ -183,7 +183,7 @@ private slots:
         QGuiApplication::clipboard()->setText(QStringLiteral("before"));
         AnswerPanelState state;
         state.setQuestion(question);
-        state.setAnswer(answer);
+        state.blocks()->reset(answer);
         QCOMPARE(state.canCopy(), !copied.isEmpty());
         state.copyAll();
         QCOMPARE(QGuiApplication::clipboard()->text(), copied.isEmpty() ? QStringLiteral("before") : copied);
@@ -211,11 +211,11 @@ private slots:
     void aStreamedPieceTouchesOnlyTheLastBlock()
     {
         AnswerPanelState state;
-        state.setAnswer(QStringLiteral("**Situation:** a <b>tag</b>\n- one"));
+        state.blocks()->reset(QStringLiteral("**Situation:** a <b>tag</b>\n- one"));
         QCOMPARE(state.blocks()->rowCount(), 2);
         QSignalSpy reset(state.blocks(), &QAbstractItemModel::modelReset);
         QSignalSpy changed(state.blocks(), &QAbstractItemModel::dataChanged);
-        state.setAnswer(QStringLiteral("**Situation:** a <b>tag</b>\n- one two"));
+        state.blocks()->append(QStringLiteral(" two"));
         QCOMPARE(reset.count(), 0);
         QCOMPARE(changed.count(), 1);
         QCOMPARE(changed.first().at(0).toModelIndex().row(), 1);
@@ -225,7 +225,7 @@ private slots:
         const QString html
             = state.richText(spans, Qt::white, Qt::green, Qt::black, QStringLiteral("monospace"));
         QVERIFY2(html.contains(QStringLiteral("&lt;b&gt;tag&lt;/b&gt;")), qPrintable(html));
-        state.setAnswer(QStringLiteral("p95 fell from **8 s** to **300 ms**."));
+        state.blocks()->reset(QStringLiteral("p95 fell from **8 s** to **300 ms**."));
         QCOMPARE(
             state.richText(state.blocks()->index(0).data(formatting::AnswerBlockModel::SpansRole).toList(),
                 Qt::white, Qt::green, Qt::black, QStringLiteral("monospace")),
