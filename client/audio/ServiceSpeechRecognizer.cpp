@@ -38,7 +38,7 @@ void ServiceSpeechRecognizer::stop()
     if (m_running)
         m_microphone->stop();
     m_running = false;
-    m_voice = protocol::VoiceActivityDetector();
+    m_voice = speech::VoiceActivityDetector();
     m_resampler.reset();
     m_results.clear();
     m_pending.clear();
@@ -53,7 +53,7 @@ void ServiceSpeechRecognizer::captured(const QVector<float> &block, int sampleRa
     QByteArray pcm(wire.size() * 2, Qt::Uninitialized);
     for (qsizetype i = 0; i < wire.size(); ++i)
         qToLittleEndian(protocol::toWireSample(wire.at(i)), pcm.data() + 2 * i);
-    if (m_voice.feed(pcm.constData(), pcm.size()) != protocol::VoiceActivityDetector::Change::UtteranceEnded)
+    if (m_voice.feed(pcm.constData(), pcm.size()) != speech::VoiceActivityDetector::Change::UtteranceEnded)
         return;
     const int utterance = m_nextUtterance++;
     m_pending.insert(utterance, std::nullopt);

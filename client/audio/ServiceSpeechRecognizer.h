@@ -3,7 +3,7 @@
 #include "client/audio/AudioBlockSource.h"
 #include "client/audio/SampleConversion.h"
 #include "client/audio/SpeechRecognizer.h"
-#include "protocol/VoiceActivityDetector.h"
+#include "speech/VoiceActivityDetector.h"
 
 #include <QMap>
 
@@ -51,7 +51,7 @@ private:
     std::unique_ptr<AudioBlockSource> m_microphone;
     Transcriber m_transcriber;
     WireResampler m_resampler;
-    protocol::VoiceActivityDetector m_voice;
+    speech::VoiceActivityDetector m_voice;
     QList<SpeechResult> m_results;
     // Utterances sent, by their place; a value once its transcript is back (empty: nothing to add).
     QMap<int, std::optional<QString>> m_pending;

@@ -1,11 +1,11 @@
 #pragma once
 
 #include "protocol/RealtimeMessages.h"
-#include "protocol/VoiceActivityDetector.h"
 #include "server/config/TurnSettings.h"
 #include "server/providers/LanguageModel.h"
 #include "server/realtime/AnswerRelay.h"
 #include "server/store/SessionRecordRow.h"
+#include "speech/VoiceActivityDetector.h"
 
 #include <QObject>
 #include <QStringList>
@@ -16,7 +16,7 @@ namespace lumivale::server {
 
 class SpeechToText;
 class TurnTaking;
-using protocol::VoiceActivityDetector;
+using speech::VoiceActivityDetector;
 
 // What the gateway learnt about a connection before it admitted it.
 struct ConnectionContext {

@@ -12,7 +12,7 @@ namespace lumivale::server {
 
 namespace {
 
-using protocol::VoiceActivityDetector;
+using speech::VoiceActivityDetector;
 
 // Words after which a speaker goes on, whatever the punctuation says.
 const QSet<QString> &connectives()
@@ -49,7 +49,7 @@ QString lastWord(const QString &text)
 
 // The silence of a turn is measured on a wall clock from the first quiet
 // frame, so its end does not wait for the next frame to arrive.
-protocol::VoiceActivitySettings withoutHangover(protocol::VoiceActivitySettings settings)
+speech::VoiceActivitySettings withoutHangover(speech::VoiceActivitySettings settings)
 {
     settings.hangoverMs = 24 * 60 * 60 * 1000;
     return settings;
@@ -134,7 +134,7 @@ struct TurnTaking::Streamed {
 };
 
 TurnTaking::TurnTaking(SpeechToText &speech, TurnSettings settings, std::function<QString()> language,
-    protocol::VoiceActivitySettings voice, QObject *parent)
+    speech::VoiceActivitySettings voice, QObject *parent)
     : QObject(parent)
     , m_speech(speech)
     , m_settings(settings)

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "protocol/VoiceActivityDetector.h"
 #include "server/config/TurnSettings.h"
+#include "speech/VoiceActivityDetector.h"
 
 #include <QElapsedTimer>
 #include <QObject>
@@ -45,7 +45,7 @@ class TurnTaking : public QObject {
     Q_OBJECT
 public:
     TurnTaking(SpeechToText &speech, TurnSettings settings, std::function<QString()> language,
-        protocol::VoiceActivitySettings voice = {}, QObject *parent = nullptr);
+        speech::VoiceActivitySettings voice = {}, QObject *parent = nullptr);
     ~TurnTaking() override;
 
     // 16-bit mono PCM at the voice settings' rate, as it arrives.
@@ -95,8 +95,8 @@ private:
     SpeechToText &m_speech;
     TurnSettings m_settings;
     std::function<QString()> m_language;
-    protocol::VoiceActivitySettings m_voiceSettings;
-    protocol::VoiceActivityDetector m_voice;
+    speech::VoiceActivitySettings m_voiceSettings;
+    speech::VoiceActivityDetector m_voice;
     std::shared_ptr<Turn> m_turn; // the turn being paused in, if any
     QElapsedTimer m_silence; // since the current pause was seen
     qint64 m_quietBeforeMs = 0; // the quiet frame that showed it

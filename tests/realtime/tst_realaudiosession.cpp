@@ -2,7 +2,7 @@
 #include "client/realtime/RealAudioSession.h"
 #include "client/storage/LocalStorage.h"
 #include "protocol/RealtimeMessages.h"
-#include "tests/realtime/FakeAudio.h"
+#include "tests/support/FakeAudio.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/ProtocolFixtures.h"
 #include "tests/support/ScriptedSocketPeer.h"

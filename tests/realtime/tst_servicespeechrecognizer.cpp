@@ -3,7 +3,7 @@
 // order, and how the service's failures end or spare the listening.
 
 #include "client/audio/ServiceSpeechRecognizer.h"
-#include "tests/realtime/FakeAudio.h"
+#include "tests/support/FakeAudio.h"
 
 #include <QSignalSpy>
 #include <QTest>

@@ -2,8 +2,8 @@
 // utterances: pauses shorter than the hang-over keep one utterance, short
 // blips are noise, monologues are cut, and the audio handed on is complete.
 
-#include "protocol/VoiceActivityDetector.h"
 #include "server/realtime/QuestionDetector.h"
+#include "speech/VoiceActivityDetector.h"
 
 #include <QTest>
 #include <QtEndian>
@@ -12,8 +12,8 @@
 
 using namespace lumivale;
 using namespace lumivale::server;
-using protocol::VoiceActivityDetector;
-using protocol::VoiceActivitySettings;
+using speech::VoiceActivityDetector;
+using speech::VoiceActivitySettings;
 using Change = VoiceActivityDetector::Change;
 
 namespace {

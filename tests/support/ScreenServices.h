@@ -1,7 +1,6 @@
 #pragma once
 
 #include "client/api/ApiClient.h"
-#include "client/audio/MeetingAudio.h"
 #include "client/bridge/MicrophoneProbe.h"
 #include "client/bridge/WindowManager.h"
 #include "overlay/platform/fake/FakeGlobalShortcuts.h"
@@ -76,23 +75,6 @@ private:
     std::condition_variable m_gateChanged;
     bool m_hanging = false;
     std::atomic<int> m_running = 0;
-};
-
-// Sound outputs as the test lists them; a failure when `error` is set.
-class ScriptedOutputs : public lumivale::audio::MeetingAudioSystem {
-public:
-    QList<lumivale::audio::AudioOutput> list;
-    QString defaultId;
-    QString error;
-
-    lumivale::Result<QList<lumivale::audio::AudioOutput>> outputs() override
-    {
-        if (!error.isEmpty())
-            return lumivale::Result<QList<lumivale::audio::AudioOutput>>::failure(error);
-        return list;
-    }
-    QString defaultOutputId() override { return defaultId; }
-    std::unique_ptr<lumivale::audio::AudioBlockSource> captureOutput(const QString &) override { return {}; }
 };
 
 // What a screen talks to: the bridge over a scripted command table, and

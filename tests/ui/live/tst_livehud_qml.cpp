@@ -6,7 +6,7 @@
 #include "client/bridge/GlobalKeys.h"
 #include "client/realtime/LiveSessionFactory.h"
 #include "client/storage/LocalStorage.h"
-#include "tests/realtime/FakeAudio.h"
+#include "tests/support/FakeAudio.h"
 #include "tests/support/QmlTestServices.h"
 #include "tests/support/RecordedApiClient.h"
 #include "tests/support/ScriptedSocketPeer.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "client/api/ApiClient.h"
-#include "tests/realtime/FakeAudio.h"
+#include "tests/support/FakeAudio.h"
 #include "tests/support/RecordingHttpServer.h"
 #include "ui/practice/PracticeDevices.h"
 #include "ui/practice/PracticeSession.h"

@@ -3,7 +3,7 @@
 
 #include "client/QmlSingletonInstance.h"
 #include "client/api/ApiClient.h"
-#include "tests/realtime/FakeAudio.h"
+#include "tests/support/FakeAudio.h"
 #include "tests/support/QmlTestServices.h"
 #include "tests/support/RecordedApiClient.h"
 #include "tests/ui/practice/PracticeFixture.h"

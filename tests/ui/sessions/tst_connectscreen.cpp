@@ -1,3 +1,4 @@
+#include "tests/support/FakeAudio.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/ScreenServices.h"
 #include "ui/permissions/MeetingAudioPicker.h"
@@ -24,7 +25,7 @@ class ConnectScreenTest : public QObject {
     Q_OBJECT
 
     std::unique_ptr<ScreenServices> m_services;
-    std::shared_ptr<ScriptedOutputs> m_outputs;
+    std::shared_ptr<FakeMeetingAudio> m_outputs;
     std::unique_ptr<MeetingAudioPicker> m_picker;
     std::unique_ptr<ConnectScreenState> m_screen;
 
@@ -34,7 +35,7 @@ private slots:
     void init()
     {
         m_services = std::make_unique<ScreenServices>();
-        m_outputs = std::make_shared<ScriptedOutputs>();
+        m_outputs = std::make_shared<FakeMeetingAudio>();
         m_outputs->list = { { "speakers", "Built-in Speakers" }, { "headset", "USB Headset" } };
         m_outputs->defaultId = QStringLiteral("headset");
         m_picker = std::make_unique<MeetingAudioPicker>(m_outputs);

@@ -5,7 +5,7 @@
 #include <QPointer>
 
 // Audio devices that deliver what the test hands them, for the session's
-// protocol tests; the real devices are exercised in tst_liveaudio.
+// and the screens' tests; the real devices are exercised in tst_liveaudio.
 class FakeMicrophone : public lumivale::audio::AudioBlockSource {
     Q_OBJECT
 public:
@@ -61,7 +61,8 @@ public:
     QString startError;
 };
 
-// Output devices whose capture ends when the test says so.
+// Sound outputs as the test lists them (a failure when `error` is set); a
+// capture of one delivers what the test hands it and ends when told to.
 class FakeMeetingAudio : public lumivale::audio::MeetingAudioSystem {
 public:
     class Source : public FakeMicrophone {
@@ -77,19 +78,24 @@ public:
         }
     };
 
+    QList<lumivale::audio::AudioOutput> list { { "meeting", "Meeting" }, { "speakers", "Speakers" } };
+    QString defaultId = QStringLiteral("meeting");
+    QString error;
+    QPointer<Source> latest;
+
     lumivale::Result<QList<lumivale::audio::AudioOutput>> outputs() override
     {
-        return QList<lumivale::audio::AudioOutput> { { "meeting", "Meeting" }, { "speakers", "Speakers" } };
+        if (!error.isEmpty())
+            return lumivale::Result<QList<lumivale::audio::AudioOutput>>::failure(error);
+        return list;
     }
-    QString defaultOutputId() override { return QStringLiteral("meeting"); }
+    QString defaultOutputId() override { return defaultId; }
     std::unique_ptr<lumivale::audio::AudioBlockSource> captureOutput(const QString &) override
     {
         auto made = std::make_unique<Source>();
         latest = made.get();
         return made;
     }
-
-    QPointer<Source> latest;
 };
 
 struct FakeAudio {

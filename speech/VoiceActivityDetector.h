@@ -2,7 +2,7 @@
 
 #include <QByteArray>
 
-namespace lumivale::protocol {
+namespace lumivale::speech {
 
 struct VoiceActivitySettings {
     int sampleRate = 16000;
@@ -66,4 +66,4 @@ private:
     qint64 m_silentSamples = 0;
 };
 
-} // namespace lumivale::protocol
+} // namespace lumivale::speech

@@ -1,11 +1,11 @@
-#include "protocol/VoiceActivityDetector.h"
+#include "speech/VoiceActivityDetector.h"
 
 #include <QtEndian>
 
 #include <cmath>
 #include <cstring>
 
-namespace lumivale::protocol {
+namespace lumivale::speech {
 
 VoiceActivityDetector::VoiceActivityDetector(VoiceActivitySettings settings)
     : m_settings(settings)
@@ -91,4 +91,4 @@ QByteArray VoiceActivityDetector::takeUtterance()
     return std::exchange(m_finished, {});
 }
 
-} // namespace lumivale::protocol
+} // namespace lumivale::speech
