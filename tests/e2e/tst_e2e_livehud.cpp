@@ -17,6 +17,7 @@
 #include "tests/support/PortalBrowser.h"
 #include "tests/support/QuickTree.h"
 #include "tests/support/TestMicrophone.h"
+#include "tests/support/X11Probe.h"
 
 #include <QJSValue>
 #include <QJsonArray>
@@ -144,6 +145,20 @@ class E2eLiveHudTest : public QObject {
                     .arg(area.x())
                     .arg(area.y()),
                 folder + u'/' + name + QStringLiteral(".png") });
+    }
+
+    static void pointTo(QQuickItem *item)
+    {
+        const QPoint at = window()->mapToGlobal(
+            item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint());
+        xdotool({ "mousemove", QString::number(at.x()), QString::number(at.y()) });
+    }
+    // Whether the X server gives the pointer to the HUD's window, rather
+    // than to the desktop beneath it.
+    static bool pointerOnHud()
+    {
+        const QString where = testing::x11::run(QStringLiteral("xdotool"), { "getmouselocation", "--shell" });
+        return where.contains(QStringLiteral("WINDOW=") + testing::x11::windowId(*window()) + u'\n');
     }
 
     // --- what the live HUD shows -------------------------------------------
@@ -356,10 +371,15 @@ class E2eLiveHudTest : public QObject {
     void clickThroughLeavesOnlyItsButton()
     {
         QVERIFY(click(named(QStringLiteral("optionsButton"))));
+        QVERIFY2(pointerOnHud(), "the bar does not take the pointer");
         QVERIFY(clickWhenShown([] { return named(QStringLiteral("privateSwitch")); }));
         QVERIFY(
             QTest::qWaitFor([] { return named(QStringLiteral("clickThroughButton")) != nullptr; }, Shown));
         saveScreen(QStringLiteral("live-click-through"));
+        // The HUD measures its one clickable area a moment after the button
+        // shows; from then on the bar's pointer goes to the desktop.
+        pointTo(named(QStringLiteral("optionsButton")));
+        QVERIFY(QTest::qWaitFor([] { return !pointerOnHud(); }, Shown));
         QVERIFY(click(named(QStringLiteral("optionsButton"))));
         QTest::qWait(500);
         QVERIFY2(named(QStringLiteral("optionsMenu")), "the bar let the click through");
