@@ -108,7 +108,6 @@ class E2eLiveHudTest : public QObject {
     Q_OBJECT
 
     DesktopAgainstServer m_e2e;
-    // About one word for each quarter second of speech, as the voice speaks.
     FakeRealtimeTranscription m_transcription { { HeardQuestion } };
     QString m_heardLatency; // the latency line of the heard question's answer
     HttpClient m_http;
@@ -147,11 +146,14 @@ class E2eLiveHudTest : public QObject {
                 folder + u'/' + name + QStringLiteral(".png") });
     }
 
-    static void pointTo(QQuickItem *item)
+    static bool pointTo(QQuickItem *item)
     {
+        if (!item)
+            return false;
         const QPoint at = window()->mapToGlobal(
             item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint());
         xdotool({ "mousemove", QString::number(at.x()), QString::number(at.y()) });
+        return true;
     }
     // Whether the X server gives the pointer to the HUD's window, rather
     // than to the desktop beneath it.
@@ -378,7 +380,7 @@ class E2eLiveHudTest : public QObject {
         saveScreen(QStringLiteral("live-click-through"));
         // The HUD measures its one clickable area a moment after the button
         // shows; from then on the bar's pointer goes to the desktop.
-        pointTo(named(QStringLiteral("optionsButton")));
+        QVERIFY(pointTo(named(QStringLiteral("optionsButton"))));
         QVERIFY(QTest::qWaitFor([] { return !pointerOnHud(); }, Shown));
         QVERIFY(click(named(QStringLiteral("optionsButton"))));
         QTest::qWait(500);
@@ -497,6 +499,7 @@ private slots:
         if (!TestMicrophone::available())
             QSKIP("needs the microphone and display of scripts/with-test-env.sh");
         QVERIFY(testing::forgetTokenInKeyring());
+        // About one word for each quarter second of speech, as the voice speaks.
         m_transcription.wordEveryMs = 250;
         m_e2e.serverArgs = { QStringLiteral("--stt-stream-url"), m_transcription.url().toString() };
         QVERIFY2(m_e2e.startServer(), qPrintable(m_e2e.server().why()));
