@@ -81,7 +81,9 @@ public:
         // transcription that completes. A pause inside a spoken line (or a
         // gap in the audio of a busy machine) must not start one whose words
         // are then dropped when the speech goes on.
-        options.extraArgs = { QStringLiteral("--turn-transcribe-after-ms"), QStringLiteral("300") };
+        options.extraArgs
+            = QStringList { QStringLiteral("--turn-transcribe-after-ms"), QStringLiteral("300") }
+            + serverArgs;
         if (m_port != 0)
             options.extraArgs << QStringLiteral("--port") << QString::number(m_port);
         if (!m_server.start(options))
@@ -90,6 +92,8 @@ public:
         return true;
     }
     ServerProcess &server() { return m_server; }
+    // More options for the server, at every start.
+    QStringList serverArgs;
 
     // A new account made through the desktop sign-in page; its token.
     QString signUp(const QString &email)

@@ -1,8 +1,9 @@
 // The desktop program's live HUD in this process, on the two-monitor test
-// display, against the real lumivale-server replaying scripted providers: a
+// display, against the real lumivale-server replaying a scripted language
+// model and streaming its speech-to-text to a fake service in this process: a
 // sign-in link, a session opened from the list, speech into the test
-// microphone heard, detected and answered, a typed question answered, the
-// screen read and answered,
+// microphone shown as it is recognised, then detected and answered with the
+// answer's timing, a typed question answered, the screen read and answered,
 // click-through, and End saving the session to the portal, also when the portal is
 // down at that moment, with the transcript of a three-hour interview. What the HUD shows is read back from
 // its QML tree; clicks and typing are the X server's own (xdotool).
@@ -12,9 +13,11 @@
 #include "client/storage/AuthTokenStorage.h"
 #include "tests/e2e/DesktopAgainstServer.h"
 #include "tests/formatting/BlockDescription.h"
+#include "tests/support/FakeRealtimeTranscription.h"
 #include "tests/support/PortalBrowser.h"
 #include "tests/support/QuickTree.h"
 #include "tests/support/TestMicrophone.h"
+#include "tests/support/X11Probe.h"
 
 #include <QJSValue>
 #include <QJsonArray>
@@ -105,6 +108,8 @@ class E2eLiveHudTest : public QObject {
     Q_OBJECT
 
     DesktopAgainstServer m_e2e;
+    FakeRealtimeTranscription m_transcription { { HeardQuestion } };
+    QString m_heardLatency; // the latency line of the heard question's answer
     HttpClient m_http;
     Browser m_browser;
     QString m_token;
@@ -141,6 +146,23 @@ class E2eLiveHudTest : public QObject {
                 folder + u'/' + name + QStringLiteral(".png") });
     }
 
+    static bool pointTo(QQuickItem *item)
+    {
+        if (!item)
+            return false;
+        const QPoint at = window()->mapToGlobal(
+            item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint());
+        xdotool({ "mousemove", QString::number(at.x()), QString::number(at.y()) });
+        return true;
+    }
+    // Whether the X server gives the pointer to the HUD's window, rather
+    // than to the desktop beneath it.
+    static bool pointerOnHud()
+    {
+        const QString where = testing::x11::run(QStringLiteral("xdotool"), { "getmouselocation", "--shell" });
+        return where.contains(QStringLiteral("WINDOW=") + testing::x11::windowId(*window()) + u'\n');
+    }
+
     // --- what the live HUD shows -------------------------------------------
 
     static QStringList transcriptLines()
@@ -169,6 +191,21 @@ class E2eLiveHudTest : public QObject {
         return blocks;
     }
     static bool answerFinished() { return !named(QStringLiteral("caret")) && !shownAnswer().isEmpty(); }
+    // The line being recognised, under the transcript.
+    static QString interimLine()
+    {
+        QQuickItem *box = named(QStringLiteral("interimBox"));
+        if (!box)
+            return {};
+        const QList<QQuickItem *> texts
+            = shownItems([](QQuickItem *item) { return isA(item, "QQuickText"); }, box);
+        return texts.isEmpty() ? QString() : texts.first()->property("text").toString();
+    }
+    static QString shownText(const QString &name)
+    {
+        QQuickItem *item = named(name);
+        return item ? item->property("text").toString() : QString();
+    }
 
     QQuickItem *sessionCard(const QString &company)
     {
@@ -243,7 +280,23 @@ class E2eLiveHudTest : public QObject {
     {
         TestMicrophone microphone;
         QVERIFY(microphone.say(HeardQuestion));
+        // The words show while the interviewer still talks: before the pause
+        // after them has sent the line's audio off as a whole.
+        QString interim;
+        int commitsThen = -1;
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                interim = interimLine();
+                commitsThen = m_transcription.commits;
+                return !interim.isEmpty();
+            },
+            Shown));
+        QVERIFY2(commitsThen == 0 && HeardQuestion.startsWith(interim + u' '),
+            qPrintable(interim + QStringLiteral(" after commits: ") + QString::number(commitsThen)));
+        QVERIFY(transcriptLines().isEmpty());
+        saveScreen(QStringLiteral("live-interim-line"));
         QTRY_COMPARE_WITH_TIMEOUT(transcriptLines(), QStringList { "Interviewer: " + HeardQuestion }, Shown);
+        QTRY_COMPARE_WITH_TIMEOUT(interimLine(), QString(), Shown);
         QTRY_COMPARE_WITH_TIMEOUT(shownQuestion(), HeardQuestion, Answered);
         QTRY_VERIFY_WITH_TIMEOUT(answerFinished(), Answered);
         // The panel lays out the last blocks at its next frame.
@@ -255,6 +308,26 @@ class E2eLiveHudTest : public QObject {
             Shown);
         QTRY_VERIFY_WITH_TIMEOUT(microphone.finished(), Answered);
         saveScreen(QStringLiteral("live-without-compositor"));
+        answerTimingIsShown();
+    }
+
+    // The answer's footer says how long the pause took to become a question,
+    // and the first word to come.
+    void answerTimingIsShown()
+    {
+        QCOMPARE(shownText(QStringLiteral("sourceText")).left(6), QStringLiteral("Audio "));
+        QTRY_VERIFY_WITH_TIMEOUT(!shownText(QStringLiteral("latencyText")).isEmpty(), Shown);
+        const QString shown = shownText(QStringLiteral("latencyText"));
+        static const QRegularExpression form(
+            QStringLiteral("^· heard (\\d+\\.\\d\\d) s · first word (\\d+\\.\\d\\d) s$"));
+        const QRegularExpressionMatch figures = form.match(shown);
+        QVERIFY2(figures.hasMatch(), qPrintable(shown));
+        const double heard = figures.captured(1).toDouble();
+        const double firstWord = figures.captured(2).toDouble();
+        // The providers answer at once; a busy machine still takes seconds at most.
+        QVERIFY2(heard >= 0 && heard <= firstWord && firstWord < 10, qPrintable(shown));
+        m_heardLatency = shown.mid(2);
+        saveScreen(QStringLiteral("live-latency-line"));
     }
 
     // Typed into the ask dialog, which takes the keyboard for itself 50 ms after it shows.
@@ -300,10 +373,15 @@ class E2eLiveHudTest : public QObject {
     void clickThroughLeavesOnlyItsButton()
     {
         QVERIFY(click(named(QStringLiteral("optionsButton"))));
+        QVERIFY2(pointerOnHud(), "the bar does not take the pointer");
         QVERIFY(clickWhenShown([] { return named(QStringLiteral("privateSwitch")); }));
         QVERIFY(
             QTest::qWaitFor([] { return named(QStringLiteral("clickThroughButton")) != nullptr; }, Shown));
         saveScreen(QStringLiteral("live-click-through"));
+        // The HUD measures its one clickable area a moment after the button
+        // shows; from then on the bar's pointer goes to the desktop.
+        QVERIFY(pointTo(named(QStringLiteral("optionsButton"))));
+        QVERIFY(QTest::qWaitFor([] { return !pointerOnHud(); }, Shown));
         QVERIFY(click(named(QStringLiteral("optionsButton"))));
         QTest::qWait(500);
         QVERIFY2(named(QStringLiteral("optionsMenu")), "the bar let the click through");
@@ -357,6 +435,8 @@ class E2eLiveHudTest : public QObject {
         for (const QJsonValue &suggestion : saved.value("ai_suggestions").toArray())
             suggested.append(suggestion[QLatin1String("question")].toString());
         QCOMPARE(suggested, QStringList({ HeardQuestion, TypedQuestion, ScreenProblem }));
+        QCOMPARE(saved.value("ai_suggestions")[0][QLatin1String("latency")].toString(), m_heardLatency);
+        QVERIFY2(review.contains(m_heardLatency), qPrintable(m_heardLatency));
         QCOMPARE(saved.value("notes").toString(), "Summary: the candidate explained the flaky build.");
     }
 
@@ -419,6 +499,9 @@ private slots:
         if (!TestMicrophone::available())
             QSKIP("needs the microphone and display of scripts/with-test-env.sh");
         QVERIFY(testing::forgetTokenInKeyring());
+        // About one word for each quarter second of speech, as the voice speaks.
+        m_transcription.wordEveryMs = 250;
+        m_e2e.serverArgs = { QStringLiteral("--stt-stream-url"), m_transcription.url().toString() };
         QVERIFY2(m_e2e.startServer(), qPrintable(m_e2e.server().why()));
         m_token = m_e2e.signUp(QStringLiteral("grace@example.org"));
         QVERIFY(!m_token.isEmpty());

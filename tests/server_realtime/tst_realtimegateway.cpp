@@ -19,9 +19,9 @@
 #include "server/store/UserRepository.h"
 #include "tests/server_realtime/ControlledProviders.h"
 #include "tests/server_realtime/FakeOpenAiServer.h"
-#include "tests/server_realtime/FakeRealtimeTranscription.h"
 #include "tests/server_realtime/PacedAudio.h"
 #include "tests/server_realtime/RealtimeTestClient.h"
+#include "tests/support/FakeRealtimeTranscription.h"
 #include "tests/support/ProtocolFixtures.h"
 
 #include <QDateTime>

@@ -5,8 +5,8 @@
 
 #include "server/providers/RealtimeTranscriber.h"
 #include "server/realtime/TurnTaking.h"
-#include "tests/server_realtime/FakeRealtimeTranscription.h"
 #include "tests/server_realtime/PacedAudio.h"
+#include "tests/support/FakeRealtimeTranscription.h"
 
 #include <QSignalSpy>
 #include <QTest>
