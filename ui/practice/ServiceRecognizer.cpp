@@ -11,8 +11,10 @@ std::unique_ptr<audio::SpeechRecognizer> makeServiceRecognizer(
 {
     auto transcribe = [&api](const QByteArray &pcm,
                           std::function<void(const ServiceSpeechRecognizer::Transcript &)> done) {
-        api.transcribePracticeAudio(
-            pcm, {}, [done = std::move(done)](const std::optional<QString> &text, const HttpAnswer &answer) {
+        // The recogniser drops transcripts that reach it after it is gone: the
+        // request lives as long as the client does.
+        api.transcribePracticeAudio(pcm, {}, &api,
+            [done = std::move(done)](const std::optional<QString> &text, const HttpAnswer &answer) {
                 using Failure = ServiceSpeechRecognizer::Failure;
                 if (text)
                     return done({ *text, Failure::None, {} });
