@@ -149,7 +149,7 @@ int runDesktopApplication(QGuiApplication &app, const std::function<void(Command
         });
         QmlSingletonInstance<practice::PracticeDevices>::set(practiceDevices.get());
         hudServices = std::make_unique<ClientHudServices>(
-            client->tokenStorage(), client->apiClient(), client->windowManager());
+            client->signedInToken(), client->apiClient(), client->windowManager());
         hudApp = std::make_unique<HudApp>(*hudServices);
         QmlSingletonInstance<HudApp>::set(hudApp.get());
         QObject::connect(&shell.deepLinks, &DeepLinkInbox::urlsReceived, hudApp.get(), &HudApp::receiveLinks);

@@ -72,7 +72,7 @@ private slots:
         m_token = m_e2e.signUp(QStringLiteral("ada@example.org"));
         QVERIFY2(m_token.count(u'.') == 2, qPrintable(m_token));
         // What the program does with the token of a sign-in link.
-        m_e2e.startClient().tokenStorage().saveAuthToken(m_token);
+        m_e2e.startClient().signedInToken().saveAuthToken(m_token);
     }
 
     void tokenCheckAcceptsOnlyTheServersOwnTokens_data()

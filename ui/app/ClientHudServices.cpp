@@ -2,13 +2,13 @@
 
 #include "client/api/ApiClient.h"
 #include "client/bridge/WindowManager.h"
-#include "client/storage/TokenStorage.h"
+#include "client/storage/SignedInToken.h"
 
 #include <memory>
 
 namespace lumivale {
 
-ClientHudServices::ClientHudServices(TokenStorage &tokens, ApiClient &api, WindowManager &window)
+ClientHudServices::ClientHudServices(SignedInToken &tokens, ApiClient &api, WindowManager &window)
     : m_tokens(tokens)
     , m_api(api)
     , m_window(window)
@@ -21,7 +21,7 @@ void ClientHudServices::loadToken(TokenLoaded done)
         return done(m_tokens.authToken());
     auto connection = std::make_shared<QMetaObject::Connection>();
     *connection = QObject::connect(
-        &m_tokens, &TokenStorage::loadedChanged, &m_tokens, [this, connection, done = std::move(done)] {
+        &m_tokens, &SignedInToken::loadedChanged, &m_tokens, [this, connection, done = std::move(done)] {
             QObject::disconnect(*connection);
             done(m_tokens.authToken());
         });

@@ -5,7 +5,7 @@
 namespace lumivale {
 
 class ApiClient;
-class TokenStorage;
+class SignedInToken;
 class WindowManager;
 
 // The token check of HudServices over the HTTP client.
@@ -14,7 +14,7 @@ void checkTokenWith(ApiClient &api, const QString &token, QObject *context, HudS
 // HudServices over the client's token store, HTTP client and bridge.
 class ClientHudServices final : public HudServices {
 public:
-    ClientHudServices(TokenStorage &tokens, ApiClient &api, WindowManager &window);
+    ClientHudServices(SignedInToken &tokens, ApiClient &api, WindowManager &window);
 
     void loadToken(TokenLoaded done) override;
     void saveToken(const QString &token) override;
@@ -33,7 +33,7 @@ public:
     void closeWindow() override;
 
 private:
-    TokenStorage &m_tokens;
+    SignedInToken &m_tokens;
     ApiClient &m_api;
     WindowManager &m_window;
 };
