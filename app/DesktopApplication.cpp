@@ -11,8 +11,8 @@
 #include "shell/ShellStartup.h"
 #include "ui/app/ClientHudServices.h"
 #include "ui/app/HudApp.h"
+#include "ui/practice/ApiTranscriber.h"
 #include "ui/practice/PracticeDevices.h"
-#include "ui/practice/ServiceRecognizer.h"
 #include "ui/practice/TextToSpeechVoice.h"
 
 #include <QGuiApplication>
@@ -105,7 +105,8 @@ std::function<std::unique_ptr<audio::SpeechRecognizer>()> practiceRecognizer(Api
     if (platform.makeRecognizer)
         return platform.makeRecognizer;
     return [&api, openMicrophone = platform.openMicrophone] {
-        return practice::makeServiceRecognizer(openMicrophone(), api);
+        return std::make_unique<audio::ServiceSpeechRecognizer>(
+            openMicrophone(), practice::apiTranscriber(api));
     };
 }
 
@@ -149,7 +150,7 @@ int runDesktopApplication(QGuiApplication &app, const std::function<void(Command
         });
         QmlSingletonInstance<practice::PracticeDevices>::set(practiceDevices.get());
         hudServices = std::make_unique<ClientHudServices>(
-            client->tokenStorage(), client->apiClient(), client->windowManager());
+            client->signedInToken(), client->apiClient(), client->windowManager());
         hudApp = std::make_unique<HudApp>(*hudServices);
         QmlSingletonInstance<HudApp>::set(hudApp.get());
         QObject::connect(&shell.deepLinks, &DeepLinkInbox::urlsReceived, hudApp.get(), &HudApp::receiveLinks);

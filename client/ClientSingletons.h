@@ -7,7 +7,7 @@
 #include "client/storage/AuthTokenStorage.h"
 #include "client/storage/KeychainSecretStore.h"
 #include "client/storage/LocalStorage.h"
-#include "client/storage/TokenStorage.h"
+#include "client/storage/SignedInToken.h"
 #include "client/storage/UserFileSecretStore.h"
 
 #include <QNetworkAccessManager>
@@ -29,7 +29,7 @@ public:
 
     const ServiceAddresses &addresses() const { return m_addresses; }
     LocalStorage &localStorage() { return m_localStorage; }
-    TokenStorage &tokenStorage() { return m_tokenStorage; }
+    SignedInToken &signedInToken() { return m_signedInToken; }
     ApiClient &apiClient() { return m_apiClient; }
     WindowManager &windowManager() { return m_windowManager; }
 
@@ -40,7 +40,7 @@ private:
     UserFileSecretStore m_tokenFile;
     LocalStorage m_localStorage;
     AuthTokenStorage m_authTokenStorage;
-    TokenStorage m_tokenStorage;
+    SignedInToken m_signedInToken;
     ApiClient m_apiClient;
     SystemMicrophoneProbe m_microphone;
     WindowManager m_windowManager;

@@ -147,8 +147,8 @@ int ShellStartup::run()
     UrlOpener urlOpener;
 
     // Managed state, shared by the commands and the background polls.
-    ClickThroughManager clickThrough;
-    ScreenStateManager screenState;
+    ClickThroughState clickThrough;
+    PlacementState screenState;
 
     // The window "main" and the commands over it.
     OsSystemCommands systemCommands;

@@ -10,6 +10,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonParseError>
+#include <QPointer>
 
 namespace lumivale {
 
@@ -166,35 +167,44 @@ void ApiClient::send(HttpRequest request, std::function<void(const HttpAnswer &)
     });
 }
 
+template <typename Done> Done ApiClient::toCaller(QObject *context, Done done)
+{
+    Q_ASSERT(context);
+    return [context = QPointer<QObject>(context), done = std::move(done)](const auto &...answer) {
+        if (context)
+            done(answer...);
+    };
+}
+
 void ApiClient::setDeadlines(std::chrono::milliseconds tokenCheck, std::chrono::milliseconds saves)
 {
     m_tokenCheckDeadline = tokenCheck;
     m_saves.setDeadline(saves);
 }
 
-void ApiClient::verifyToken(const QString &token)
+void ApiClient::verifyToken(const QString &token, QObject *context, TokenVerified done)
 {
     HttpRequest request = HttpRequest::make(
         "GET", apiUrl(QStringLiteral("/api/session/verify-token?token=") + pathSegment(token)), {});
     request.tokenInUrl = token;
     // A hung service must not hold the start-up on the loading screen.
     request.deadline = m_tokenCheckDeadline;
-    send(request, [this, token](const HttpAnswer &answer) {
+    send(request, [done = toCaller(context, std::move(done))](const HttpAnswer &answer) {
         const auto trustLocalToken
-            = [this, &token] {
+            = [&done] {
                   qWarning().noquote()
                       << "[Lumivale Desktop] Token verification network check offline, trusting local token.";
-                  emit tokenVerified(true, token, {}, false);
+                  done(TokenVerdict { true, {}, false });
               };
         if (!answer.reached)
             return trustLocalToken();
         if (answer.status == 401 || answer.status == 403)
-            return emit tokenVerified(false, token, {}, true);
+            return done(TokenVerdict { false, {}, true });
         // A service in trouble (5xx, 408, 429, ...) says nothing about the token.
         if (!answer.succeeded()) {
             qWarning().noquote().nospace() << "[Lumivale Desktop] Token verification answered with status "
                                            << answer.status << ", keeping local token.";
-            return emit tokenVerified(true, token, {}, false);
+            return done(TokenVerdict { true, {}, false });
         }
         // Only text that is not JSON at all means the service is not really there;
         // any JSON without "valid": true is a no.
@@ -203,59 +213,63 @@ void ApiClient::verifyToken(const QString &token)
         if (error.error != QJsonParseError::NoError)
             return trustLocalToken();
         const QJsonObject claims = body.object();
-        emit tokenVerified(claims.value(QStringLiteral("valid")) == QJsonValue(true), token,
-            claims.value(QStringLiteral("email")).toString(), true);
+        done(TokenVerdict { claims.value(QStringLiteral("valid")) == QJsonValue(true),
+            claims.value(QStringLiteral("email")).toString(), true });
     });
 }
 
-void ApiClient::fetchSessions(const QString &token)
+void ApiClient::fetchSessions(const QString &token, QObject *context, SessionsFetched done)
 {
+    using Sessions = Result<QVariantList>;
     send(HttpRequest::make("GET", webUrl(QStringLiteral("/api/sessions")), token),
-        [this](const HttpAnswer &answer) {
+        [done = toCaller(context, std::move(done))](const HttpAnswer &answer) {
             if (answer.reached && !answer.succeeded())
-                return emit sessionsFetchFailed(
-                    QStringLiteral("The portal answered with status %1.").arg(answer.status));
+                return done(Sessions::failure(
+                    QStringLiteral("The portal answered with status %1.").arg(answer.status)));
             const Result<QJsonObject> body = bodyOf(answer);
             if (!body) {
                 qWarning().noquote() << "[SessionSelect] Error fetching sessions from web API:"
                                      << body.error();
-                return emit sessionsFetchFailed(answer.reached
+                return done(Sessions::failure(answer.reached
                         ? QStringLiteral("The portal's answer could not be read.")
-                        : QStringLiteral("The portal could not be reached."));
+                        : QStringLiteral("The portal could not be reached.")));
             }
-            emit sessionsFetched(PortalRecords::listableSessions(
+            done(PortalRecords::listableSessions(
                 body->value(QStringLiteral("sessions")).toArray(), QDateTime::currentDateTime()));
         });
 }
 
-void ApiClient::createSession(const QVariantMap &fields, const QString &token)
+void ApiClient::createSession(
+    const QVariantMap &fields, const QString &token, QObject *context, SessionCreated done)
 {
+    using Created = Result<QString>;
     send(HttpRequest::make("POST", webUrl(QStringLiteral("/api/sessions")), tokenOrStored(token),
              creationBody(fields).toJson()),
-        [this](const HttpAnswer &answer) {
+        [done = toCaller(context, std::move(done))](const HttpAnswer &answer) {
             if (!answer.succeeded()) {
                 qWarning().noquote() << "[Desktop Create Session] Error response:"
                                      << QString::fromUtf8(answer.body);
-                return emit sessionCreationFailed(
-                    QStringLiteral("Could not create session. Please make sure the service is running."));
+                return done(Created::failure(
+                    QStringLiteral("Could not create session. Please make sure the service is running.")));
             }
             const Result<QJsonObject> body = jsonObject(answer.body);
             if (!body) {
                 qCritical().noquote() << "[Desktop Create Session] Error:" << body.error();
-                return emit sessionCreationFailed(body.error());
+                return done(Created::failure(body.error()));
             }
             // A session made without a readable id still exists: the list shows it at the next load.
-            emit sessionCreated(PortalRecords::createdSessionId(*body).value_or(QString()));
+            done(PortalRecords::createdSessionId(*body).value_or(QString()));
         });
 }
 
-void ApiClient::fetchSession(const QString &sessionId, const QString &token, SessionFetched done)
+void ApiClient::fetchSession(
+    const QString &sessionId, const QString &token, QObject *context, SessionFetched done)
 {
     HttpRequest request
         = HttpRequest::make("GET", webUrl(QStringLiteral("/api/sessions/") + pathSegment(sessionId)), token);
     // A hung portal must not hold a deep link on its way to the connect screen.
     request.deadline = m_tokenCheckDeadline;
-    send(request, [sessionId, done = std::move(done)](const HttpAnswer &answer) {
+    send(request, [sessionId, done = toCaller(context, std::move(done))](const HttpAnswer &answer) {
         const Result<QJsonObject> body
             = answer.succeeded() ? jsonObject(answer.body) : Result<QJsonObject>::failure(describe(answer));
         if (!body) {
@@ -342,58 +356,60 @@ void ApiClient::forgetAccount(const QString &token)
         m_saves.forgetAccount(token);
 }
 
-void ApiClient::fetchResumes(const QString &token)
+void ApiClient::fetchResumes(const QString &token, QObject *context, ListFetched done)
 {
     fetchList(token, QStringLiteral("/api/resumes"), QStringLiteral("resumes"), QStringLiteral("Resumes"),
-        &ApiClient::resumesFetched, &PortalRecords::preselectedResumeId);
+        &PortalRecords::preselectedResumeId, context, std::move(done));
 }
 
-void ApiClient::fetchDocuments(const QString &token)
+void ApiClient::fetchDocuments(const QString &token, QObject *context, ListFetched done)
 {
     fetchList(token, QStringLiteral("/api/documents"), QStringLiteral("documents"),
-        QStringLiteral("Documents"), &ApiClient::documentsFetched, &PortalRecords::preselectedDocumentId);
+        QStringLiteral("Documents"), &PortalRecords::preselectedDocumentId, context, std::move(done));
 }
 
 void ApiClient::fetchList(const QString &token, const QString &path, const QString &arrayKey,
-    const QString &label, void (ApiClient::*fetched)(const QVariantList &, const QString &),
-    QString (*preselect)(const QJsonArray &))
+    const QString &label, QString (*preselect)(const QJsonArray &), QObject *context, ListFetched done)
 {
-    send(HttpRequest::make("GET", webUrl(path), tokenOrStored(token)), [=, this](const HttpAnswer &answer) {
-        if (answer.reached && !answer.succeeded()) {
-            qWarning().noquote()
-                << QStringLiteral("[Desktop Modal] %1 responded with status %2").arg(path).arg(answer.status);
-            return emit(this->*fetched)({}, {});
-        }
-        const Result<QJsonObject> body = bodyOf(answer);
-        if (!body) {
-            qWarning().noquote() << QStringLiteral("[Desktop Modal] %1 fetch rejected:").arg(label)
-                                 << body.error();
-            return emit(this->*fetched)({}, {});
-        }
-        const QJsonValue list = body->value(arrayKey);
-        if (!list.isArray() && !list.isUndefined() && !list.isNull()) {
-            qWarning().noquote() << "[Desktop Modal] Error fetching resumes/documents:"
-                                 << QStringLiteral("\"%1\" is not a list").arg(arrayKey);
-            return emit(this->*fetched)({}, {});
-        }
-        emit(this->*fetched)(list.toArray().toVariantList(), preselect(list.toArray()));
-    });
+    send(HttpRequest::make("GET", webUrl(path), tokenOrStored(token)),
+        [=, done = toCaller(context, std::move(done))](const HttpAnswer &answer) {
+            if (answer.reached && !answer.succeeded()) {
+                qWarning().noquote() << QStringLiteral("[Desktop Modal] %1 responded with status %2")
+                                            .arg(path)
+                                            .arg(answer.status);
+                return done({}, {});
+            }
+            const Result<QJsonObject> body = bodyOf(answer);
+            if (!body) {
+                qWarning().noquote() << QStringLiteral("[Desktop Modal] %1 fetch rejected:").arg(label)
+                                     << body.error();
+                return done({}, {});
+            }
+            const QJsonValue list = body->value(arrayKey);
+            if (!list.isArray() && !list.isUndefined() && !list.isNull()) {
+                qWarning().noquote() << "[Desktop Modal] Error fetching resumes/documents:"
+                                     << QStringLiteral("\"%1\" is not a list").arg(arrayKey);
+                return done({}, {});
+            }
+            done(list.toArray().toVariantList(), preselect(list.toArray()));
+        });
 }
 
-void ApiClient::generateQuestions(const QString &jobTitle, const QString &token, bool atPracticeStart)
+void ApiClient::generateQuestions(const QString &jobTitle, const QString &token, bool atPracticeStart,
+    QObject *context, QuestionsGenerated done)
 {
     const QByteArray body = OrderedJsonObject().add(QStringLiteral("job_title"), jobTitle).toJson();
     send(HttpRequest::make(
              "POST", apiUrl(QStringLiteral("/api/mock-interview/generate-questions")), token, body),
-        [this, atPracticeStart](const HttpAnswer &answer) {
+        [atPracticeStart, done = toCaller(context, std::move(done))](const HttpAnswer &answer) {
             if (answer.reached && !answer.succeeded())
-                return emit questionGenerationFailed();
+                return done(std::nullopt);
             const Result<QJsonObject> body = bodyOf(answer);
             if (!body) {
                 if (atPracticeStart)
                     qWarning().noquote()
                         << "[MockHUD] Using default practice question suite:" << body.error();
-                return emit questionGenerationFailed();
+                return done(std::nullopt);
             }
             QStringList questions;
             for (const QJsonValue &question : body->value(QStringLiteral("questions")).toArray()) {
@@ -401,14 +417,15 @@ void ApiClient::generateQuestions(const QString &jobTitle, const QString &token,
                     questions.append(question.toString());
             }
             if (questions.isEmpty())
-                return emit questionGenerationFailed();
-            emit questionsGenerated(questions);
+                return done(std::nullopt);
+            done(questions);
         });
 }
 
 void ApiClient::evaluateResponse(const QString &jobTitle, const QString &questionText,
-    const QString &candidateResponse, const QString &token)
+    const QString &candidateResponse, const QString &token, QObject *context, ResponseEvaluated done)
 {
+    using Evaluation = Result<QVariantMap>;
     const QByteArray body = OrderedJsonObject()
                                 .add(QStringLiteral("job_title"), jobTitle)
                                 .add(QStringLiteral("question_text"), questionText)
@@ -417,17 +434,18 @@ void ApiClient::evaluateResponse(const QString &jobTitle, const QString &questio
                                 .toJson();
     send(HttpRequest::make(
              "POST", apiUrl(QStringLiteral("/api/mock-interview/evaluate-response")), token, body),
-        [this](const HttpAnswer &answer) {
+        [done = toCaller(context, std::move(done))](const HttpAnswer &answer) {
             if (answer.reached && !answer.succeeded())
-                return emit evaluationFailed(QStringLiteral("Evaluation request failed"));
+                return done(Evaluation::failure(QStringLiteral("Evaluation request failed")));
             const Result<QJsonObject> body = bodyOf(answer);
             if (!body)
-                return emit evaluationFailed(body.error());
-            emit responseEvaluated(PortalRecords::practiceEvaluation(*body));
+                return done(Evaluation::failure(body.error()));
+            done(PortalRecords::practiceEvaluation(*body));
         });
 }
 
-void ApiClient::fetchIdealAnswer(const QString &jobTitle, const QString &questionText, const QString &token)
+void ApiClient::fetchIdealAnswer(const QString &jobTitle, const QString &questionText, const QString &token,
+    QObject *context, IdealAnswerFetched done)
 {
     const QByteArray body = OrderedJsonObject()
                                 .add(QStringLiteral("job_title"), jobTitle)
@@ -435,27 +453,28 @@ void ApiClient::fetchIdealAnswer(const QString &jobTitle, const QString &questio
                                 .add(QStringLiteral("model"), QStringLiteral("gemini"))
                                 .toJson();
     send(HttpRequest::make("POST", apiUrl(QStringLiteral("/api/mock-interview/ideal-answer")), token, body),
-        [this](const HttpAnswer &answer) {
+        [done = toCaller(context, std::move(done))](const HttpAnswer &answer) {
             if (answer.reached && !answer.succeeded())
-                return emit idealAnswerFailed(false);
+                return done(IdealAnswer { std::nullopt, false });
             const Result<QJsonObject> body = bodyOf(answer);
             if (!body)
-                return emit idealAnswerFailed(true);
+                return done(IdealAnswer { std::nullopt, true });
             const QJsonValue idealAnswer = body->value(QStringLiteral("ideal_answer"));
             if (!idealAnswer.isString())
-                return emit idealAnswerFailed(false);
-            emit idealAnswerReceived(idealAnswer.toString());
+                return done(IdealAnswer { std::nullopt, false });
+            done(IdealAnswer { idealAnswer.toString(), false });
         });
 }
 
-void ApiClient::transcribePracticeAudio(const QByteArray &pcm, const QString &token, TranscriptionDone done)
+void ApiClient::transcribePracticeAudio(
+    const QByteArray &pcm, const QString &token, QObject *context, TranscriptionDone done)
 {
     // The body is audio, not JSON: the type header below replaces the JSON one.
     HttpRequest request = HttpRequest::make(
         "POST", apiUrl(QStringLiteral("/api/practice/transcribe")), tokenOrStored(token), pcm);
     request.extraHeaders.append(
         qMakePair(QByteArray("Content-Type"), QByteArray("audio/L16; rate=16000; channels=1")));
-    send(request, [done = std::move(done)](const HttpAnswer &answer) {
+    send(request, [done = toCaller(context, std::move(done))](const HttpAnswer &answer) {
         const Result<QJsonObject> body
             = answer.succeeded() ? bodyOf(answer) : Result<QJsonObject>::failure({});
         const QJsonValue text = body ? body->value(QStringLiteral("text")) : QJsonValue();

@@ -1,6 +1,7 @@
 #include "client/api/ApiClient.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/RecordingHttpServer.h"
+#include "tests/support/ReplyRecorder.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -19,10 +20,16 @@ using namespace lumivale;
 
 using ClientCall = std::function<void(ApiClient &)>;
 Q_DECLARE_METATYPE(ClientCall)
+// One request whose answer the caller hears as a text.
+using Asking = std::function<void(ApiClient &, QObject *caller, std::function<void(const QString &)> heard)>;
+Q_DECLARE_METATYPE(Asking)
 
 namespace {
 
 const QString token = QStringLiteral("tok-1");
+
+// For a request whose answer the case does not read.
+const auto ignored = [](const auto &...) {};
 
 const RecordingHttpServer::Request *findRequest(
     const RecordingHttpServer &server, const QByteArray &method, const QByteArray &target)
@@ -77,17 +84,17 @@ private slots:
 
         const QByteArray bearer = "Bearer " + token.toUtf8();
         QTest::newRow("1 token check")
-            << ClientCall([](ApiClient &c) { c.verifyToken(token); }) << QByteArray("GET")
+            << ClientCall([](ApiClient &c) { c.verifyToken(token, &c, ignored); }) << QByteArray("GET")
             << QByteArray("/api/session/verify-token?token=tok-1") << QByteArray() << QByteArray();
         QTest::newRow("2 session list")
-            << ClientCall([](ApiClient &c) { c.fetchSessions(token); }) << QByteArray("GET")
+            << ClientCall([](ApiClient &c) { c.fetchSessions(token, &c, ignored); }) << QByteArray("GET")
             << QByteArray("/api/sessions") << bearer << QByteArray();
         QTest::newRow("3 create, nothing optional")
             << ClientCall([](ApiClient &c) {
                    c.createSession(
                        { { "company_name", " Acme " }, { "role", "Engineer\n" }, { "job_link", "" },
                            { "job_description", "  Build things  " }, { "resume_id", QVariant() } },
-                       token);
+                       token, &c, ignored);
                })
             << QByteArray("POST") << QByteArray("/api/sessions") << bearer
             << QByteArray(
@@ -103,7 +110,7 @@ private slots:
                            { "job_description", "Build \"things\"" }, { "resume_id", "r1" },
                            { "document_id", "d1" }, { "language", "French" }, { "model", "chatgpt" },
                            { "ai_instructions", " Be brief " }, { "save_transcript", false } },
-                       token);
+                       token, &c, ignored);
                })
             << QByteArray("POST") << QByteArray("/api/sessions") << bearer
             << QByteArray(R"({"session_type":"mock","company_name":"Acme","role":"Engineer",)"
@@ -111,8 +118,8 @@ private slots:
                           R"("resume_id":"r1","document_id":"d1","language":"French","model":"chatgpt",)"
                           R"("ai_instructions":"Be brief","auto_generate":false,"save_transcript":false})");
         QTest::newRow("4 one session")
-            << ClientCall([](ApiClient &c) { c.fetchSession("s1", token, [](const auto &) {}); })
-            << QByteArray("GET") << QByteArray("/api/sessions/s1") << bearer << QByteArray();
+            << ClientCall([](ApiClient &c) { c.fetchSession("s1", token, &c, ignored); }) << QByteArray("GET")
+            << QByteArray("/api/sessions/s1") << bearer << QByteArray();
         QTest::newRow("5 delete") << ClientCall([](ApiClient &c) { c.deleteSession("s1", token); })
                                   << QByteArray("DELETE") << QByteArray("/api/sessions/s1") << bearer
                                   << QByteArray();
@@ -134,27 +141,29 @@ private slots:
         QTest::newRow("7 notes") << endLive << QByteArray("POST") << QByteArray("/api/sessions/s1/ai")
                                  << bearer
                                  << QByteArray(R"({"action":"generate_notes","idempotency_key":"{KEY}"})");
-        QTest::newRow("8 resumes") << ClientCall([](ApiClient &c) { c.fetchResumes(token); })
+        QTest::newRow("8 resumes") << ClientCall([](ApiClient &c) { c.fetchResumes(token, &c, ignored); })
                                    << QByteArray("GET") << QByteArray("/api/resumes") << bearer
                                    << QByteArray();
-        QTest::newRow("9 documents") << ClientCall([](ApiClient &c) { c.fetchDocuments(token); })
+        QTest::newRow("9 documents") << ClientCall([](ApiClient &c) { c.fetchDocuments(token, &c, ignored); })
                                      << QByteArray("GET") << QByteArray("/api/documents") << bearer
                                      << QByteArray();
         QTest::newRow("10 questions")
-            << ClientCall([](ApiClient &c) { c.generateQuestions("Engineer", token, true); })
+            << ClientCall([](ApiClient &c) { c.generateQuestions("Engineer", token, true, &c, ignored); })
             << QByteArray("POST") << QByteArray("/api/mock-interview/generate-questions") << bearer
             << QByteArray(R"({"job_title":"Engineer"})");
         QTest::newRow("11 evaluation")
-            << ClientCall([](ApiClient &c) { c.evaluateResponse("Engineer", "Why?", "Because", token); })
+            << ClientCall([](ApiClient &c) {
+                   c.evaluateResponse("Engineer", "Why?", "Because", token, &c, ignored);
+               })
             << QByteArray("POST") << QByteArray("/api/mock-interview/evaluate-response") << bearer
             << QByteArray(R"({"job_title":"Engineer","question_text":"Why?","candidate_response":"Because",)"
                           R"("model":"gemini"})");
         QTest::newRow("12 ideal answer")
-            << ClientCall([](ApiClient &c) { c.fetchIdealAnswer("Engineer", "Why?", token); })
+            << ClientCall([](ApiClient &c) { c.fetchIdealAnswer("Engineer", "Why?", token, &c, ignored); })
             << QByteArray("POST") << QByteArray("/api/mock-interview/ideal-answer") << bearer
             << QByteArray(R"({"job_title":"Engineer","question_text":"Why?","model":"gemini"})");
         QTest::newRow("2 with no token known")
-            << ClientCall([](ApiClient &c) { c.fetchSessions({}); }) << QByteArray("GET")
+            << ClientCall([](ApiClient &c) { c.fetchSessions({}, &c, ignored); }) << QByteArray("GET")
             << QByteArray("/api/sessions") << QByteArray() << QByteArray();
     }
 
@@ -189,8 +198,8 @@ private slots:
     {
         RecordingHttpServer server;
         const auto client = clientFor(server.url(), QStringLiteral("stored"));
-        client->fetchResumes();
-        client->fetchSessions({});
+        client->fetchResumes({}, client.get(), ignored);
+        client->fetchSessions({}, client.get(), ignored);
         QTRY_COMPARE(server.requests().size(), 2);
         QCOMPARE(
             findRequest(server, "GET", "/api/resumes")->header("Authorization"), QByteArray("Bearer stored"));
@@ -238,12 +247,12 @@ private slots:
                 return RecordingHttpServer::Response { 200, {}, true };
             });
         client->setDeadlines(std::chrono::milliseconds(300), SessionSaveDelivery::defaultDeadline);
-        QSignalSpy verified(client.get(), &ApiClient::tokenVerified);
+        ReplyRecorder<ApiClient::TokenVerdict> verified;
         LogCapture log;
-        client->verifyToken(QStringLiteral("secret-token"));
+        client->verifyToken(QStringLiteral("secret-token"), verified.context(), verified.record());
         QVERIFY(verified.wait());
-        QCOMPARE(verified.first().at(0).toBool(), valid);
-        QCOMPARE(verified.first().at(3).toBool(), answered);
+        QCOMPARE(verified.first().valid, valid);
+        QCOMPARE(verified.first().answered, answered);
         QCOMPARE(log.mentions(QStringLiteral(
                      "[Lumivale Desktop] Token verification network check offline, trusting local token.")),
             trustedOffline);
@@ -267,7 +276,7 @@ private slots:
 
         RecordingHttpServer server;
         const auto client = clientFor(server.url());
-        client->verifyToken(token);
+        client->verifyToken(token, client.get(), ignored);
         QTRY_COMPARE(server.requests().size(), 1);
         const QUrl received(QString::fromLatin1(server.requests().first().target));
         QCOMPARE(received.query(QUrl::FullyEncoded).toLatin1(), query);
@@ -283,11 +292,12 @@ private slots:
             {"id":"blank","title":"Blank","transcript_snippet":"   "},
             {"id":"fresh","save_transcript":null,"resume_id":""}]})");
         const auto client = clientFor(server.url());
-        QSignalSpy fetched(client.get(), &ApiClient::sessionsFetched);
-        client->fetchSessions(token);
+        ReplyRecorder<Result<QVariantList>> fetched;
+        client->fetchSessions(token, fetched.context(), fetched.record());
         QVERIFY(fetched.wait());
 
-        const QVariantList sessions = fetched.first().first().toList();
+        QVERIFY2(fetched.first(), qPrintable(fetched.first().error()));
+        const QVariantList sessions = *fetched.first();
         QCOMPARE(sessions.size(), 2);
         QCOMPARE(sessions[0].toMap().value("id"), QVariant("blank"));
         const QVariantMap fresh = sessions[1].toMap();
@@ -317,10 +327,11 @@ private slots:
         RecordingHttpServer server;
         server.respondWith(201, body);
         const auto client = clientFor(server.url());
-        QSignalSpy created(client.get(), &ApiClient::sessionCreated);
-        client->createSession({ { "company_name", "Acme" } }, token);
+        ReplyRecorder<Result<QString>> created;
+        client->createSession({ { "company_name", "Acme" } }, token, created.context(), created.record());
         QVERIFY(created.wait());
-        QCOMPARE(created.first().first().toString(), id);
+        QVERIFY2(created.first(), qPrintable(created.first().error()));
+        QCOMPARE(*created.first(), id);
     }
 
     void failuresLogTheirLineAndGiveTheirFallback_data()
@@ -331,26 +342,27 @@ private slots:
         QTest::addColumn<QString>("logLine");
 
         QTest::newRow("sessions unreachable")
-            << ClientCall([](ApiClient &c) { c.fetchSessions(token); }) << 0 << QByteArray()
+            << ClientCall([](ApiClient &c) { c.fetchSessions(token, &c, ignored); }) << 0 << QByteArray()
             << QStringLiteral("^warning: \\[SessionSelect\\] Error fetching sessions from web API: .+");
         QTest::newRow("create refused by the portal")
-            << ClientCall([](ApiClient &c) { c.createSession({}, token); }) << 500 << QByteArray("boom")
+            << ClientCall([](ApiClient &c) { c.createSession({}, token, &c, ignored); }) << 500
+            << QByteArray("boom")
             << QStringLiteral("^warning: \\[Desktop Create Session\\] Error response: boom$");
         QTest::newRow("create unreachable")
-            << ClientCall([](ApiClient &c) { c.createSession({}, token); }) << 0 << QByteArray()
+            << ClientCall([](ApiClient &c) { c.createSession({}, token, &c, ignored); }) << 0 << QByteArray()
             << QStringLiteral("^warning: \\[Desktop Create Session\\] Error response: ?$");
         QTest::newRow("create answer unreadable")
-            << ClientCall([](ApiClient &c) { c.createSession({}, token); }) << 200 << QByteArray("oops")
-            << QStringLiteral("^critical: \\[Desktop Create Session\\] Error: .+");
+            << ClientCall([](ApiClient &c) { c.createSession({}, token, &c, ignored); }) << 200
+            << QByteArray("oops") << QStringLiteral("^critical: \\[Desktop Create Session\\] Error: .+");
         QTest::newRow("resumes status")
-            << ClientCall([](ApiClient &c) { c.fetchResumes(token); }) << 503 << QByteArray("{}")
+            << ClientCall([](ApiClient &c) { c.fetchResumes(token, &c, ignored); }) << 503 << QByteArray("{}")
             << QStringLiteral("^warning: \\[Desktop Modal\\] /api/resumes responded with status 503$");
         QTest::newRow("documents unreachable")
-            << ClientCall([](ApiClient &c) { c.fetchDocuments(token); }) << 0 << QByteArray()
+            << ClientCall([](ApiClient &c) { c.fetchDocuments(token, &c, ignored); }) << 0 << QByteArray()
             << QStringLiteral("^warning: \\[Desktop Modal\\] Documents fetch rejected: .+");
         QTest::newRow("questions unreachable at practice start")
-            << ClientCall([](ApiClient &c) { c.generateQuestions("Engineer", token, true); }) << 0
-            << QByteArray()
+            << ClientCall([](ApiClient &c) { c.generateQuestions("Engineer", token, true, &c, ignored); })
+            << 0 << QByteArray()
             << QStringLiteral("^warning: \\[MockHUD\\] Using default practice question suite: .+");
         QTest::newRow("live save unreachable")
             << ClientCall([](ApiClient &c) { c.completeLiveSession("s1", token, 5000, "t", {}); }) << 0
@@ -381,21 +393,24 @@ private slots:
         RecordingHttpServer server;
         server.respondWith(500, "{}");
         const auto client = clientFor(server.url());
-        QSignalSpy evaluation(client.get(), &ApiClient::evaluationFailed);
-        QSignalSpy ideal(client.get(), &ApiClient::idealAnswerFailed);
-        QSignalSpy questions(client.get(), &ApiClient::questionGenerationFailed);
-        client->evaluateResponse("Engineer", "Why?", "Because", token);
-        client->fetchIdealAnswer("Engineer", "Why?", token);
-        client->generateQuestions("Engineer", token, false);
+        ReplyRecorder<Result<QVariantMap>> evaluation;
+        ReplyRecorder<ApiClient::IdealAnswer> ideal;
+        ReplyRecorder<std::optional<QStringList>> questions;
+        client->evaluateResponse(
+            "Engineer", "Why?", "Because", token, evaluation.context(), evaluation.record());
+        client->fetchIdealAnswer("Engineer", "Why?", token, ideal.context(), ideal.record());
+        client->generateQuestions("Engineer", token, false, questions.context(), questions.record());
         QTRY_COMPARE(evaluation.size() + ideal.size() + questions.size(), 3);
-        QCOMPARE(evaluation.first().first().toString(), QStringLiteral("Evaluation request failed"));
-        QCOMPARE(ideal.first().first().toBool(), false); // a refusal shows no ideal answer
+        QVERIFY(!evaluation.first() && !ideal.first().text && !questions.first());
+        QCOMPARE(evaluation.first().error(), QStringLiteral("Evaluation request failed"));
+        QCOMPARE(ideal.first().showFallback, false); // a refusal shows no ideal answer
 
         const auto offline = clientFor(RecordingHttpServer::urlFor(RecordingHttpServer::unusedPort()));
-        QSignalSpy offlineIdeal(offline.get(), &ApiClient::idealAnswerFailed);
-        offline->fetchIdealAnswer("Engineer", "Why?", token);
+        ReplyRecorder<ApiClient::IdealAnswer> offlineIdeal;
+        offline->fetchIdealAnswer("Engineer", "Why?", token, offlineIdeal.context(), offlineIdeal.record());
         QVERIFY(offlineIdeal.wait());
-        QCOMPARE(offlineIdeal.first().first().toBool(), true); // unreachable: the built-in answer
+        QVERIFY(!offlineIdeal.first().text);
+        QCOMPARE(offlineIdeal.first().showFallback, true); // unreachable: the built-in answer
     }
 
     void practiceAnswersAreRead()
@@ -409,20 +424,126 @@ private slots:
             return RecordingHttpServer::Response { 200, R"({"ideal_answer":"  Say **this**\n"})", false };
         });
         const auto client = clientFor(server.url());
-        QSignalSpy questions(client.get(), &ApiClient::questionsGenerated);
-        QSignalSpy evaluated(client.get(), &ApiClient::responseEvaluated);
-        QSignalSpy ideal(client.get(), &ApiClient::idealAnswerReceived);
-        client->generateQuestions("Engineer", token, true);
-        client->evaluateResponse("Engineer", "A?", "Because", token);
-        client->fetchIdealAnswer("Engineer", "A?", token);
+        ReplyRecorder<std::optional<QStringList>> questions;
+        ReplyRecorder<Result<QVariantMap>> evaluated;
+        ReplyRecorder<ApiClient::IdealAnswer> ideal;
+        client->generateQuestions("Engineer", token, true, questions.context(), questions.record());
+        client->evaluateResponse("Engineer", "A?", "Because", token, evaluated.context(), evaluated.record());
+        client->fetchIdealAnswer("Engineer", "A?", token, ideal.context(), ideal.record());
         QTRY_COMPARE(questions.size() + evaluated.size() + ideal.size(), 3);
 
-        QCOMPARE(questions.first().first().toStringList(), QStringList({ "A?", "B?" }));
-        const QVariantMap evaluation = evaluated.first().first().toMap();
+        QCOMPARE(questions.first().value_or(QStringList()), QStringList({ "A?", "B?" }));
+        QVERIFY2(evaluated.first(), qPrintable(evaluated.first().error()));
+        const QVariantMap evaluation = *evaluated.first();
         QCOMPARE(evaluation.value("score").toDouble(), 7.5);
         QCOMPARE(evaluation.value("star_breakdown").toMap(), QVariantMap());
         QCOMPARE(evaluation.value("feedback").toString(), QString());
-        QCOMPARE(ideal.first().first().toString(), QStringLiteral("  Say **this**\n"));
+        QCOMPARE(ideal.first().text.value_or(QString()), QStringLiteral("  Say **this**\n"));
+    }
+
+    // Two requests of one kind in flight, answered last first: each answer
+    // goes to the caller that asked for it, and to no other.
+    void eachAnswerGoesToItsCaller_data()
+    {
+        QTest::addColumn<Asking>("ask");
+        QTest::addColumn<QByteArray>("answer"); // %1: the text the caller should hear
+
+        QTest::newRow("token checks of one token") << Asking([](ApiClient &c, QObject *caller, auto heard) {
+            c.verifyToken(
+                token, caller, [heard](const ApiClient::TokenVerdict &verdict) { heard(verdict.email); });
+        }) << QByteArray(R"({"valid":true,"email":"%1"})");
+        QTest::newRow("session lists") << Asking([](ApiClient &c, QObject *caller, auto heard) {
+            c.fetchSessions(token, caller, [heard](const Result<QVariantList> &sessions) {
+                heard(sessions ? sessions->value(0).toMap().value("id").toString() : sessions.error());
+            });
+        }) << QByteArray(R"({"sessions":[{"id":"%1"}]})");
+        QTest::newRow("evaluations") << Asking([](ApiClient &c, QObject *caller, auto heard) {
+            c.evaluateResponse(
+                "Engineer", "Why?", "Because", token, caller, [heard](const Result<QVariantMap> &evaluation) {
+                    heard(evaluation ? evaluation->value("feedback").toString() : evaluation.error());
+                });
+        }) << QByteArray(R"({"score":5,"feedback":"%1"})");
+        QTest::newRow("ideal answers") << Asking([](ApiClient &c, QObject *caller, auto heard) {
+            c.fetchIdealAnswer("Engineer", "Why?", token, caller,
+                [heard](const ApiClient::IdealAnswer &ideal) { heard(ideal.text.value_or("none")); });
+        }) << QByteArray(R"({"ideal_answer":"%1"})");
+    }
+
+    void eachAnswerGoesToItsCaller()
+    {
+        QFETCH(Asking, ask);
+        QFETCH(QByteArray, answer);
+
+        RecordingHttpServer server;
+        server.respondWith([](const RecordingHttpServer::Request &) {
+            return RecordingHttpServer::Response { 200, {}, true };
+        });
+        const auto client = clientFor(server.url());
+        QObject first;
+        QObject second;
+        QStringList firstHeard;
+        QStringList secondHeard;
+        // One at a time, so that the server holds them in the order asked.
+        ask(*client, &first, [&](const QString &text) { firstHeard.append(text); });
+        QTRY_COMPARE(server.heldCount(), 1);
+        ask(*client, &second, [&](const QString &text) { secondHeard.append(text); });
+        QTRY_COMPARE(server.heldCount(), 2);
+
+        server.answerHeld(1, { 200, QString::fromLatin1(answer).arg("second").toUtf8() });
+        QTRY_COMPARE(secondHeard, QStringList { "second" });
+        QVERIFY(firstHeard.isEmpty());
+        server.answerHeld(0, { 200, QString::fromLatin1(answer).arg("first").toUtf8() });
+        QTRY_COMPARE(firstHeard, QStringList { "first" });
+        QCOMPARE(secondHeard, QStringList { "second" });
+    }
+
+    // A caller destroyed while its request is on its way hears nothing, and
+    // the client still reads the answer (a failure is still logged).
+    void aCallerGoneHearsNothing()
+    {
+        RecordingHttpServer server;
+        server.respondWith([](const RecordingHttpServer::Request &) {
+            return RecordingHttpServer::Response { 200, {}, true };
+        });
+        const auto client = clientFor(server.url());
+        ReplyRecorder<Result<QVariantList>> gone;
+        ReplyRecorder<Result<QVariantList>> staying;
+        client->fetchSessions(token, gone.context(), gone.record());
+        QTRY_COMPARE(server.heldCount(), 1);
+        client->fetchSessions(token, staying.context(), staying.record());
+        QTRY_COMPARE(server.heldCount(), 2);
+        gone.dropContext();
+
+        LogCapture log;
+        server.answerHeld(0, { 200, "oops" });
+        server.answerHeld(1, { 200, R"({"sessions":[]})" });
+        QVERIFY(staying.wait());
+        QTRY_VERIFY(log.mentions(QStringLiteral("[SessionSelect] Error fetching sessions from web API")));
+        QVERIFY(staying.first());
+        QVERIFY(gone.isEmpty());
+    }
+
+    // A client destroyed with requests on their way answers none of them.
+    void aClientGoneAnswersNobody()
+    {
+        RecordingHttpServer server;
+        server.respondWith([](const RecordingHttpServer::Request &) {
+            return RecordingHttpServer::Response { 200, {}, true };
+        });
+        auto client = clientFor(server.url());
+        ReplyRecorder<ApiClient::TokenVerdict> verified;
+        ReplyRecorder<std::optional<QStringList>> questions;
+        client->verifyToken(token, verified.context(), verified.record());
+        QTRY_COMPARE(server.heldCount(), 1);
+        client->generateQuestions("Engineer", token, true, questions.context(), questions.record());
+        QTRY_COMPARE(server.heldCount(), 2);
+        client.reset();
+
+        server.answerHeld(0, { 200, R"({"valid":true})" });
+        server.answerHeld(1, { 200, R"({"questions":["A?"]})" });
+        QTest::qWait(300);
+        QVERIFY(verified.isEmpty());
+        QVERIFY(questions.isEmpty());
     }
 
     void redirectsAreNotFollowedWithTheToken()
@@ -434,9 +555,10 @@ private slots:
             return RecordingHttpServer::Response { 302, "{}", false, "Location: " + location + "\r\n" };
         });
         const auto client = clientFor(portal.url());
-        QSignalSpy failed(client.get(), &ApiClient::sessionsFetchFailed);
-        client->fetchSessions(token);
+        ReplyRecorder<Result<QVariantList>> failed;
+        client->fetchSessions(token, failed.context(), failed.record());
         QVERIFY(failed.wait());
+        QVERIFY(!failed.first());
         QTest::qWait(100);
         QCOMPARE(elsewhere.requests().size(), 0);
     }
@@ -446,12 +568,13 @@ private slots:
         const ServiceAddresses remote { QUrl("http://portal.example"), QUrl(), QUrl("http://portal.example"),
             QUrl() };
         ApiClient client(remote, &m_network, SessionOutbox(freshDirectory()), [] { return std::nullopt; });
-        QSignalSpy failed(&client, &ApiClient::sessionsFetchFailed);
-        QSignalSpy verified(&client, &ApiClient::tokenVerified);
+        ReplyRecorder<Result<QVariantList>> failed;
+        ReplyRecorder<ApiClient::TokenVerdict> verified;
         LogCapture log;
-        client.fetchSessions(QStringLiteral("secret-token"));
-        client.verifyToken(QStringLiteral("secret-token"));
+        client.fetchSessions(QStringLiteral("secret-token"), failed.context(), failed.record());
+        client.verifyToken(QStringLiteral("secret-token"), verified.context(), verified.record());
         QTRY_COMPARE(failed.size() + verified.size(), 2);
+        QVERIFY(!failed.first());
         QVERIFY(log.contains(QRegularExpression("^warning: \\[Lumivale\\] Refused to send the bearer token "
                                                 "unencrypted to http://portal.example/api/sessions$")));
         QVERIFY(log.contains(QRegularExpression("verify-token$")));

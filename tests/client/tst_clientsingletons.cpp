@@ -61,7 +61,7 @@ private slots:
             QVERIFY(file.open(QIODevice::ReadOnly));
             QVERIFY2(!file.readAll().contains("legacy-token-1"), qPrintable(file.fileName()));
         }
-        services.tokenStorage().clearAuthToken();
+        services.signedInToken().clearAuthToken();
     }
 
     void screensReachTheServicesByName()
@@ -77,7 +77,7 @@ private slots:
                 property string cycled: WindowManager.cycleScreen()
                 property string monitor: WindowManager.getAvailableMonitors()[0].name
                 property string auth: ApiClient.webAuthUrl
-                property string token: { TokenStorage.saveAuthToken("qml-token"); return TokenStorage.authToken }
+                property string token: { SignedInToken.saveAuthToken("qml-token"); return SignedInToken.authToken }
             })",
             QUrl());
         std::unique_ptr<QObject> object(component.create());
@@ -87,7 +87,7 @@ private slots:
         QCOMPARE(
             object->property("auth").toString(), QStringLiteral("http://127.0.0.1:8787/auth/desktop-auth"));
         QCOMPARE(object->property("token").toString(), QStringLiteral("qml-token"));
-        services.tokenStorage().clearAuthToken();
+        services.signedInToken().clearAuthToken();
     }
 };
 

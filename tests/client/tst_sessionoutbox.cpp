@@ -74,7 +74,7 @@ private slots:
         QVERIFY(server.isListening());
         server.respondWith(200, R"({"sessions":[]})");
         QSignalSpy delivered(&client, &ApiClient::pendingSaveDelivered);
-        client.fetchSessions("tok-1");
+        client.fetchSessions("tok-1", &client, [](const auto &) {});
         QTRY_COMPARE(delivered.size(), 2);
 
         QCOMPARE(countRequests(server, "PATCH", "/api/sessions/s1"), 1);
@@ -146,7 +146,7 @@ private slots:
         portal.respondWith(200, "{}");
         user.storedToken = QStringLiteral("tok-bob");
         user.client.retryPendingSaves();
-        user.client.fetchSessions("tok-bob");
+        user.client.fetchSessions("tok-bob", &user.client, [](const auto &) {});
         QTRY_COMPARE(portal.requests().size(), 1);
         QTest::qWait(300);
         QCOMPARE(portal.requests().size(), 1);
@@ -230,7 +230,7 @@ private slots:
 
         portal.respondWith(200, R"({"sessions":[]})");
         QSignalSpy delivered(&user.client, &ApiClient::pendingSaveDelivered);
-        user.client.fetchSessions("tok-1");
+        user.client.fetchSessions("tok-1", &user.client, [](const auto &) {});
         QTRY_COMPARE(delivered.size(), 2);
         QVERIFY(user.entries().isEmpty());
         QCOMPARE(countRequests(portal, "PATCH", "/api/sessions/s1"), 2);

@@ -1,7 +1,7 @@
 #include "client/storage/AuthTokenStorage.h"
 #include "client/storage/KeychainSecretStore.h"
 #include "client/storage/LocalStorage.h"
-#include "client/storage/TokenStorage.h"
+#include "client/storage/SignedInToken.h"
 #include "client/storage/UserFileSecretStore.h"
 #include "core/JsonFileStore.h"
 
@@ -274,8 +274,8 @@ private slots:
     {
         UserStores user;
         saved(user.storage, QStringLiteral("secret-token-5"));
-        TokenStorage tokens(user.storage);
-        QSignalSpy left(&tokens, &TokenStorage::accountLeft);
+        SignedInToken tokens(user.storage);
+        QSignalSpy left(&tokens, &SignedInToken::accountLeft);
         tokens.loadAuthToken();
         QTRY_VERIFY_WITH_TIMEOUT(tokens.loaded(), answerTimeoutMs);
         QCOMPARE(tokens.authToken(), QStringLiteral("secret-token-5"));

@@ -15,6 +15,7 @@
 #include "shell/WindowFacility.h"
 #include "tests/support/LumivaleServerProcess.h"
 #include "tests/support/PortalBrowser.h"
+#include "tests/support/ReplyRecorder.h"
 #include "tests/support/StoredTokenCleanup.h"
 
 #include <QDir>
@@ -146,9 +147,9 @@ public:
     // A session made by the program's creation request, with the stored token; its id.
     QString createSession(const QVariantMap &fields)
     {
-        QSignalSpy created(&m_services->apiClient(), &ApiClient::sessionCreated);
-        m_services->apiClient().createSession(fields);
-        return created.wait(answerMs) ? created.first().first().toString() : QString();
+        ReplyRecorder<Result<QString>> created;
+        m_services->apiClient().createSession(fields, {}, created.context(), created.record());
+        return created.wait(answerMs) && created.first() ? *created.first() : QString();
     }
 
     QDir outbox() const { return QDir(userDataDir() + QStringLiteral("/outbox")); }

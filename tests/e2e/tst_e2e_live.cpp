@@ -72,7 +72,7 @@ private slots:
         m_otherToken = m_e2e.signUp(QStringLiteral("linus@example.org"));
         QVERIFY(!m_token.isEmpty() && !m_otherToken.isEmpty());
         ApiClient &api = m_e2e.startClient().apiClient();
-        m_e2e.client().tokenStorage().saveAuthToken(m_token);
+        m_e2e.client().signedInToken().saveAuthToken(m_token);
 
         const QString resume = m_e2e.upload("/api/resumes", m_token,
             { { "title", "CV" }, { "text", "Kept the build green for 200 engineers." },

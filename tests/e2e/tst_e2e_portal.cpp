@@ -52,9 +52,9 @@ private:
 
     QVariantList listedSessions()
     {
-        QSignalSpy fetched(&api(), &ApiClient::sessionsFetched);
-        api().fetchSessions(m_token);
-        return fetched.wait(Answered) ? fetched.first().first().toList() : QVariantList { "no answer" };
+        ReplyRecorder<Result<QVariantList>> fetched;
+        api().fetchSessions(m_token, fetched.context(), fetched.record());
+        return fetched.wait(Answered) && fetched.first() ? *fetched.first() : QVariantList { "no answer" };
     }
 
     qsizetype serverLogLines(const QString &pattern)
@@ -72,7 +72,7 @@ private slots:
         m_token = m_e2e.signUp(QStringLiteral("ada@example.org"));
         QVERIFY2(m_token.count(u'.') == 2, qPrintable(m_token));
         // What the program does with the token of a sign-in link.
-        m_e2e.startClient().tokenStorage().saveAuthToken(m_token);
+        m_e2e.startClient().signedInToken().saveAuthToken(m_token);
     }
 
     void tokenCheckAcceptsOnlyTheServersOwnTokens_data()
@@ -88,30 +88,35 @@ private slots:
     {
         QFETCH(int, changedPart);
         QFETCH(bool, valid);
-        QSignalSpy verified(&api(), &ApiClient::tokenVerified);
-        api().verifyToken(changedPart < 0 ? m_token : tamperedToken(m_token, changedPart));
+        ReplyRecorder<ApiClient::TokenVerdict> verified;
+        api().verifyToken(changedPart < 0 ? m_token : tamperedToken(m_token, changedPart), verified.context(),
+            verified.record());
         QVERIFY(verified.wait(Answered));
-        QCOMPARE(verified.first().first().toBool(), valid);
+        QCOMPARE(verified.first().valid, valid);
     }
 
     void practiceRequestsAreAnsweredByTheModel()
     {
-        QSignalSpy questions(&api(), &ApiClient::questionsGenerated);
-        QSignalSpy evaluation(&api(), &ApiClient::responseEvaluated);
-        QSignalSpy ideal(&api(), &ApiClient::idealAnswerReceived);
-        api().generateQuestions(QStringLiteral("Backend Engineer"), m_token, true);
+        ReplyRecorder<std::optional<QStringList>> questions;
+        ReplyRecorder<Result<QVariantMap>> evaluation;
+        ReplyRecorder<ApiClient::IdealAnswer> ideal;
+        api().generateQuestions(
+            QStringLiteral("Backend Engineer"), m_token, true, questions.context(), questions.record());
         api().evaluateResponse(QStringLiteral("Backend Engineer"),
-            QStringLiteral("Tell me about a hard bug."), QStringLiteral("A race in the cache."), m_token);
-        api().fetchIdealAnswer(QStringLiteral("Backend Engineer"), QStringLiteral("Why this team?"), m_token);
+            QStringLiteral("Tell me about a hard bug."), QStringLiteral("A race in the cache."), m_token,
+            evaluation.context(), evaluation.record());
+        api().fetchIdealAnswer(QStringLiteral("Backend Engineer"), QStringLiteral("Why this team?"), m_token,
+            ideal.context(), ideal.record());
 
         QTRY_COMPARE_WITH_TIMEOUT(questions.size() + evaluation.size() + ideal.size(), 3, Answered);
-        QCOMPARE(questions.first().first().toStringList(),
+        QCOMPARE(questions.first().value_or(QStringList()),
             QStringList({ "Tell me about a hard bug.", "Why this team?" }));
-        const QVariantMap scored = evaluation.first().first().toMap();
+        QVERIFY2(evaluation.first(), qPrintable(evaluation.first().error()));
+        const QVariantMap scored = *evaluation.first();
         QCOMPARE(scored.value("score").toDouble(), 7.5);
         QCOMPARE(scored.value("star_breakdown").toMap().value("result").toString(), "Missing numbers.");
         QCOMPARE(scored.value("feedback").toString(), "Quantify the result.");
-        QCOMPARE(ideal.first().first().toString(), "In my last role I cut p99 latency by 40%.");
+        QCOMPARE(ideal.first().text.value_or(QString()), "In my last role I cut p99 latency by 40%.");
     }
 
     // The model fails: the server answers an error status, and the program
@@ -119,16 +124,19 @@ private slots:
     // built-in ideal answer (the service was reached).
     void practiceFailuresLeaveTheProgramsFallbacks()
     {
-        QSignalSpy noQuestions(&api(), &ApiClient::questionGenerationFailed);
-        QSignalSpy noEvaluation(&api(), &ApiClient::evaluationFailed);
-        QSignalSpy noIdeal(&api(), &ApiClient::idealAnswerFailed);
-        api().generateQuestions(QStringLiteral("Failing"), m_token, true);
-        api().evaluateResponse(
-            QStringLiteral("Failing"), QStringLiteral("Q?"), QStringLiteral("A."), m_token);
-        api().fetchIdealAnswer(QStringLiteral("Failing"), QStringLiteral("Q?"), m_token);
+        ReplyRecorder<std::optional<QStringList>> noQuestions;
+        ReplyRecorder<Result<QVariantMap>> noEvaluation;
+        ReplyRecorder<ApiClient::IdealAnswer> noIdeal;
+        api().generateQuestions(
+            QStringLiteral("Failing"), m_token, true, noQuestions.context(), noQuestions.record());
+        api().evaluateResponse(QStringLiteral("Failing"), QStringLiteral("Q?"), QStringLiteral("A."), m_token,
+            noEvaluation.context(), noEvaluation.record());
+        api().fetchIdealAnswer(
+            QStringLiteral("Failing"), QStringLiteral("Q?"), m_token, noIdeal.context(), noIdeal.record());
 
         QTRY_COMPARE_WITH_TIMEOUT(noQuestions.size() + noEvaluation.size() + noIdeal.size(), 3, Answered);
-        QCOMPARE(noIdeal.first().first().toBool(), false);
+        QVERIFY(!noQuestions.first() && !noEvaluation.first() && !noIdeal.first().text);
+        QCOMPARE(noIdeal.first().showFallback, false);
     }
 
     void sessionGoesFromCreationThroughCompletionToDeletion()
@@ -144,15 +152,16 @@ private slots:
         QVERIFY(!oldCv.isEmpty() && !currentCv.isEmpty() && !brief.isEmpty());
 
         // The creation form's lists, with the stored token.
-        QSignalSpy resumes(&api(), &ApiClient::resumesFetched);
-        QSignalSpy documents(&api(), &ApiClient::documentsFetched);
-        api().fetchResumes();
-        api().fetchDocuments();
+        using Listed = std::pair<QVariantList, QString>;
+        ReplyRecorder<Listed> resumes;
+        ReplyRecorder<Listed> documents;
+        api().fetchResumes({}, resumes.context(), resumes.record());
+        api().fetchDocuments({}, documents.context(), documents.record());
         QTRY_VERIFY_WITH_TIMEOUT(resumes.size() == 1 && documents.size() == 1, Answered);
-        QCOMPARE(idsOf(resumes.first().at(0).toList()), QStringList({ oldCv, currentCv }));
-        QCOMPARE(resumes.first().at(1).toString(), currentCv);
-        QCOMPARE(idsOf(documents.first().at(0).toList()), QStringList { brief });
-        QCOMPARE(documents.first().at(1).toString(), brief);
+        QCOMPARE(idsOf(resumes.first().first), QStringList({ oldCv, currentCv }));
+        QCOMPARE(resumes.first().second, currentCv);
+        QCOMPARE(idsOf(documents.first().first), QStringList { brief });
+        QCOMPARE(documents.first().second, brief);
 
         const QString linked = m_e2e.createSession(creationFields("Globex", currentCv, brief));
         QVariantMap practice = creationFields("Initech", {}, {});
@@ -182,7 +191,7 @@ private slots:
 
         std::optional<QVariantMap> fetched;
         api().fetchSession(
-            linked, m_token, [&](const std::optional<QVariantMap> &record) { fetched = record; });
+            linked, m_token, &api(), [&](const std::optional<QVariantMap> &record) { fetched = record; });
         QTRY_VERIFY_WITH_TIMEOUT(fetched.has_value(), Answered);
         const QVariantMap record = *fetched;
         QCOMPARE(record.value("id").toString(), linked);

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "overlay/ClickThroughManager.h"
+#include "overlay/ClickThroughState.h"
 #include "overlay/OverlayController.h"
-#include "overlay/ScreenStateManager.h"
+#include "overlay/PlacementState.h"
 #include "overlay/platform/fake/FakePanelBackend.h"
 #include "overlay/platform/fake/FakePlatformWindow.h"
 
@@ -24,8 +24,8 @@ inline QList<DisplayInfo> sideBySide()
 struct OverlayFixture {
     FakePlatformWindow window;
     FakePanelBackend panel;
-    ScreenStateManager screenState;
-    ClickThroughManager clickThrough;
+    PlacementState screenState;
+    ClickThroughState clickThrough;
     OverlayController controller { window, panel, screenState, clickThrough };
 
     explicit OverlayFixture(QList<DisplayInfo> displays = sideBySide())

@@ -116,8 +116,8 @@ private:
 
     ClickCountingWindow m_beneath { Qt::darkGreen };
     ClickCountingWindow m_hud { Qt::darkBlue };
-    ScreenStateManager m_screenState;
-    ClickThroughManager m_clickThrough;
+    PlacementState m_screenState;
+    ClickThroughState m_clickThrough;
     OverlayPlatform m_platform;
     std::unique_ptr<OverlayController> m_overlay;
 };

@@ -25,8 +25,8 @@ struct BridgeOverShell {
     }
 
     OverlayPlatform platform;
-    ScreenStateManager screenState;
-    ClickThroughManager clickThrough;
+    PlacementState screenState;
+    ClickThroughState clickThrough;
     OverlayController overlay { *platform.window, *platform.panel, screenState, clickThrough };
     OsSystemCommands system;
     CommandDispatcher dispatcher { overlay, system };

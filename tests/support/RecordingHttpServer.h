@@ -4,6 +4,7 @@
 #include <QHostAddress>
 #include <QList>
 #include <QMap>
+#include <QPointer>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QUrl>
@@ -29,7 +30,7 @@ public:
     struct Response {
         int status = 200;
         QByteArray body = "{}";
-        // Keep the connection open and never answer.
+        // Keep the connection open and answer only when answerHeld() says so.
         bool hold = false;
         // Extra header lines, each ending in "\r\n".
         QByteArray headers = {};
@@ -68,6 +69,15 @@ public:
     const QList<Request> &requests() const { return m_requests; }
     void clear() { m_requests.clear(); }
 
+    // The requests held so far, oldest first, answered or not.
+    qsizetype heldCount() const { return m_held.size(); }
+    // Answers the i-th held request now.
+    void answerHeld(qsizetype i, const Response &response)
+    {
+        if (QTcpSocket *socket = m_held.at(i))
+            write(socket, response);
+    }
+
 private:
     void serve(QTcpSocket *socket)
     {
@@ -104,8 +114,16 @@ private:
 
         m_requests.append(request);
         const Response response = m_responder ? m_responder(request) : Response {};
-        if (response.hold)
+        if (response.hold) {
+            m_held.append(socket);
             return true;
+        }
+        write(socket, response);
+        return true;
+    }
+
+    static void write(QTcpSocket *socket, const Response &response)
+    {
         socket->write("HTTP/1.1 " + QByteArray::number(response.status)
             + " Scripted\r\n"
               "Content-Type: application/json\r\n"
@@ -115,10 +133,10 @@ private:
               "Connection: close\r\n"
             + response.headers + "\r\n" + response.body);
         socket->disconnectFromHost();
-        return true;
     }
 
     QTcpServer m_server;
     Responder m_responder;
     QList<Request> m_requests;
+    QList<QPointer<QTcpSocket>> m_held;
 };

@@ -3,6 +3,7 @@
 #include "ui/app/HudServices.h"
 
 #include <QList>
+#include <QPointer>
 #include <QSize>
 #include <QStringList>
 
@@ -25,13 +26,14 @@ public:
     void loadToken(TokenLoaded done) override { done(storedToken); }
     void saveToken(const QString &token) override { storedToken = token; }
     void clearToken() override { storedToken.clear(); }
-    void checkToken(const QString &token, TokenChecked done) override
+    void checkToken(const QString &token, QObject *context, TokenChecked done) override
     {
-        checks.append({ token, std::move(done) });
+        checks.append({ token, whileAlive(context, std::move(done)) });
     }
-    void fetchSession(const QString &sessionId, const QString &token, SessionFetched done) override
+    void fetchSession(
+        const QString &sessionId, const QString &token, QObject *context, SessionFetched done) override
     {
-        fetches.append({ sessionId, token, std::move(done) });
+        fetches.append({ sessionId, token, whileAlive(context, std::move(done)) });
     }
     QUrl signInPage() const override
     {
@@ -60,6 +62,15 @@ public:
     {
         auto [id, token, done] = fetches.takeFirst();
         done(record);
+    }
+
+private:
+    template <typename Done> static Done whileAlive(QObject *context, Done done)
+    {
+        return [context = QPointer<QObject>(context), done = std::move(done)](const auto &...answer) {
+            if (context)
+                done(answer...);
+        };
     }
 };
 

@@ -44,9 +44,9 @@ public:
         : m_api(api)
     {
     }
-    void checkToken(const QString &token, TokenChecked done) override
+    void checkToken(const QString &token, QObject *context, TokenChecked done) override
     {
-        checkTokenWith(m_api, token, std::move(done));
+        checkTokenWith(m_api, token, context, std::move(done));
     }
 
 private:
@@ -60,9 +60,10 @@ public:
         : m_api(api)
     {
     }
-    void fetchSession(const QString &sessionId, const QString &token, SessionFetched done) override
+    void fetchSession(
+        const QString &sessionId, const QString &token, QObject *context, SessionFetched done) override
     {
-        m_api.fetchSession(sessionId, token, std::move(done));
+        m_api.fetchSession(sessionId, token, context, std::move(done));
     }
 
 private:

@@ -2,13 +2,13 @@
 
 #include "client/api/ApiClient.h"
 #include "client/bridge/WindowManager.h"
-#include "client/storage/TokenStorage.h"
+#include "client/storage/SignedInToken.h"
 
 #include <memory>
 
 namespace lumivale {
 
-ClientHudServices::ClientHudServices(TokenStorage &tokens, ApiClient &api, WindowManager &window)
+ClientHudServices::ClientHudServices(SignedInToken &tokens, ApiClient &api, WindowManager &window)
     : m_tokens(tokens)
     , m_api(api)
     , m_window(window)
@@ -21,7 +21,7 @@ void ClientHudServices::loadToken(TokenLoaded done)
         return done(m_tokens.authToken());
     auto connection = std::make_shared<QMetaObject::Connection>();
     *connection = QObject::connect(
-        &m_tokens, &TokenStorage::loadedChanged, &m_tokens, [this, connection, done = std::move(done)] {
+        &m_tokens, &SignedInToken::loadedChanged, &m_tokens, [this, connection, done = std::move(done)] {
             QObject::disconnect(*connection);
             done(m_tokens.authToken());
         });
@@ -38,33 +38,26 @@ void ClientHudServices::clearToken()
     m_tokens.clearAuthToken();
 }
 
-void checkTokenWith(ApiClient &api, const QString &token, HudServices::TokenChecked done)
+void checkTokenWith(ApiClient &api, const QString &token, QObject *context, HudServices::TokenChecked done)
 {
     using TokenCheck = HudServices::TokenCheck;
-    // One answer per request: the first verification of this token.
-    auto connection = std::make_shared<QMetaObject::Connection>();
-    *connection = QObject::connect(&api, &ApiClient::tokenVerified, &api,
-        [token, done = std::move(done), connection](
-            bool valid, const QString &checked, const QString &email, bool answered) {
-            if (checked != token)
-                return;
-            QObject::disconnect(*connection);
-            done(!answered  ? TokenCheck::Unanswered
-                    : valid ? TokenCheck::Valid
-                            : TokenCheck::Rejected,
-                email);
-        });
-    api.verifyToken(token);
+    api.verifyToken(token, context, [done = std::move(done)](const ApiClient::TokenVerdict &verdict) {
+        done(!verdict.answered  ? TokenCheck::Unanswered
+                : verdict.valid ? TokenCheck::Valid
+                                : TokenCheck::Rejected,
+            verdict.email);
+    });
 }
 
-void ClientHudServices::checkToken(const QString &token, TokenChecked done)
+void ClientHudServices::checkToken(const QString &token, QObject *context, TokenChecked done)
 {
-    checkTokenWith(m_api, token, std::move(done));
+    checkTokenWith(m_api, token, context, std::move(done));
 }
 
-void ClientHudServices::fetchSession(const QString &sessionId, const QString &token, SessionFetched done)
+void ClientHudServices::fetchSession(
+    const QString &sessionId, const QString &token, QObject *context, SessionFetched done)
 {
-    m_api.fetchSession(sessionId, token, std::move(done));
+    m_api.fetchSession(sessionId, token, context, std::move(done));
 }
 
 QUrl ClientHudServices::signInPage() const

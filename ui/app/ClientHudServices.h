@@ -5,22 +5,23 @@
 namespace lumivale {
 
 class ApiClient;
-class TokenStorage;
+class SignedInToken;
 class WindowManager;
 
-// The token check of HudServices over the HTTP client: the first answer for this token.
-void checkTokenWith(ApiClient &api, const QString &token, HudServices::TokenChecked done);
+// The token check of HudServices over the HTTP client.
+void checkTokenWith(ApiClient &api, const QString &token, QObject *context, HudServices::TokenChecked done);
 
 // HudServices over the client's token store, HTTP client and bridge.
 class ClientHudServices final : public HudServices {
 public:
-    ClientHudServices(TokenStorage &tokens, ApiClient &api, WindowManager &window);
+    ClientHudServices(SignedInToken &tokens, ApiClient &api, WindowManager &window);
 
     void loadToken(TokenLoaded done) override;
     void saveToken(const QString &token) override;
     void clearToken() override;
-    void checkToken(const QString &token, TokenChecked done) override;
-    void fetchSession(const QString &sessionId, const QString &token, SessionFetched done) override;
+    void checkToken(const QString &token, QObject *context, TokenChecked done) override;
+    void fetchSession(
+        const QString &sessionId, const QString &token, QObject *context, SessionFetched done) override;
     QUrl signInPage() const override;
     QUrl dashboardPage() const override;
     void openSignInPage(const QUrl &url) override;
@@ -32,7 +33,7 @@ public:
     void closeWindow() override;
 
 private:
-    TokenStorage &m_tokens;
+    SignedInToken &m_tokens;
     ApiClient &m_api;
     WindowManager &m_window;
 };

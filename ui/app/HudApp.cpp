@@ -97,8 +97,8 @@ void HudApp::start()
         // A token from a link was taken meanwhile: it wins over the stored one.
         if (stored.isEmpty() || heldGeneration != m_tokenGeneration)
             return finishLoading();
-        m_services.checkToken(
-            stored, [this, stored, heldGeneration](HudServices::TokenCheck check, const QString &email) {
+        m_services.checkToken(stored, this,
+            [this, stored, heldGeneration](HudServices::TokenCheck check, const QString &email) {
                 // A token from a link was taken meanwhile: it wins, whatever this says.
                 if (heldGeneration != m_tokenGeneration)
                     return finishLoading();
@@ -160,7 +160,7 @@ void HudApp::receiveToken(const DeepLinkPayload &payload)
 {
     const quint64 arrival = ++m_linkGeneration;
     m_services.checkToken(
-        *payload.token, [this, payload, arrival](HudServices::TokenCheck check, const QString &email) {
+        *payload.token, this, [this, payload, arrival](HudServices::TokenCheck check, const QString &email) {
             if (arrival != m_linkGeneration)
                 return; // a later link's token wins
             decideToken(payload, check, email);
@@ -290,7 +290,7 @@ void HudApp::retryTokenCheck()
     emit changed();
     const quint64 heldGeneration = m_tokenGeneration;
     m_services.checkToken(
-        m_token, [this, heldGeneration](HudServices::TokenCheck check, const QString &email) {
+        m_token, this, [this, heldGeneration](HudServices::TokenCheck check, const QString &email) {
             // Signed out or in as someone else meanwhile: that token's check is its own.
             if (heldGeneration != m_tokenGeneration)
                 return;
@@ -321,7 +321,7 @@ void HudApp::openSessionFromLink(const DeepLinkPayload &payload, const QString &
     if (!payload.sessionId)
         return open(fallback);
     const quint64 heldGeneration = m_tokenGeneration;
-    m_services.fetchSession(*payload.sessionId, token,
+    m_services.fetchSession(*payload.sessionId, token, this,
         [this, open, fallback, heldGeneration](const std::optional<QVariantMap> &record) {
             // Signed out or signed in as someone else meanwhile.
             if (heldGeneration != m_tokenGeneration)

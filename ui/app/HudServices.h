@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QObject>
 #include <QString>
 #include <QUrl>
 #include <QVariantMap>
@@ -11,7 +12,8 @@ namespace lumivale {
 
 // What HudApp needs from the client services: the token store, the token
 // check and the session fetch of the service and portal, and the window.
-// Answers arrive through the callbacks, later, on the GUI thread.
+// Answers arrive through the callbacks, later, on the GUI thread, and only
+// while the caller's `context` lives.
 class HudServices {
 public:
     virtual ~HudServices() = default;
@@ -27,8 +29,10 @@ public:
     virtual void loadToken(TokenLoaded done) = 0;
     virtual void saveToken(const QString &token) = 0;
     virtual void clearToken() = 0;
-    virtual void checkToken(const QString &token, TokenChecked done) = 0;
-    virtual void fetchSession(const QString &sessionId, const QString &token, SessionFetched done) = 0;
+    virtual void checkToken(const QString &token, QObject *context, TokenChecked done) = 0;
+    virtual void fetchSession(
+        const QString &sessionId, const QString &token, QObject *context, SessionFetched done)
+        = 0;
 
     virtual QUrl signInPage() const = 0;
     virtual QUrl dashboardPage() const = 0;

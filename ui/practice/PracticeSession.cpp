@@ -1,7 +1,5 @@
 #include "ui/practice/PracticeSession.h"
 
-#include "ui/sessions/ServiceRebinding.h"
-
 #include <QDebug>
 
 namespace lumivale::practice {
@@ -52,14 +50,9 @@ PracticeSession::~PracticeSession()
 
 void PracticeSession::setApi(ApiClient *api)
 {
-    rebindService(this, m_api, api, [this](ApiClient *service) {
-        connect(service, &ApiClient::questionsGenerated, this, &PracticeSession::questionsArrived);
-        connect(service, &ApiClient::questionGenerationFailed, this, &PracticeSession::questionsFailed);
-        connect(service, &ApiClient::responseEvaluated, this, &PracticeSession::evaluationArrived);
-        connect(service, &ApiClient::evaluationFailed, this, &PracticeSession::evaluationFailed);
-        connect(service, &ApiClient::idealAnswerReceived, this, &PracticeSession::idealArrived);
-        connect(service, &ApiClient::idealAnswerFailed, this, &PracticeSession::idealFailed);
-    });
+    if (api == m_api)
+        return;
+    m_api = api;
     emit servicesChanged();
 }
 
@@ -98,20 +91,22 @@ void PracticeSession::requestQuestions(bool regenerating)
 {
     if (!m_api)
         return;
-    const bool wasGenerating = generating();
-    m_questionRequests.enqueue(regenerating);
-    if (!wasGenerating) {
+    if (m_questionRequests++ == 0) {
         cancelReading();
         emit generatingChanged();
     }
-    m_api->generateQuestions(m_jobTitle, m_token, !regenerating);
+    m_api->generateQuestions(m_jobTitle, m_token, !regenerating, this,
+        [this, regenerating](const std::optional<QStringList> &questions) {
+            --m_questionRequests;
+            if (questions)
+                questionsArrived(*questions, regenerating);
+            else
+                questionsFailed();
+        });
 }
 
-void PracticeSession::questionsArrived(const QStringList &questions)
+void PracticeSession::questionsArrived(const QStringList &questions, bool regenerating)
 {
-    if (m_questionRequests.isEmpty())
-        return; // asked by a screen before this one
-    const bool regenerating = m_questionRequests.dequeue();
     m_questions = questions;
     if (regenerating) {
         m_index = 0;
@@ -126,9 +121,6 @@ void PracticeSession::questionsArrived(const QStringList &questions)
 
 void PracticeSession::questionsFailed()
 {
-    if (m_questionRequests.isEmpty())
-        return;
-    m_questionRequests.dequeue();
     if (!generating()) {
         emit generatingChanged();
         scheduleReading();
@@ -385,16 +377,20 @@ void PracticeSession::evaluateAnswer(const QString &question, const QString &tex
     const QString answer = text.trimmed();
     if (answer.isEmpty() || !m_api)
         return;
-    m_evaluations.enqueue({ question, answer });
+    ++m_evaluations;
     dropEvaluation();
-    m_api->evaluateResponse(m_jobTitle, question, answer, m_token);
+    m_api->evaluateResponse(m_jobTitle, question, answer, m_token, this,
+        [this, asked = Asked { question, answer }](const Result<QVariantMap> &evaluation) {
+            --m_evaluations;
+            if (evaluation)
+                evaluationArrived(asked, *evaluation);
+            else
+                evaluationFailed(asked);
+        });
 }
 
-void PracticeSession::evaluationArrived(const QVariantMap &evaluation)
+void PracticeSession::evaluationArrived(const Asked &asked, const QVariantMap &evaluation)
 {
-    if (m_evaluations.isEmpty())
-        return;
-    const Asked asked = m_evaluations.dequeue();
     const QVariant score = evaluation.value(QStringLiteral("score"));
     m_score = score.isValid() ? std::optional<double>(score.toDouble()) : std::nullopt;
     m_outcome = m_score ? Outcome::Scored : Outcome::NotScored;
@@ -404,11 +400,9 @@ void PracticeSession::evaluationArrived(const QVariantMap &evaluation)
     emit evaluationChanged();
 }
 
-void PracticeSession::evaluationFailed()
+void PracticeSession::evaluationFailed(const Asked &asked)
 {
-    if (m_evaluations.isEmpty())
-        return;
-    m_unanswered = m_evaluations.dequeue();
+    m_unanswered = asked;
     m_outcome = Outcome::Unavailable;
     m_score.reset();
     m_breakdown.clear();
@@ -477,26 +471,14 @@ void PracticeSession::requestIdeal()
     m_idealShown = true;
     m_idealUnavailable = false;
     emit idealChanged();
-    m_api->fetchIdealAnswer(m_jobTitle, currentQuestion(), m_token);
-}
-
-void PracticeSession::idealArrived(const QString &text)
-{
-    if (m_idealRequests == 0)
-        return;
-    --m_idealRequests;
-    m_idealAnswer = text;
-    m_idealUnavailable = false;
-    emit idealChanged();
-}
-
-void PracticeSession::idealFailed()
-{
-    if (m_idealRequests == 0)
-        return;
-    --m_idealRequests;
-    m_idealUnavailable = m_idealAnswer.isEmpty();
-    emit idealChanged();
+    m_api->fetchIdealAnswer(
+        m_jobTitle, currentQuestion(), m_token, this, [this](const ApiClient::IdealAnswer &ideal) {
+            --m_idealRequests;
+            if (ideal.text)
+                m_idealAnswer = *ideal.text;
+            m_idealUnavailable = !ideal.text && m_idealAnswer.isEmpty();
+            emit idealChanged();
+        });
 }
 
 // ---- Closing

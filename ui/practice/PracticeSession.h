@@ -8,7 +8,6 @@
 
 #include <QElapsedTimer>
 #include <QObject>
-#include <QQueue>
 #include <QTimer>
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
@@ -22,10 +21,10 @@ namespace lumivale::practice {
 // question aloud, the spoken or typed answer and its auto-submit after a
 // pause, the STAR evaluation, the ideal answer, and the save on exit.
 //
-// Answers of the assistant service arrive in the order asked. An evaluation
-// that lands after a move shows on the question now current, while its
-// saved result keeps the question it was asked for; an ideal answer that
-// lands after a move is held for the question now current.
+// Each answer of the assistant service goes with the request it answers. An
+// evaluation that lands after a move shows on the question now current,
+// while its saved result keeps the question it was asked for; an ideal
+// answer that lands after a move is held for the question now current.
 //
 // When the service gives no evaluation, no score is shown or saved: the
 // answer is kept unscored, the screen says so and offers a retry.
@@ -104,7 +103,7 @@ public:
     QString currentQuestion() const { return m_questions.value(m_index); }
     bool hasPrevious() const { return m_index > 0; }
     bool hasNext() const { return m_index < m_questions.size() - 1; }
-    bool generating() const { return !m_questionRequests.isEmpty(); }
+    bool generating() const { return m_questionRequests > 0; }
     bool speaking() const { return m_speaking; }
     bool autoVoice() const { return m_autoVoice; }
     void setAutoVoice(bool on);
@@ -113,7 +112,7 @@ public:
     bool listening() const { return m_listening; }
     bool pauseDetected() const { return m_pauseDetected; }
     QString alertText() const { return m_alertText; }
-    bool evaluating() const { return !m_evaluations.isEmpty(); }
+    bool evaluating() const { return m_evaluations > 0; }
     Outcome outcome() const { return m_outcome; }
     QString scoreText() const;
     QString scoreTone() const;
@@ -173,7 +172,7 @@ private:
     };
 
     void requestQuestions(bool regenerating);
-    void questionsArrived(const QStringList &questions);
+    void questionsArrived(const QStringList &questions, bool regenerating);
     void questionsFailed();
     void moveTo(int index);
     void dropEvaluation();
@@ -191,12 +190,10 @@ private:
     void stopRecognizer();
 
     void evaluateAnswer(const QString &question, const QString &text);
-    void evaluationArrived(const QVariantMap &evaluation);
-    void evaluationFailed();
+    void evaluationArrived(const Asked &asked, const QVariantMap &evaluation);
+    void evaluationFailed(const Asked &asked);
     void keepResult(const PracticeResult &result);
     void requestIdeal();
-    void idealArrived(const QString &text);
-    void idealFailed();
 
     ApiClient *m_api = nullptr;
     PracticeDevices *m_devices = nullptr;
@@ -208,8 +205,8 @@ private:
 
     QStringList m_questions = defaultQuestions();
     int m_index = 0;
-    // One entry per question request in flight: does it regenerate the deck?
-    QQueue<bool> m_questionRequests;
+    // Question requests in flight.
+    int m_questionRequests = 0;
 
     std::unique_ptr<QuestionVoice> m_voice;
     bool m_speaking = false;
@@ -224,7 +221,8 @@ private:
     QTimer m_autoSubmitTimer;
     QString m_autoSubmitText;
 
-    QQueue<Asked> m_evaluations;
+    // Evaluations in flight.
+    int m_evaluations = 0;
     Outcome m_outcome = Outcome::None;
     std::optional<double> m_score;
     QVariantList m_breakdown;

@@ -2,7 +2,6 @@
 
 #include "client/api/ApiClient.h"
 #include "client/bridge/WindowManager.h"
-#include "ui/sessions/ServiceRebinding.h"
 
 #include <QDateTime>
 
@@ -68,17 +67,6 @@ CreateSessionForm::CreateSessionForm(QObject *parent)
     , m_models({ { QStringLiteral("gemini"), QStringLiteral("⚡ Gemini (Google AI)") },
           { QStringLiteral("chatgpt"), QStringLiteral("🚀 ChatGPT (OpenAI)") } })
 {
-    connect(this, &CreateSessionForm::servicesChanged, this, &CreateSessionForm::connectApi);
-}
-
-void CreateSessionForm::connectApi()
-{
-    rebindService(this, m_connectedApi, m_api, [this](ApiClient *api) {
-        connect(api, &ApiClient::resumesFetched, this, &CreateSessionForm::resumesArrived);
-        connect(api, &ApiClient::documentsFetched, this, &CreateSessionForm::documentsArrived);
-        connect(api, &ApiClient::sessionCreated, this, &CreateSessionForm::creationAnswered);
-        connect(api, &ApiClient::sessionCreationFailed, this, &CreateSessionForm::creationFailed);
-    });
 }
 
 void CreateSessionForm::setCompany(const QString &text)
@@ -146,8 +134,12 @@ void CreateSessionForm::refreshLists()
         return;
     m_pendingLists = 2;
     emit loadingChanged();
-    m_api->fetchResumes(m_token);
-    m_api->fetchDocuments(m_token);
+    m_api->fetchResumes(m_token, this, [this](const QVariantList &resumes, const QString &preselectedId) {
+        resumesArrived(resumes, preselectedId);
+    });
+    m_api->fetchDocuments(m_token, this, [this](const QVariantList &documents, const QString &preselectedId) {
+        documentsArrived(documents, preselectedId);
+    });
 }
 
 void CreateSessionForm::resumesArrived(const QVariantList &resumes, const QString &preselectedId)
@@ -241,7 +233,12 @@ void CreateSessionForm::submit()
         return;
     setSubmitting(true);
     setErrors({});
-    m_api->createSession(creationFields(), m_token);
+    m_api->createSession(creationFields(), m_token, this, [this](const Result<QString> &sessionId) {
+        if (sessionId)
+            creationAnswered(*sessionId);
+        else
+            creationFailed(sessionId.error());
+    });
 }
 
 void CreateSessionForm::creationAnswered(const QString &sessionId)

@@ -101,7 +101,6 @@ signals:
     void created(const QString &sessionId, const QVariantMap &record);
 
 private:
-    void connectApi();
     void setStep(int step);
     void setError(const QString &field, const QString &text);
     void setErrors(const QHash<QString, QString> &errors);
@@ -114,7 +113,6 @@ private:
     void openDashboardPage(const QString &path);
 
     ApiClient *m_api = nullptr;
-    ApiClient *m_connectedApi = nullptr;
     WindowManager *m_windowManager = nullptr;
     QString m_token;
     int m_step = 1;

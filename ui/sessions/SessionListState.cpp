@@ -2,9 +2,26 @@
 
 #include "client/api/ApiClient.h"
 #include "client/bridge/WindowManager.h"
-#include "ui/sessions/ServiceRebinding.h"
-
 namespace lumivale {
+
+namespace {
+
+// The services are properties that QML sets, possibly more than once: this
+// drops every connection from the service `receiver` was bound to, and
+// `connectTo` makes those to the new one.
+template <typename Service, typename ConnectTo>
+void rebindService(QObject *receiver, Service *&bound, Service *service, ConnectTo connectTo)
+{
+    if (service == bound)
+        return;
+    if (bound)
+        QObject::disconnect(bound, nullptr, receiver, nullptr);
+    bound = service;
+    if (service)
+        connectTo(service);
+}
+
+} // namespace
 
 SessionListState::SessionListState(QObject *parent)
     : QObject(parent)
@@ -23,8 +40,6 @@ SessionListState::SessionListState(QObject *parent)
 void SessionListState::connectServices()
 {
     rebindService(this, m_connectedApi, m_api, [this](ApiClient *api) {
-        connect(api, &ApiClient::sessionsFetched, this, &SessionListState::listArrived);
-        connect(api, &ApiClient::sessionsFetchFailed, this, &SessionListState::listFailed);
         connect(api, &ApiClient::sessionEnded, this, [this] {
             m_all = withoutEnded(m_all);
             showList();
@@ -125,22 +140,17 @@ void SessionListState::load(Load kind)
         return;
     if (kind == Load::Full)
         setRefreshing(true);
-    m_api->fetchSessions(m_token);
-}
-
-void SessionListState::listArrived(const QVariantList &sessions)
-{
-    m_all = withoutEnded(sessions);
-    showList();
-    setLoadError({});
-    loadEnded();
-}
-
-void SessionListState::listFailed(const QString &reason)
-{
-    // The list shown stays: a failed load says nothing about the sessions.
-    setLoadError(QStringLiteral("Could not load sessions. ") + reason);
-    loadEnded();
+    m_api->fetchSessions(m_token, this, [this](const Result<QVariantList> &sessions) {
+        if (sessions) {
+            m_all = withoutEnded(*sessions);
+            showList();
+            setLoadError({});
+        } else {
+            // The list shown stays: a failed load says nothing about the sessions.
+            setLoadError(QStringLiteral("Could not load sessions. ") + sessions.error());
+        }
+        loadEnded();
+    });
 }
 
 // The portal lists an ended session as pending until its save arrives,

@@ -125,8 +125,6 @@ private:
     void load(Load kind);
     void quietLoadThrottled();
     void connectServices();
-    void listArrived(const QVariantList &sessions);
-    void listFailed(const QString &reason);
     QVariantList withoutEnded(const QVariantList &sessions) const;
     void loadEnded();
     void showList();

@@ -86,6 +86,9 @@ public:
     {
         m_answers[pathEnd] = { status, body };
     }
+    // The requests a script with `hold` kept waiting, oldest first; answer the i-th now.
+    qsizetype heldCount() const { return m_server.heldCount(); }
+    void answerHeld(qsizetype i, const QByteArray &body) { m_server.answerHeld(i, { 200, body }); }
 
     // The request bodies that reached the service at this path ending, oldest first.
     QList<QJsonObject> bodies(const QByteArray &pathEnd) const

@@ -427,6 +427,36 @@ private slots:
         QCOMPARE(fixture.bodies("ideal-answer").size(), 1);
     }
 
+    // Two evaluations in flight, the later answered first: each kept result
+    // has the score given for its own answer.
+    void evaluationsAnsweredOutOfOrder()
+    {
+        PracticeFixture fixture(
+            { { "generate-questions", { 200, twoQuestions } }, { "evaluate-response", { 200, {}, true } } });
+        fixture.openAndSettle();
+        fixture.session.setAnswerText(longAnswer);
+        fixture.session.evaluate();
+        QTRY_COMPARE(fixture.heldCount(), 1);
+        fixture.session.nextQuestion();
+        fixture.session.setAnswerText(QStringLiteral("Another answer entirely."));
+        fixture.session.evaluate();
+        QTRY_COMPARE(fixture.heldCount(), 2);
+
+        fixture.answerHeld(1, R"({"score":9})");
+        QTRY_COMPARE(fixture.session.results().size(), 1);
+        QVERIFY(fixture.session.evaluating());
+        fixture.answerHeld(0, R"({"score":3})");
+        QTRY_VERIFY(!fixture.session.evaluating());
+        QCOMPARE(fixture.session.results().size(), 2);
+        const PracticeResult &second = fixture.session.results().at(0);
+        const PracticeResult &first = fixture.session.results().at(1);
+        QCOMPARE(second.question, QStringLiteral("Second?"));
+        QCOMPARE(second.score, std::optional<double>(9.0));
+        QCOMPARE(first.question, QStringLiteral("First?"));
+        QCOMPARE(first.answer, longAnswer);
+        QCOMPARE(first.score, std::optional<double>(3.0));
+    }
+
     void idealAnswer_data()
     {
         QTest::addColumn<int>("status");

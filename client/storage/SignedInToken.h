@@ -11,20 +11,21 @@ namespace lumivale {
 
 class AuthTokenStorage;
 
-// The token as the screens use it; an empty text means none. It is read from
-// its stores once (asynchronously: `loaded` turns true, with `authToken`
-// set) and then served from memory: this object is the only writer while the
-// program runs, and a save or a sign-out takes effect in memory at once.
-class TokenStorage : public QObject {
+// The signed-in user's token as the screens use it; an empty text means
+// none. AuthTokenStorage keeps it between runs: it is read from there once
+// (asynchronously: `loaded` turns true, with `authToken` set) and then
+// served from memory: this object is the only writer while the program
+// runs, and a save or a sign-out takes effect in memory at once.
+class SignedInToken : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_SINGLETON
     Q_PROPERTY(QString authToken READ authToken NOTIFY authTokenChanged)
     Q_PROPERTY(bool loaded READ loaded NOTIFY loadedChanged)
 public:
-    explicit TokenStorage(AuthTokenStorage &storage, QObject *parent = nullptr);
+    explicit SignedInToken(AuthTokenStorage &storage, QObject *parent = nullptr);
 
-    static TokenStorage *create(QQmlEngine *, QJSEngine *);
+    static SignedInToken *create(QQmlEngine *, QJSEngine *);
 
     QString authToken() const { return m_token; }
     bool loaded() const { return m_loaded; }

@@ -1,22 +1,22 @@
-#include "client/storage/TokenStorage.h"
+#include "client/storage/SignedInToken.h"
 
 #include "client/QmlSingletonInstance.h"
 #include "client/storage/AuthTokenStorage.h"
 
 namespace lumivale {
 
-TokenStorage::TokenStorage(AuthTokenStorage &storage, QObject *parent)
+SignedInToken::SignedInToken(AuthTokenStorage &storage, QObject *parent)
     : QObject(parent)
     , m_storage(storage)
 {
 }
 
-TokenStorage *TokenStorage::create(QQmlEngine *, QJSEngine *)
+SignedInToken *SignedInToken::create(QQmlEngine *, QJSEngine *)
 {
-    return QmlSingletonInstance<TokenStorage>::get();
+    return QmlSingletonInstance<SignedInToken>::get();
 }
 
-void TokenStorage::loadAuthToken()
+void SignedInToken::loadAuthToken()
 {
     if (m_loading || m_loaded)
         return;
@@ -30,7 +30,7 @@ void TokenStorage::loadAuthToken()
     });
 }
 
-void TokenStorage::saveAuthToken(const QString &token)
+void SignedInToken::saveAuthToken(const QString &token)
 {
     if (!m_token.isEmpty() && m_token != token)
         emit accountLeft(m_token);
@@ -38,7 +38,7 @@ void TokenStorage::saveAuthToken(const QString &token)
     m_storage.saveAuthToken(token);
 }
 
-void TokenStorage::clearAuthToken()
+void SignedInToken::clearAuthToken()
 {
     if (!m_token.isEmpty())
         emit accountLeft(m_token);
@@ -46,7 +46,7 @@ void TokenStorage::clearAuthToken()
     m_storage.clearAuthToken();
 }
 
-void TokenStorage::setToken(const QString &token)
+void SignedInToken::setToken(const QString &token)
 {
     const bool changed = token != m_token;
     m_token = token;
