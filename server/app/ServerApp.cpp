@@ -28,6 +28,7 @@
 #include "server/store/SchemaMigrator.h"
 #include "server/store/SessionRepository.h"
 #include "server/store/SignOutBroadcast.h"
+#include "server/store/StoryRepository.h"
 #include "server/store/UserRepository.h"
 #include "server/store/WebLoginRepository.h"
 
@@ -52,6 +53,7 @@ struct ServerApp::Parts {
         , users(db)
         , sessions(db)
         , library(db)
+        , stories(db)
         , logins(db)
         , idempotencyStore(db)
         , throttle(db, config.accountsPerAddressPerHour)
@@ -62,7 +64,7 @@ struct ServerApp::Parts {
         , browser(logins, tokens, secureCookies)
         , idempotency(idempotencyStore)
         , notes(sessions, *model)
-        , portal(auth, sessions, library, notes, idempotency)
+        , portal(auth, sessions, library, stories, notes, idempotency)
         , authPages(users, tokenCheck, browser, throttle, hashes, config.trustedProxies)
         , frame(browser, users)
         , dashboard(frame, tokenCheck, users, sessions, library)
@@ -70,7 +72,7 @@ struct ServerApp::Parts {
         , libraryPages(frame, library)
         , accountPages(frame, browser, users, logins, hashes,
               [this](const QString &userId) { signOuts.publish(userId); })
-        , service(tokenCheck, auth, *model, *speech, db)
+        , service(tokenCheck, auth, *model, *speech, db, stories)
         , gateway(std::make_unique<RealtimeGateway>(tokenCheck, sessions, *model, *speech,
               config.maxRealtimeSocketsPerUser, config.maxRealtimeSendQueueBytes, config.turns))
         , http(config.httpLimits)
@@ -84,6 +86,7 @@ struct ServerApp::Parts {
     UserRepository users;
     SessionRepository sessions;
     LibraryRepository library;
+    StoryRepository stories;
     WebLoginRepository logins;
     IdempotencyRepository idempotencyStore;
     LoginThrottle throttle;
