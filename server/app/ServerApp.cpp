@@ -73,7 +73,7 @@ struct ServerApp::Parts {
         , accountPages(frame, browser, users, logins, hashes,
               [this](const QString &userId) { signOuts.publish(userId); })
         , service(tokenCheck, auth, *model, *speech, db, stories)
-        , gateway(std::make_unique<RealtimeGateway>(tokenCheck, sessions, *model, *speech,
+        , gateway(std::make_unique<RealtimeGateway>(tokenCheck, sessions, stories, *model, *speech,
               config.maxRealtimeSocketsPerUser, config.maxRealtimeSendQueueBytes, config.turns))
         , http(config.httpLimits)
     {

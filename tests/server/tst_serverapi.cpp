@@ -717,6 +717,24 @@ private slots:
         QCOMPARE(count(), before);
     }
 
+    void suggestionsKeepTheStoriesTheyDrewOn()
+    {
+        const QString id = createSession(m_tokenA, "Story Co");
+        QJsonObject body = completion("Hi.");
+        QJsonObject told = body["ai_suggestions"].toArray().first().toObject();
+        told["stories"] = QJsonArray { QJsonObject { { "id", "s-1" }, { "title", "Billing <migration>" } },
+            QJsonObject { { "id", "s-2" }, { "title", "   " } }, "not a story" };
+        body["ai_suggestions"] = QJsonArray { told };
+        QCOMPARE(api("PATCH", "/api/sessions/" + id, m_tokenA, body).status, 200);
+        const QJsonObject kept = session(m_tokenA, id)["ai_suggestions"].toArray().first().toObject();
+        QCOMPARE(kept["stories"].toArray(),
+            (QJsonArray { QJsonObject { { "id", "s-1" }, { "title", "Billing <migration>" } } }));
+        const HttpResponse review = page(m_browserA, "GET", "/dashboard/sessions/" + id);
+        QVERIFY2(review.body.contains("From your story: <a href=\"/dashboard/stories#story-s-1\">Billing "
+                                      "&lt;migration&gt;</a>"),
+            review.body.constData());
+    }
+
     void usersCannotReachEachOthersRecords()
     {
         const QJsonObject before = session(m_tokenA, m_sessionA);
