@@ -15,6 +15,7 @@
 #include "server/pages/PortalFrame.h"
 #include "server/pages/SessionPages.h"
 #include "server/pages/StaticAssets.h"
+#include "server/pages/StoryPages.h"
 #include "server/portal/Idempotency.h"
 #include "server/portal/NotesGenerator.h"
 #include "server/portal/PortalApi.h"
@@ -70,6 +71,7 @@ struct ServerApp::Parts {
         , dashboard(frame, tokenCheck, users, sessions, library)
         , sessionPages(frame, sessions, notes)
         , libraryPages(frame, library)
+        , storyPages(frame, stories)
         , accountPages(frame, browser, users, logins, hashes,
               [this](const QString &userId) { signOuts.publish(userId); })
         , service(tokenCheck, auth, *model, *speech, db, stories)
@@ -103,6 +105,7 @@ struct ServerApp::Parts {
     DashboardPages dashboard;
     SessionPages sessionPages;
     LibraryPages libraryPages;
+    StoryPages storyPages;
     AccountPages accountPages;
     AssistantApi service;
     std::unique_ptr<RealtimeGateway> gateway;
@@ -183,6 +186,7 @@ Status ServerApp::start()
     m_parts->dashboard.registerRoutes(http);
     m_parts->sessionPages.registerRoutes(http);
     m_parts->libraryPages.registerRoutes(http);
+    m_parts->storyPages.registerRoutes(http);
     m_parts->accountPages.registerRoutes(http);
     StaticAssets::registerRoutes(http);
     m_parts->service.registerRoutes(http);

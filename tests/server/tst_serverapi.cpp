@@ -712,6 +712,17 @@ private slots:
         QCOMPARE(api("GET", "/api/stories", m_tokenA).status, 200);
         QCOMPARE(api(m_model, "GET", "/api/stories", QString()).status, 401);
 
+        // And on the portal's pages.
+        for (const QString &action :
+            { QStringLiteral("delete"), QStringLiteral("live"), QStringLiteral("edit") })
+            QCOMPARE(page(m_browserB, "POST", "/dashboard/stories/" + rota + "/" + action,
+                         form({ { "csrf", dashboardToken(m_browserB) }, { "title", "Taken" },
+                             { "answer", "Taken" } }))
+                         .status,
+                404);
+        QVERIFY(!page(m_browserB, "GET", "/dashboard/stories").body.contains("On-call rota"));
+        QVERIFY(page(m_browserA, "GET", "/dashboard/stories").body.contains("On-call rota"));
+
         QCOMPARE(api("DELETE", "/api/stories/" + rota, m_tokenA).status, 200);
         QCOMPARE(api("GET", "/api/stories/" + rota, m_tokenA).status, 404);
         QCOMPARE(count(), before);
