@@ -10,6 +10,7 @@
 #include "server/store/Database.h"
 #include "server/store/StoryRepository.h"
 
+#include <QJsonArray>
 #include <QSqlQuery>
 #include <QTcpSocket>
 #include <QUrl>
@@ -85,6 +86,8 @@ void AssistantApi::registerRoutes(HttpServer &server)
         server.route(Method::Post, path,
             [this, prepare](const HttpRequest &rq, const ReplyPtr &r) { practice(rq, r, prepare); });
     }
+    server.route(Method::Get, "/api/mock-interview/weak-questions",
+        [this](const HttpRequest &rq, const ReplyPtr &r) { weakQuestions(rq, r); });
     server.route(Method::Post, "/api/practice/transcribe",
         [this](const HttpRequest &rq, const ReplyPtr &r) { transcribe(rq, r); });
 }
@@ -152,6 +155,22 @@ void AssistantApi::practice(const HttpRequest &request, const ReplyPtr &reply,
         stream->deleteLater();
         reply->error(503, message);
     });
+}
+
+void AssistantApi::weakQuestions(const HttpRequest &request, const ReplyPtr &reply)
+{
+    const auto user = m_auth.require(request, reply);
+    if (!user)
+        return;
+    // Below the scorecard's green and amber: the stories worth telling again.
+    constexpr double weakBelow = 7.0;
+    constexpr int deckSize = 10;
+    const auto questions = m_stories.weakQuestions(user->userId, weakBelow, deckSize);
+    if (!questions) {
+        qWarning().noquote() << "[Lumivale Server]" << questions.error();
+        return reply->error(500, QStringLiteral("The database could not complete this request."));
+    }
+    reply->json(200, QJsonObject { { "questions", QJsonArray::fromStringList(*questions) } });
 }
 
 void AssistantApi::keepStory(const QString &userId, const QJsonObject &request, const QJsonObject &model,

@@ -38,6 +38,7 @@ private:
     void practice(const HttpRequest &request, const ReplyPtr &reply,
         Result<MockInterview::Exchange> (*prepare)(const QJsonObject &));
     void transcribe(const HttpRequest &request, const ReplyPtr &reply);
+    void weakQuestions(const HttpRequest &request, const ReplyPtr &reply);
     void keepStory(const QString &userId, const QJsonObject &request, const QJsonObject &model,
         const QJsonObject &evaluation);
 

@@ -656,6 +656,22 @@ private slots:
         QCOMPARE(story["use_in_live"].toBool(), true);
         // Not the other account's.
         QVERIFY(api("GET", "/api/stories?q=ledger", m_tokenB).json()["stories"].toArray().isEmpty());
+
+        // Scored 7.5: not weak. Scored low, it is offered to practise again.
+        QCOMPARE(api("GET", "/api/mock-interview/weak-questions", m_tokenA).json()["questions"].toArray(),
+            QJsonArray {});
+        {
+            Database db;
+            QVERIFY(db.open(m_database));
+            QSqlQuery lower(db.connection());
+            lower.prepare("UPDATE stories SET score = 4 WHERE question = ?");
+            lower.addBindValue("Tell me about a migration you led.");
+            QVERIFY(lower.exec());
+        }
+        QCOMPARE(api("GET", "/api/mock-interview/weak-questions", m_tokenA).json()["questions"].toArray(),
+            QJsonArray { "Tell me about a migration you led." });
+        QCOMPARE(api("GET", "/api/mock-interview/weak-questions", m_tokenB).json()["questions"].toArray(),
+            QJsonArray {});
     }
 
     void storiesAreWrittenEditedMergedAndDeleted()
