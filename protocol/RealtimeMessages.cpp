@@ -66,6 +66,28 @@ public:
         return lines;
     }
 
+    QList<StoryRef> stories(QLatin1String key)
+    {
+        const QJsonValue value = m_object.value(key);
+        QList<StoryRef> stories;
+        if (value.isUndefined() || value.isNull())
+            return stories;
+        if (!value.isArray()) {
+            fail(key, "a list");
+            return stories;
+        }
+        for (const QJsonValue &entry : value.toArray()) {
+            const QJsonValue id = entry.toObject().value(QLatin1String("id"));
+            const QJsonValue title = entry.toObject().value(QLatin1String("title"));
+            if (!entry.isObject() || !id.isString() || !title.isString()) {
+                fail(key, "a list of {id, title} texts");
+                return {};
+            }
+            stories.append({ id.toString(), title.toString() });
+        }
+        return stories;
+    }
+
     template <typename Message> Result<Message> finish(Message message) const
     {
         if (!m_error.isEmpty())
@@ -177,7 +199,8 @@ Result<ServerMessage> parseServerMessage(const QString &text)
         return widen<LlmToken, ServerMessage>(
             fields.finish(LlmToken { fields.text(QLatin1String("token")) }));
     if (type == QLatin1String("llm_end"))
-        return ServerMessage(LlmEnd {});
+        return widen<LlmEnd, ServerMessage>(
+            fields.finish(LlmEnd { fields.stories(QLatin1String("stories")) }));
     if (type == QLatin1String("llm_reset"))
         return ServerMessage(LlmReset {});
     if (type == QLatin1String("error")) {
@@ -248,9 +271,17 @@ QJsonObject toJson(const LlmToken &token)
     return object;
 }
 
-QJsonObject toJson(const LlmEnd &)
+QJsonObject toJson(const LlmEnd &end)
 {
-    return typed("llm_end");
+    QJsonObject object = typed("llm_end");
+    if (!end.stories.isEmpty()) {
+        QJsonArray stories;
+        for (const StoryRef &story : end.stories)
+            stories.append(
+                QJsonObject { { QStringLiteral("id"), story.id }, { QStringLiteral("title"), story.title } });
+        object.insert(QStringLiteral("stories"), stories);
+    }
+    return object;
 }
 
 QJsonObject toJson(const LlmReset &)

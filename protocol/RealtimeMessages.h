@@ -58,7 +58,17 @@ struct LlmToken {
     friend bool operator==(const LlmToken &, const LlmToken &) = default;
 };
 
+// A story of the user's that the service put before the model for an answer.
+struct StoryRef {
+    QString id;
+    QString title;
+    friend bool operator==(const StoryRef &, const StoryRef &) = default;
+};
+
 struct LlmEnd {
+    // The stories the answer drew on; left out of the message when none, so
+    // that peers that do not know the field see the message they always did.
+    QList<StoryRef> stories;
     friend bool operator==(const LlmEnd &, const LlmEnd &) = default;
 };
 

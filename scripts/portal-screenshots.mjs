@@ -46,7 +46,27 @@ try {
   const link = await startSession(page, 'Acme – Backend Engineer');
   const token = link.searchParams.get('token');
   const id = link.searchParams.get('session_id');
-  await api(base, 'PATCH', `/api/sessions/${id}`, token, completion());
+  // Stories: two told in practice and scored, one written by hand.
+  for (const [question, answer] of [
+    ['Tell me about a time you fixed a performance problem.',
+      'At Acme our checkout timed out at peak. I measured p99 per endpoint, added a read-through cache and '
+      + 'moved writes to a queue; p99 fell from 2.1 s to 240 ms and we lost no orders.'],
+    ['Tell me about a migration you led.',
+      'At Initech I moved billing from the monolith onto a ledger service with dual writes and nightly '
+      + 'reconciliation, and cut over without losing a charge.'],
+  ])
+    await api(base, 'POST', '/api/mock-interview/evaluate-response', token,
+      { job_title: 'Backend Engineer', question_text: question, candidate_response: answer });
+  const { json: written } = await api(base, 'POST', '/api/stories', token, { title: 'On-call rota',
+    answer: 'Pages woke the team every night. I deleted noisy alerts and wrote runbooks: pages fell from 40 a '
+      + 'week to 5.' });
+  await api(base, 'PATCH', `/api/stories/${written.id}`, token, { use_in_live: false });
+  const { json: stories } = await api(base, 'GET', '/api/stories', token);
+  const checkout = stories.stories.find((s) => s.answer.includes('checkout'));
+  const told = completion();
+  told.ai_suggestions[0].stories = [{ id: checkout.id, title: 'Checkout latency at peak' }];
+  await api(base, 'PATCH', `/api/stories/${checkout.id}`, token, { title: 'Checkout latency at peak' });
+  await api(base, 'PATCH', `/api/sessions/${id}`, token, told);
   await api(base, 'POST', `/api/sessions/${id}/ai`, token, { action: 'generate_notes' });
   for (let i = 0; i < 40; ++i) {
     const { json } = await api(base, 'GET', `/api/sessions/${id}`, token);
@@ -61,6 +81,7 @@ try {
     ['session-review', `${base}/dashboard/sessions/${id}`],
     ['resumes', resumePage],
     ['documents', `${base}/dashboard/documents`],
+    ['stories', `${base}/dashboard/stories`],
     ['account', `${base}/dashboard/account`],
   ];
   for (const scheme of ['dark', 'light']) {

@@ -107,6 +107,8 @@ QList<OrderedJsonObject> suggestionObjects(const QVariantList &suggestions)
         // Only a timed answer has one.
         if (const QString latency = entry.value(QStringLiteral("latency")).toString(); !latency.isEmpty())
             object.add(QStringLiteral("latency"), latency);
+        if (const QVariantList stories = entry.value(QStringLiteral("stories")).toList(); !stories.isEmpty())
+            object.add(QStringLiteral("stories"), QJsonValue::fromVariant(stories));
         objects.append(object);
     }
     return objects;

@@ -45,6 +45,13 @@ void QAHistoryModel::setAnswer(int row, const QString &answer, bool failed)
     emit dataChanged(changed, changed, { AnswerRole });
 }
 
+void QAHistoryModel::setStories(int row, const QList<protocol::StoryRef> &stories)
+{
+    // No role shows them: the session reads them for the shown answer and the save.
+    if (row >= 0 && row < m_entries.size())
+        m_entries[row].stories = stories;
+}
+
 void QAHistoryModel::setLatency(int row, const QString &latency)
 {
     if (row < 0 || row >= m_entries.size() || m_entries[row].latency == latency)

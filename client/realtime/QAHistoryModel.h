@@ -1,6 +1,7 @@
 #pragma once
 
 #include "client/realtime/EntryListModel.h"
+#include "protocol/RealtimeMessages.h"
 
 #include <QString>
 #include <QtQmlIntegration>
@@ -17,6 +18,8 @@ struct QAEntry {
     bool failed = false;
     // How long the answer took to start, e.g. "heard 0.34 s · first word 0.41 s"; empty when unknown.
     QString latency {};
+    // The user's own stories the service drew the answer from.
+    QList<protocol::StoryRef> stories {};
 };
 
 // Every question of the session, oldest first, without a limit.
@@ -49,6 +52,7 @@ public:
 
     void setAnswer(int row, const QString &answer, bool failed = false);
     void setLatency(int row, const QString &latency);
+    void setStories(int row, const QList<protocol::StoryRef> &stories);
 };
 
 } // namespace lumivale::realtime

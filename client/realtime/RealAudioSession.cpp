@@ -169,7 +169,13 @@ void RealAudioSession::onMessage(const protocol::ServerMessage &message)
                 noteFirstWord();
                 m_answer.appendToken(token.token);
             },
-            [this](const protocol::LlmEnd &) { storeNewestAnswer(m_answer.end()); },
+            [this](const protocol::LlmEnd &end) {
+                const int newest = int(m_history.count() - 1);
+                m_history.setStories(newest, end.stories);
+                storeNewestAnswer(m_answer.end());
+                if (m_currentQAIndex == newest)
+                    emit answerStoriesChanged();
+            },
             [this](const protocol::LlmReset &) { m_answer.discard(); },
             [this](const protocol::Capabilities &capabilities) { setCapabilities(capabilities); },
             [this](const protocol::ServiceError &error) {
@@ -487,6 +493,17 @@ void RealAudioSession::setCurrentQAIndex(int index)
     m_currentQAIndex = index;
     emit currentQAIndexChanged();
     emit answerLatencyChanged();
+    emit answerStoriesChanged();
+}
+
+QStringList RealAudioSession::answerStories() const
+{
+    QStringList titles;
+    if (m_currentQAIndex >= 0 && m_currentQAIndex < m_history.count()) {
+        for (const protocol::StoryRef &story : m_history.at(m_currentQAIndex).stories)
+            titles.append(story.title);
+    }
+    return titles;
 }
 
 QString RealAudioSession::answerLatency() const

@@ -50,6 +50,8 @@ class RealAudioSession : public QObject {
     // How long the shown answer took to start ("heard 0.34 s · first word 0.41 s"): from the
     // interviewer's pause to the question, and to the answer's first word. Empty when unknown.
     Q_PROPERTY(QString answerLatency READ answerLatency NOTIFY answerLatencyChanged)
+    // The titles of the user's stories the shown answer drew on.
+    Q_PROPERTY(QStringList answerStories READ answerStories NOTIFY answerStoriesChanged)
     Q_PROPERTY(QString pauseStatus READ pauseStatus NOTIFY pauseStatusChanged)
     Q_PROPERTY(bool isWaitingForPause READ isWaitingForPause NOTIFY pauseStatusChanged)
     Q_PROPERTY(bool isMicActive READ isMicActive NOTIFY isMicActiveChanged)
@@ -123,6 +125,7 @@ public:
     const QString &sourceType() const { return m_sourceType; }
     int currentQAIndex() const { return m_currentQAIndex; }
     QString answerLatency() const;
+    QStringList answerStories() const;
     const QString &pauseStatus() const { return m_pauseStatus; }
     bool isWaitingForPause() const { return m_pauseStatus == QLatin1String("pausing"); }
     bool isMicActive() const { return m_audio.isMicActive(); }
@@ -194,6 +197,7 @@ signals:
     void sourceTypeChanged();
     void currentQAIndexChanged();
     void answerLatencyChanged();
+    void answerStoriesChanged();
     void pauseStatusChanged();
     void isMicActiveChanged();
     void isSharedAudioActiveChanged();

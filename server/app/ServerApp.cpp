@@ -15,6 +15,7 @@
 #include "server/pages/PortalFrame.h"
 #include "server/pages/SessionPages.h"
 #include "server/pages/StaticAssets.h"
+#include "server/pages/StoryPages.h"
 #include "server/portal/Idempotency.h"
 #include "server/portal/NotesGenerator.h"
 #include "server/portal/PortalApi.h"
@@ -28,6 +29,7 @@
 #include "server/store/SchemaMigrator.h"
 #include "server/store/SessionRepository.h"
 #include "server/store/SignOutBroadcast.h"
+#include "server/store/StoryRepository.h"
 #include "server/store/UserRepository.h"
 #include "server/store/WebLoginRepository.h"
 
@@ -52,6 +54,7 @@ struct ServerApp::Parts {
         , users(db)
         , sessions(db)
         , library(db)
+        , stories(db)
         , logins(db)
         , idempotencyStore(db)
         , throttle(db, config.accountsPerAddressPerHour)
@@ -62,16 +65,17 @@ struct ServerApp::Parts {
         , browser(logins, tokens, secureCookies)
         , idempotency(idempotencyStore)
         , notes(sessions, *model)
-        , portal(auth, sessions, library, notes, idempotency)
+        , portal(auth, sessions, library, stories, notes, idempotency)
         , authPages(users, tokenCheck, browser, throttle, hashes, config.trustedProxies)
         , frame(browser, users)
         , dashboard(frame, tokenCheck, users, sessions, library)
         , sessionPages(frame, sessions, notes)
         , libraryPages(frame, library)
+        , storyPages(frame, stories)
         , accountPages(frame, browser, users, logins, hashes,
               [this](const QString &userId) { signOuts.publish(userId); })
-        , service(tokenCheck, auth, *model, *speech, db)
-        , gateway(std::make_unique<RealtimeGateway>(tokenCheck, sessions, *model, *speech,
+        , service(tokenCheck, auth, *model, *speech, db, stories)
+        , gateway(std::make_unique<RealtimeGateway>(tokenCheck, sessions, stories, *model, *speech,
               config.maxRealtimeSocketsPerUser, config.maxRealtimeSendQueueBytes, config.turns))
         , http(config.httpLimits)
     {
@@ -84,6 +88,7 @@ struct ServerApp::Parts {
     UserRepository users;
     SessionRepository sessions;
     LibraryRepository library;
+    StoryRepository stories;
     WebLoginRepository logins;
     IdempotencyRepository idempotencyStore;
     LoginThrottle throttle;
@@ -100,6 +105,7 @@ struct ServerApp::Parts {
     DashboardPages dashboard;
     SessionPages sessionPages;
     LibraryPages libraryPages;
+    StoryPages storyPages;
     AccountPages accountPages;
     AssistantApi service;
     std::unique_ptr<RealtimeGateway> gateway;
@@ -180,6 +186,7 @@ Status ServerApp::start()
     m_parts->dashboard.registerRoutes(http);
     m_parts->sessionPages.registerRoutes(http);
     m_parts->libraryPages.registerRoutes(http);
+    m_parts->storyPages.registerRoutes(http);
     m_parts->accountPages.registerRoutes(http);
     StaticAssets::registerRoutes(http);
     m_parts->service.registerRoutes(http);

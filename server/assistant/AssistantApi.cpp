@@ -8,7 +8,9 @@
 #include "server/providers/SpeechToText.h"
 #include "server/providers/WavFile.h"
 #include "server/store/Database.h"
+#include "server/store/StoryRepository.h"
 
+#include <QJsonArray>
 #include <QSqlQuery>
 #include <QTcpSocket>
 #include <QUrl>
@@ -59,13 +61,14 @@ PracticeAudio practiceAudio(const HttpRequest &request, int sampleRate)
 } // namespace
 
 AssistantApi::AssistantApi(const TokenCheck &tokens, const BearerAuth &auth, LanguageModel &model,
-    SpeechToText &speech, Database &db, QObject *parent)
+    SpeechToText &speech, Database &db, StoryRepository &stories, QObject *parent)
     : QObject(parent)
     , m_tokens(tokens)
     , m_auth(auth)
     , m_model(model)
     , m_speech(speech)
     , m_db(db)
+    , m_stories(stories)
 {
 }
 
@@ -83,6 +86,8 @@ void AssistantApi::registerRoutes(HttpServer &server)
         server.route(Method::Post, path,
             [this, prepare](const HttpRequest &rq, const ReplyPtr &r) { practice(rq, r, prepare); });
     }
+    server.route(Method::Get, "/api/mock-interview/weak-questions",
+        [this](const HttpRequest &rq, const ReplyPtr &r) { weakQuestions(rq, r); });
     server.route(Method::Post, "/api/practice/transcribe",
         [this](const HttpRequest &rq, const ReplyPtr &r) { transcribe(rq, r); });
 }
@@ -109,7 +114,8 @@ void AssistantApi::health(const HttpRequest &, const ReplyPtr &reply)
 void AssistantApi::practice(const HttpRequest &request, const ReplyPtr &reply,
     Result<MockInterview::Exchange> (*prepare)(const QJsonObject &))
 {
-    if (!m_auth.require(request, reply))
+    const auto user = m_auth.require(request, reply);
+    if (!user)
         return;
     const auto body = request.jsonObject();
     if (!body)
@@ -130,20 +136,53 @@ void AssistantApi::practice(const HttpRequest &request, const ReplyPtr &reply,
         });
     }
     const auto validate = exchange->validate;
-    connect(stream, &LlmStream::finished, this, [reply, validate, stream](const QString &text) {
-        stream->deleteLater();
-        const auto json = MockInterview::jsonInModelText(text);
-        const auto valid = json ? validate(*json)
-                                : Result<QJsonObject>::failure(QStringLiteral(
-                                    "The language model gave an unusable answer: no JSON object."));
-        if (!valid)
-            return reply->error(502, valid.error());
-        reply->json(200, *valid);
-    });
+    const bool evaluation = prepare == &MockInterview::evaluateResponse;
+    connect(stream, &LlmStream::finished, this,
+        [this, reply, validate, stream, evaluation, userId = user->userId, request = *body](
+            const QString &text) {
+            stream->deleteLater();
+            const auto json = MockInterview::jsonInModelText(text);
+            const auto valid = json ? validate(*json)
+                                    : Result<QJsonObject>::failure(QStringLiteral(
+                                        "The language model gave an unusable answer: no JSON object."));
+            if (!valid)
+                return reply->error(502, valid.error());
+            if (evaluation)
+                keepStory(userId, request, *json, *valid);
+            reply->json(200, *valid);
+        });
     connect(stream, &LlmStream::failed, this, [reply, stream](const QString &message) {
         stream->deleteLater();
         reply->error(503, message);
     });
+}
+
+void AssistantApi::weakQuestions(const HttpRequest &request, const ReplyPtr &reply)
+{
+    const auto user = m_auth.require(request, reply);
+    if (!user)
+        return;
+    // Below the scorecard's green and amber: the stories worth telling again.
+    constexpr double weakBelow = 7.0;
+    constexpr int deckSize = 10;
+    const auto questions = m_stories.weakQuestions(user->userId, weakBelow, deckSize);
+    if (!questions) {
+        qWarning().noquote() << "[Lumivale Server]" << questions.error();
+        return reply->error(500, QStringLiteral("The database could not complete this request."));
+    }
+    reply->json(200, QJsonObject { { "questions", QJsonArray::fromStringList(*questions) } });
+}
+
+void AssistantApi::keepStory(const QString &userId, const QJsonObject &request, const QJsonObject &model,
+    const QJsonObject &evaluation)
+{
+    const auto story = MockInterview::storyFromEvaluation(request, model, evaluation);
+    if (!story)
+        return;
+    // The evaluation reaches the user all the same: a story not kept is logged, not failed.
+    if (const auto kept = m_stories.addFromPractice(userId, *story); !kept)
+        qWarning().noquote() << "[Lumivale Server] A practice answer was not kept as a story:"
+                             << kept.error();
 }
 
 void AssistantApi::transcribe(const HttpRequest &request, const ReplyPtr &reply)

@@ -9,6 +9,7 @@ namespace {
 
 constexpr qsizetype MaxFieldLength = 20000;
 constexpr qsizetype MaxQuestions = 10;
+constexpr qsizetype kStoryTitleChars = 80;
 
 Result<QString> requiredText(const QJsonObject &request, const QString &key)
 {
@@ -62,7 +63,8 @@ Result<Exchange> evaluateResponse(const QJsonObject &request)
             QStringLiteral(
                 "You evaluate interview answers with the STAR method. Answer with JSON only: {\"score\": "
                 "<0-10>, \"star_breakdown\": {\"situation\": \"...\", \"task\": \"...\", \"action\": "
-                "\"...\", \"result\": \"...\"}, \"feedback\": \"...\"}."),
+                "\"...\", \"result\": \"...\"}, \"feedback\": \"...\", \"story_title\": \"<two to five words "
+                "naming the story the candidate told>\"}."),
             QStringLiteral("Role: %1\nQuestion: %2\nCandidate's answer: %3")
                 .arg(*jobTitle, *question, *answer)),
         validEvaluation
@@ -125,6 +127,36 @@ Result<QJsonObject> validEvaluation(const QJsonObject &model)
     }
     return QJsonObject { { "score", score.toDouble() }, { "star_breakdown", breakdown },
         { "feedback", model.value("feedback").toString() } };
+}
+
+std::optional<StoryRow> storyFromEvaluation(
+    const QJsonObject &request, const QJsonObject &model, const QJsonObject &evaluation)
+{
+    const double score = evaluation.value("score").toDouble();
+    const QString question = request.value("question_text").toString().trimmed();
+    const QString answer = request.value("candidate_response").toString().trimmed();
+    // A score of 0 reads as "N/A" to the user: nothing was judged worth keeping.
+    if (!(score > 0) || answer.isEmpty())
+        return std::nullopt;
+    StoryRow story;
+    story.question = question;
+    story.answer = answer;
+    story.score = score;
+    const QJsonObject star = evaluation.value("star_breakdown").toObject();
+    story.situation = star.value("situation").toString();
+    story.task = star.value("task").toString();
+    story.action = star.value("action").toString();
+    story.result = star.value("result").toString();
+    story.title = model.value("story_title").toString().simplified().left(kStoryTitleChars);
+    if (story.title.isEmpty()) {
+        // The question, cut at a word, names the story until the user renames it.
+        story.title = question.simplified();
+        if (story.title.size() > kStoryTitleChars) {
+            const qsizetype cut = story.title.lastIndexOf(u' ', kStoryTitleChars - 1);
+            story.title = story.title.left(cut > 0 ? cut : kStoryTitleChars - 1) + QChar(0x2026);
+        }
+    }
+    return story;
 }
 
 Result<QJsonObject> validIdealAnswer(const QJsonObject &model)

@@ -2,6 +2,7 @@
 
 #include "core/Result.h"
 #include "server/providers/LanguageModel.h"
+#include "server/store/StoryRepository.h"
 
 #include <QJsonObject>
 #include <QList>
@@ -34,6 +35,11 @@ std::optional<QJsonObject> jsonInModelText(const QString &text);
 Result<QJsonObject> validQuestions(const QJsonObject &model);
 Result<QJsonObject> validEvaluation(const QJsonObject &model);
 Result<QJsonObject> validIdealAnswer(const QJsonObject &model);
+
+// The story a scored answer becomes, named by the model's "story_title" or
+// else by its question; none for a score of 0, which the user sees as "N/A".
+std::optional<StoryRow> storyFromEvaluation(
+    const QJsonObject &request, const QJsonObject &model, const QJsonObject &evaluation);
 
 } // namespace MockInterview
 

@@ -63,6 +63,7 @@ void PortalFrame::page(const ReplyPtr &reply, const WebLogin &login, int status,
         { PortalSection::Dashboard, { QStringLiteral("/dashboard"), QStringLiteral("Sessions") } },
         { PortalSection::Resumes, { QStringLiteral("/dashboard/resumes"), QStringLiteral("Resumes") } },
         { PortalSection::Documents, { QStringLiteral("/dashboard/documents"), QStringLiteral("Documents") } },
+        { PortalSection::Stories, { QStringLiteral("/dashboard/stories"), QStringLiteral("Stories") } },
         { PortalSection::Account, { QStringLiteral("/dashboard/account"), QStringLiteral("Account") } },
     };
     QString nav;

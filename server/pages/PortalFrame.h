@@ -11,7 +11,7 @@ namespace lumivale::server {
 class BrowserSessions;
 class UserRepository;
 
-enum class PortalSection { Dashboard, Resumes, Documents, Account };
+enum class PortalSection { Dashboard, Resumes, Documents, Stories, Account };
 
 // What every signed-in page shares: the gate (a signed-in browser, and the
 // sign-in's anti-forgery token on every POST) and the frame around the page

@@ -63,6 +63,22 @@ QString sourceLine(const QJsonObject &entry)
     return source.isEmpty() ? latency : source + QStringLiteral(" · ") + latency;
 }
 
+// The stories an answer drew on, named as the answer panel names them.
+QString storiesLine(const QJsonObject &entry)
+{
+    QStringList links;
+    for (const QJsonValue &story : entry.value("stories").toArray()) {
+        const QJsonObject s = story.toObject();
+        links.append(QStringLiteral("<a href=\"/dashboard/stories#story-%1\">%2</a>")
+                         .arg(escapeHtml(s.value("id").toString()), escapeHtml(s.value("title").toString())));
+    }
+    if (links.isEmpty())
+        return {};
+    return QStringLiteral("<p class=\"suggestion-stories\">%1 %2</p>")
+        .arg(links.size() == 1 ? QStringLiteral("From your story:") : QStringLiteral("From your stories:"),
+            links.join(QStringLiteral(", ")));
+}
+
 QString suggestionsHtml(const QJsonArray &suggestions)
 {
     if (suggestions.isEmpty())
@@ -72,11 +88,12 @@ QString suggestionsHtml(const QJsonArray &suggestions)
         const QJsonObject entry = value.toObject();
         const QString answer = entry.value("answer").toString();
         html += QStringLiteral("<article class=\"suggestion\"><h3 class=\"suggestion-question\">%1</h3>"
-                               "<p class=\"suggestion-source\">%2</p>%3</article>")
+                               "<p class=\"suggestion-source\">%2</p>%3%4</article>")
                     .arg(escapeHtml(entry.value("question").toString()), escapeHtml(sourceLine(entry)),
                         answer.trimmed().isEmpty()
                             ? QStringLiteral("<p class=\"muted\">No answer.</p>")
-                            : formatting::answerHtml(formatting::AnswerFormatter::format(answer)));
+                            : formatting::answerHtml(formatting::AnswerFormatter::format(answer)),
+                        storiesLine(entry));
     }
     return html;
 }

@@ -3,9 +3,11 @@
 #include "server/http/HttpServer.h"
 #include "server/portal/NotesGenerator.h"
 #include "server/portal/SessionJson.h"
+#include "server/portal/StoryJson.h"
 #include "server/portal/UploadedText.h"
 #include "server/store/LibraryRepository.h"
 #include "server/store/SessionRepository.h"
+#include "server/store/StoryRepository.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -17,6 +19,7 @@ namespace {
 using Method = QHttpServerRequest::Method;
 
 const QString NotFound = QStringLiteral("No such session.");
+const QString NoSuchStory = QStringLiteral("No such story.");
 
 void databaseFailure(const ReplyPtr &reply, const QString &why)
 {
@@ -50,10 +53,11 @@ std::optional<LibraryUpload> uploadFields(const QJsonObject &body, const ReplyPt
 } // namespace
 
 PortalApi::PortalApi(const BearerAuth &auth, SessionRepository &sessions, LibraryRepository &library,
-    NotesGenerator &notes, Idempotency &idempotency)
+    StoryRepository &stories, NotesGenerator &notes, Idempotency &idempotency)
     : m_auth(auth)
     , m_sessions(sessions)
     , m_library(library)
+    , m_stories(stories)
     , m_notes(notes)
     , m_idempotency(idempotency)
 {
@@ -75,6 +79,12 @@ void PortalApi::registerRoutes(HttpServer &server)
     server.route(Method::Post, "/api/resumes", bind(&PortalApi::addResume), BodyLimit::Upload);
     server.route(Method::Get, "/api/documents", bind(&PortalApi::listDocuments));
     server.route(Method::Post, "/api/documents", bind(&PortalApi::addDocument), BodyLimit::Upload);
+    server.route(Method::Get, "/api/stories", bind(&PortalApi::listStories));
+    server.route(Method::Post, "/api/stories", bind(&PortalApi::addStory));
+    server.route(Method::Get, "/api/stories/<id>", bind(&PortalApi::getStory));
+    server.route(Method::Patch, "/api/stories/<id>", bind(&PortalApi::editStory));
+    server.route(Method::Delete, "/api/stories/<id>", bind(&PortalApi::deleteStory));
+    server.route(Method::Post, "/api/stories/<id>/merge", bind(&PortalApi::mergeStories));
 }
 
 void PortalApi::changeWithJson(const HttpRequest &request, const ReplyPtr &reply,
@@ -221,6 +231,86 @@ void PortalApi::addDocument(const HttpRequest &request, const ReplyPtr &reply)
 {
     addUpload(request, reply, [this](const QString &userId, const QJsonObject &, const LibraryUpload &f) {
         return m_library.addDocument(userId, { {}, f.title, f.fileName, f.category, f.text });
+    });
+}
+
+void PortalApi::listStories(const HttpRequest &request, const ReplyPtr &reply)
+{
+    const QString words = request.query().queryItemValue(QStringLiteral("q"), QUrl::FullyDecoded);
+    listOwned<StoryRow>(
+        request, reply, "stories",
+        [this, words](const QString &userId) { return m_stories.list(userId, words); }, storyToJson);
+}
+
+void PortalApi::addStory(const HttpRequest &request, const ReplyPtr &reply)
+{
+    changeWithJson(request, reply, [&](const TokenClaims &user, const QJsonObject &body) {
+        const auto story = storyFromJson(body);
+        if (!story)
+            return reply->error(400, story.error());
+        const auto id = m_stories.add(user.userId, *story);
+        if (!id)
+            return databaseFailure(reply, id.error());
+        const auto row = m_stories.findOwned(user.userId, *id);
+        reply->json(201, QJsonObject { { "id", *id }, { "story", row ? storyToJson(*row) : QJsonObject() } });
+    });
+}
+
+void PortalApi::getStory(const HttpRequest &request, const ReplyPtr &reply)
+{
+    const auto user = m_auth.require(request, reply);
+    if (!user)
+        return;
+    const auto row = m_stories.findOwned(user->userId, request.pathParams().value(0));
+    if (!row)
+        return reply->error(404, NoSuchStory);
+    reply->json(200, QJsonObject { { "story", storyToJson(*row) } });
+}
+
+void PortalApi::editStory(const HttpRequest &request, const ReplyPtr &reply)
+{
+    changeWithJson(request, reply, [&](const TokenClaims &user, const QJsonObject &body) {
+        const auto edit = storyEditFromJson(body);
+        if (!edit)
+            return reply->error(400, edit.error());
+        const QString id = request.pathParams().value(0);
+        const auto edited = m_stories.edit(user.userId, id, *edit);
+        if (!edited)
+            return databaseFailure(reply, edited.error());
+        const auto row = *edited ? m_stories.findOwned(user.userId, id) : std::nullopt;
+        if (!row)
+            return reply->error(404, NoSuchStory);
+        reply->json(200, QJsonObject { { "story", storyToJson(*row) } });
+    });
+}
+
+void PortalApi::deleteStory(const HttpRequest &request, const ReplyPtr &reply)
+{
+    const auto user = m_auth.require(request, reply);
+    if (!user)
+        return;
+    const auto removed = m_stories.remove(user->userId, request.pathParams().value(0));
+    if (!removed)
+        return databaseFailure(reply, removed.error());
+    if (!*removed)
+        return reply->error(404, NoSuchStory);
+    reply->json(200, QJsonObject { { "deleted", true } });
+}
+
+void PortalApi::mergeStories(const HttpRequest &request, const ReplyPtr &reply)
+{
+    changeWithJson(request, reply, [&](const TokenClaims &user, const QJsonObject &body) {
+        const QString keepId = request.pathParams().value(0);
+        const QString otherId = body.value("other_id").toString();
+        if (otherId.isEmpty() || otherId == keepId)
+            return reply->error(400, QStringLiteral("\"other_id\" must name another story."));
+        const auto merged = m_stories.merge(user.userId, keepId, otherId);
+        if (!merged)
+            return databaseFailure(reply, merged.error());
+        const auto row = *merged ? m_stories.findOwned(user.userId, keepId) : std::nullopt;
+        if (!row)
+            return reply->error(404, NoSuchStory);
+        reply->json(200, QJsonObject { { "story", storyToJson(*row) } });
     });
 }
 

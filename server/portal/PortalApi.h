@@ -17,14 +17,15 @@ class HttpRequest;
 class LibraryRepository;
 class NotesGenerator;
 class SessionRepository;
+class StoryRepository;
 
-// The portal's REST API under "/api/": the user's sessions, resumes and
-// documents. Every record is looked up within its owner, so another user's
+// The portal's REST API under "/api/": the user's sessions, resumes,
+// documents and stories. Every record is looked up within its owner, so another user's
 // id answers 404 exactly like an unknown one.
 class PortalApi {
 public:
     PortalApi(const BearerAuth &auth, SessionRepository &sessions, LibraryRepository &library,
-        NotesGenerator &notes, Idempotency &idempotency);
+        StoryRepository &stories, NotesGenerator &notes, Idempotency &idempotency);
 
     void registerRoutes(HttpServer &server);
 
@@ -39,6 +40,12 @@ private:
     void addResume(const HttpRequest &request, const ReplyPtr &reply);
     void listDocuments(const HttpRequest &request, const ReplyPtr &reply);
     void addDocument(const HttpRequest &request, const ReplyPtr &reply);
+    void listStories(const HttpRequest &request, const ReplyPtr &reply);
+    void addStory(const HttpRequest &request, const ReplyPtr &reply);
+    void getStory(const HttpRequest &request, const ReplyPtr &reply);
+    void editStory(const HttpRequest &request, const ReplyPtr &reply);
+    void deleteStory(const HttpRequest &request, const ReplyPtr &reply);
+    void mergeStories(const HttpRequest &request, const ReplyPtr &reply);
 
     // A signed-in request that changes something, with its JSON body, run
     // once per Idempotency-Key.
@@ -55,6 +62,7 @@ private:
     const BearerAuth &m_auth;
     SessionRepository &m_sessions;
     LibraryRepository &m_library;
+    StoryRepository &m_stories;
     NotesGenerator &m_notes;
     Idempotency &m_idempotency;
 };

@@ -1,5 +1,7 @@
 #include "server/portal/SessionJson.h"
 
+#include "server/portal/StoryJson.h"
+
 #include <QJsonArray>
 #include <QStringList>
 
@@ -12,6 +14,8 @@ namespace {
 constexpr int SnippetLength = 200;
 // A suggestion's latency line is a few words; anything longer is not one.
 constexpr qsizetype kMaxLatencyChars = 80;
+// An answer draws on at most a few stories; more is not an answer's record.
+constexpr qsizetype kMaxSuggestionStories = 3;
 
 QJsonValue textOrNull(const std::optional<QString> &value)
 {
@@ -174,6 +178,16 @@ Result<SessionCompletion> sessionCompletionFromJson(const QJsonObject &body)
                 { "source", entry.value("source").toString() } };
             if (const QString latency = entry.value("latency").toString(); !latency.isEmpty())
                 suggestion.insert(QStringLiteral("latency"), latency.left(kMaxLatencyChars));
+            // The stories the answer drew on, as the service named them.
+            QJsonArray stories;
+            for (const QJsonValue &story : entry.value("stories").toArray()) {
+                const QString title = story.toObject().value("title").toString().simplified();
+                if (!title.isEmpty() && stories.size() < kMaxSuggestionStories)
+                    stories.append(QJsonObject { { "id", story.toObject().value("id").toString().left(64) },
+                        { "title", title.left(kMaxStoryTitleChars) } });
+            }
+            if (!stories.isEmpty())
+                suggestion.insert(QStringLiteral("stories"), stories);
             kept.append(suggestion);
         }
         c.aiSuggestions = kept;

@@ -126,7 +126,7 @@ void AnswerRelay::onFinished()
         const QString problem = problemStatement(head);
         announce(problem, problem.isEmpty() ? head : QString());
     }
-    deliver(protocol::LlmEnd {});
+    deliver(protocol::LlmEnd { m_stories });
     finish();
 }
 

@@ -25,6 +25,8 @@ public:
     AnswerRelay(Kind kind, Send send, QObject *parent);
     ~AnswerRelay() override;
 
+    // The stories the answer's prompt carried, named in its "llm_end".
+    void setStories(QList<protocol::StoryRef> stories) { m_stories = std::move(stories); }
     // Takes the stream (made with this relay as its parent) and relays it.
     void relay(LlmStream *stream);
     // Stops relaying: nothing more is sent.
@@ -53,6 +55,7 @@ private:
     bool m_held = false;
     bool m_finishedWhileHeld = false;
     QList<protocol::ServerMessage> m_kept;
+    QList<protocol::StoryRef> m_stories;
 };
 
 } // namespace lumivale::server

@@ -9,6 +9,7 @@
 #include "server/realtime/QuestionDetector.h"
 #include "server/realtime/SocketClosing.h"
 #include "server/realtime/TurnTaking.h"
+#include "server/store/StoryRepository.h"
 
 #include <QDebug>
 #include <QWebSocket>
@@ -191,49 +192,55 @@ void ClientConnection::dropSpeculation()
     m_speculationWords.clear();
 }
 
-QList<ChatMessage> ClientConnection::detectedQuestionPrompt(const QString &question) const
+ClientConnection::Prompt ClientConnection::detectedQuestionPrompt(const QString &question) const
 {
     QString prompt;
     if (!m_recentLines.isEmpty())
         prompt
             = QStringLiteral("Recent conversation:\n") + m_recentLines.join(u'\n') + QStringLiteral("\n\n");
     prompt += QStringLiteral("The interviewer just asked: ") + question;
-    return { systemMessage(), ChatMessage { QStringLiteral("user"), prompt, {} } };
+    Prompt grounded;
+    grounded.messages
+        = { systemMessage(question, &grounded.stories), ChatMessage { QStringLiteral("user"), prompt, {} } };
+    return grounded;
 }
 
 void ClientConnection::onTextMessage(const QString &text)
 {
     const ClientMessage message = parseClientMessage(text);
     if (const auto *ask = std::get_if<AskQuestion>(&message)) {
-        QList<ChatMessage> messages { systemMessage() };
-        messages += ask->history;
-        messages.append({ QStringLiteral("user"), ask->text, {} });
-        answer(std::move(messages), AnswerRelay::Kind::Plain);
+        Prompt prompt;
+        prompt.messages = { systemMessage(ask->text, &prompt.stories) };
+        prompt.messages += ask->history;
+        prompt.messages.append({ QStringLiteral("user"), ask->text, {} });
+        answer(prompt, AnswerRelay::Kind::Plain);
     } else if (const auto *read = std::get_if<ReadScreen>(&message)) {
         if (read->image.isEmpty())
             return send(protocol::ServiceError { protocol::ServiceError::providerUnavailable,
                 QStringLiteral("The screenshot could not be read.") });
-        answer({ systemMessage(),
-                   ChatMessage { QStringLiteral("user"), screenReadingInstruction(read->targetLanguage),
-                       read->image } },
+        answer({ { systemMessage(),
+                     ChatMessage { QStringLiteral("user"), screenReadingInstruction(read->targetLanguage),
+                         read->image } },
+                   {} },
             AnswerRelay::Kind::ScreenProblem);
     }
 }
 
-AnswerRelay *ClientConnection::startAnswer(const QList<ChatMessage> &messages, AnswerRelay::Kind kind)
+AnswerRelay *ClientConnection::startAnswer(const Prompt &prompt, AnswerRelay::Kind kind)
 {
     auto *relay = new AnswerRelay(
         kind, [this](const protocol::ServerMessage &message) { send(message); }, this);
+    relay->setStories(prompt.stories);
     connect(relay, &AnswerRelay::done, this, [this, relay] {
         relay->deleteLater();
         if (m_answer == relay)
             m_answer = nullptr;
     });
-    relay->relay(m_model.complete(m_context.session.model, messages, relay));
+    relay->relay(m_model.complete(m_context.session.model, prompt.messages, relay));
     return relay;
 }
 
-void ClientConnection::answer(QList<ChatMessage> messages, AnswerRelay::Kind kind)
+void ClientConnection::answer(const Prompt &prompt, AnswerRelay::Kind kind)
 {
     if (m_closing)
         return;
@@ -243,7 +250,7 @@ void ClientConnection::answer(QList<ChatMessage> messages, AnswerRelay::Kind kin
         m_answer->cancel();
         m_answer->deleteLater();
     }
-    m_answer = startAnswer(messages, kind);
+    m_answer = startAnswer(prompt, kind);
 }
 
 void ClientConnection::setPauseStatus(const QString &status)
@@ -277,9 +284,15 @@ QString ClientConnection::spokenLanguage() const
     return m_context.language.isEmpty() ? m_context.session.language : m_context.language;
 }
 
-ChatMessage ClientConnection::systemMessage() const
+ChatMessage ClientConnection::systemMessage(const QString &question, QList<protocol::StoryRef> *used) const
 {
-    return { QStringLiteral("system"), groundingPrompt(m_context.session, spokenLanguage()), {} };
+    StorySection stories;
+    if (m_context.stories && !question.trimmed().isEmpty())
+        stories = storySection(m_context.stories(question));
+    if (used)
+        *used = stories.used;
+    return { QStringLiteral("system"), groundingPrompt(m_context.session, spokenLanguage(), stories.text),
+        {} };
 }
 
 } // namespace lumivale::server

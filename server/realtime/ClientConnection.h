@@ -10,11 +10,14 @@
 #include <QObject>
 #include <QStringList>
 
+#include <functional>
+
 class QWebSocket;
 
 namespace lumivale::server {
 
 class SpeechToText;
+struct StoryRow;
 class TurnTaking;
 using speech::VoiceActivityDetector;
 
@@ -22,6 +25,9 @@ using speech::VoiceActivityDetector;
 struct ConnectionContext {
     SessionRecordRow session; // empty when the client named no session
     QString language; // the query's spoken language, possibly empty
+    // The user's stories switched on for live answers that best fit a
+    // question, best first; none when unset.
+    std::function<QList<StoryRow>(const QString &question)> stories;
 };
 
 // One admitted client socket: what the service can do (told first), its two
@@ -43,15 +49,21 @@ private:
     void onInterviewerTurn(const QString &text);
     void noteLine(const QString &speaker, const QString &text);
     void logSpeechFailure(const QString &message);
-    AnswerRelay *startAnswer(const QList<ChatMessage> &messages, AnswerRelay::Kind kind);
-    void answer(QList<ChatMessage> messages, AnswerRelay::Kind kind);
-    QList<ChatMessage> detectedQuestionPrompt(const QString &question) const;
+    // A prompt and the stories its system message carries.
+    struct Prompt {
+        QList<ChatMessage> messages;
+        QList<protocol::StoryRef> stories;
+    };
+    AnswerRelay *startAnswer(const Prompt &prompt, AnswerRelay::Kind kind);
+    void answer(const Prompt &prompt, AnswerRelay::Kind kind);
+    Prompt detectedQuestionPrompt(const QString &question) const;
     void speculate(const QString &words);
     void dropSpeculation();
     void setPauseStatus(const QString &status);
     void send(const protocol::ServerMessage &message);
     QString spokenLanguage() const;
-    ChatMessage systemMessage() const;
+    // Grounded in the session and, for a question, in the stories that fit it.
+    ChatMessage systemMessage(const QString &question = {}, QList<protocol::StoryRef> *used = nullptr) const;
 
     QWebSocket *m_socket;
     ConnectionContext m_context;

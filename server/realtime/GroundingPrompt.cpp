@@ -1,6 +1,7 @@
 #include "server/realtime/GroundingPrompt.h"
 
 #include "server/store/SessionRecordRow.h"
+#include "server/store/StoryRepository.h"
 
 namespace lumivale::server {
 
@@ -8,6 +9,30 @@ namespace {
 
 constexpr qsizetype kMaxShortField = 300;
 constexpr qsizetype kMaxLongField = 12000;
+// Less than this left over is not worth a shortened story.
+constexpr qsizetype kMinStoryChars = 200;
+
+const QString kStoriesIntro = QStringLiteral(
+    "\n\nThe candidate's own stories, from their practice and in their words. When one fits the "
+    "question, retell it in the first person as the candidate's own experience, keeping its facts; "
+    "never mix facts between stories:");
+
+QString storyBlock(const StoryRow &story, const QString &text)
+{
+    return QStringLiteral("\n\nStory \"%1\":\n%2").arg(story.title.simplified(), text);
+}
+
+// text cut at a word so that it has at most maxChars, an ellipsis included.
+QString shortened(const QString &text, qsizetype maxChars)
+{
+    if (text.size() <= maxChars)
+        return text;
+    const qsizetype room = maxChars - 1;
+    qsizetype cut = text.lastIndexOf(u' ', room);
+    if (cut <= 0)
+        cut = room;
+    return text.left(cut).trimmed() + QChar(0x2026);
+}
 
 void addSection(QString &prompt, QStringView title, const QString &text, qsizetype maxChars)
 {
@@ -19,7 +44,34 @@ void addSection(QString &prompt, QStringView title, const QString &text, qsizety
 
 } // namespace
 
-QString groundingPrompt(const SessionRecordRow &session, const QString &language)
+StorySection storySection(const QList<StoryRow> &stories)
+{
+    StorySection section;
+    QString blocks;
+    qsizetype room = kMaxStorySectionChars - kStoriesIntro.size();
+    for (const StoryRow &story : stories) {
+        if (section.used.size() >= kMaxGroundingStories)
+            break;
+        const QString text = story.answer.trimmed();
+        if (text.isEmpty())
+            continue;
+        const qsizetype frame = storyBlock(story, {}).size();
+        QString block = storyBlock(story, text);
+        if (block.size() > room) {
+            if (room - frame < kMinStoryChars)
+                break;
+            block = storyBlock(story, shortened(text, room - frame));
+        }
+        room -= block.size();
+        blocks += block;
+        section.used.append({ story.id, story.title });
+    }
+    if (!section.used.isEmpty())
+        section.text = kStoriesIntro + blocks;
+    return section;
+}
+
+QString groundingPrompt(const SessionRecordRow &session, const QString &language, const QString &stories)
 {
     const QString answerLanguage = language.trimmed().isEmpty()
         ? (session.language.trimmed().isEmpty() ? QStringLiteral("English") : session.language)
@@ -38,6 +90,7 @@ QString groundingPrompt(const SessionRecordRow &session, const QString &language
     addSection(prompt, u"Candidate's resume", session.resumeText, kMaxLongField);
     addSection(prompt, u"Reference document", session.documentText, kMaxLongField);
     addSection(prompt, u"The candidate's own instructions", session.aiInstructions, kMaxLongField);
+    prompt += stories;
     return prompt;
 }
 

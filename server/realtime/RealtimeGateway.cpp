@@ -3,8 +3,10 @@
 #include "server/auth/TokenCheck.h"
 #include "server/http/LogField.h"
 #include "server/realtime/ClientConnection.h"
+#include "server/realtime/GroundingPrompt.h"
 #include "server/realtime/SocketClosing.h"
 #include "server/store/SessionRepository.h"
+#include "server/store/StoryRepository.h"
 
 #include <QDebug>
 #include <QUrlQuery>
@@ -21,12 +23,13 @@ QString queryValue(const QUrlQuery &query, const QString &key)
 
 } // namespace
 
-RealtimeGateway::RealtimeGateway(const TokenCheck &tokens, SessionRepository &sessions, LanguageModel &model,
-    SpeechToText &speech, int maxSocketsPerUser, qint64 maxSendQueueBytes, TurnSettings turns,
-    QObject *parent)
+RealtimeGateway::RealtimeGateway(const TokenCheck &tokens, SessionRepository &sessions,
+    StoryRepository &stories, LanguageModel &model, SpeechToText &speech, int maxSocketsPerUser,
+    qint64 maxSendQueueBytes, TurnSettings turns, QObject *parent)
     : QObject(parent)
     , m_tokens(tokens)
     , m_sessions(sessions)
+    , m_stories(stories)
     , m_model(model)
     , m_speech(speech)
     , m_maxSocketsPerUser(maxSocketsPerUser)
@@ -65,6 +68,13 @@ void RealtimeGateway::accept(QWebSocket *socket)
 
     ConnectionContext context;
     context.language = queryValue(query, QStringLiteral("language")).trimmed();
+    // The account's own stories only, looked up as each question comes.
+    context.stories = [&stories = m_stories, userId = claims->userId](const QString &question) {
+        const auto found = stories.relevant(userId, question, kMaxGroundingStories);
+        if (!found)
+            qWarning().noquote() << "[Lumivale Server] Stories could not be looked up:" << found.error();
+        return found ? *found : QList<StoryRow> {};
+    };
     const QString sessionId = queryValue(query, QStringLiteral("session_id"));
     if (!sessionId.isEmpty()) {
         std::optional<SessionRecordRow> session = m_sessions.findById(sessionId);

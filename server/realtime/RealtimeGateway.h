@@ -15,6 +15,7 @@ namespace lumivale::server {
 
 class TokenCheck;
 class SessionRepository;
+class StoryRepository;
 class LanguageModel;
 class SpeechToText;
 
@@ -27,8 +28,8 @@ public:
     static constexpr int kDefaultMaxSocketsPerUser = 4;
     static constexpr qint64 kDefaultMaxSendQueueBytes = 1 << 20;
 
-    RealtimeGateway(const TokenCheck &tokens, SessionRepository &sessions, LanguageModel &model,
-        SpeechToText &speech, int maxSocketsPerUser = kDefaultMaxSocketsPerUser,
+    RealtimeGateway(const TokenCheck &tokens, SessionRepository &sessions, StoryRepository &stories,
+        LanguageModel &model, SpeechToText &speech, int maxSocketsPerUser = kDefaultMaxSocketsPerUser,
         qint64 maxSendQueueBytes = kDefaultMaxSendQueueBytes, TurnSettings turns = {},
         QObject *parent = nullptr);
     ~RealtimeGateway() override;
@@ -50,6 +51,7 @@ private:
 
     const TokenCheck &m_tokens;
     SessionRepository &m_sessions;
+    StoryRepository &m_stories;
     LanguageModel &m_model;
     SpeechToText &m_speech;
     int m_connections = 0;

@@ -67,7 +67,8 @@ Status SchemaMigrator::apply(const SchemaStep &step)
         return {};
     }
 
-    for (const QString &statement : step.statements) {
+    for (const QString &statement :
+        step.statements + (m_db.isPostgres() ? step.postgresOnly : step.sqliteOnly)) {
         if (!query.exec(statement))
             return fail(sqlError(query));
     }
@@ -186,6 +187,58 @@ const QList<SchemaStep> &serverSchema()
                 // Raised by "sign out everywhere": tokens carry the generation
                 // they were issued under and older ones are refused.
                 QStringLiteral("ALTER TABLE users ADD COLUMN token_generation BIGINT NOT NULL DEFAULT 0"),
+            } },
+        { 6,
+            {
+                // The user's own stories, told in practice or written by hand,
+                // that live answers retell. score is NULL for a written one.
+                QStringLiteral("CREATE TABLE stories ("
+                               " id TEXT PRIMARY KEY,"
+                               " user_id TEXT NOT NULL REFERENCES users(id) ON DELETE CASCADE,"
+                               " title TEXT NOT NULL,"
+                               " question TEXT NOT NULL,"
+                               " answer TEXT NOT NULL,"
+                               " situation TEXT NOT NULL,"
+                               " task TEXT NOT NULL,"
+                               " action TEXT NOT NULL,"
+                               " result TEXT NOT NULL,"
+                               " score DOUBLE PRECISION,"
+                               " use_in_live BOOLEAN NOT NULL DEFAULT TRUE,"
+                               " created_at TEXT NOT NULL,"
+                               " updated_at TEXT NOT NULL)"),
+                QStringLiteral("CREATE INDEX stories_by_user ON stories (user_id, created_at)"),
+            },
+            // SQLite: an FTS5 index kept in step by triggers. It holds its own
+            // copy of the text, keyed by the story's id, so that nothing
+            // depends on SQLite's implicit row numbers, which VACUUM may change.
+            {
+                QStringLiteral("CREATE VIRTUAL TABLE stories_fts USING fts5("
+                               " story_id UNINDEXED, title, question, body,"
+                               " tokenize = 'porter unicode61')"),
+                QStringLiteral("CREATE TRIGGER stories_fts_insert AFTER INSERT ON stories BEGIN"
+                               " INSERT INTO stories_fts (story_id, title, question, body) VALUES"
+                               " (new.id, new.title, new.question, new.answer || ' ' || new.situation"
+                               " || ' ' || new.task || ' ' || new.action || ' ' || new.result);"
+                               " END"),
+                QStringLiteral("CREATE TRIGGER stories_fts_delete AFTER DELETE ON stories BEGIN"
+                               " DELETE FROM stories_fts WHERE story_id = old.id;"
+                               " END"),
+                QStringLiteral("CREATE TRIGGER stories_fts_update AFTER UPDATE ON stories BEGIN"
+                               " DELETE FROM stories_fts WHERE story_id = old.id;"
+                               " INSERT INTO stories_fts (story_id, title, question, body) VALUES"
+                               " (new.id, new.title, new.question, new.answer || ' ' || new.situation"
+                               " || ' ' || new.task || ' ' || new.action || ' ' || new.result);"
+                               " END"),
+            },
+            // PostgreSQL: a stored tsvector, title weighted above the question
+            // and the question above the text, with a GIN index.
+            {
+                QStringLiteral("ALTER TABLE stories ADD COLUMN search tsvector GENERATED ALWAYS AS ("
+                               " setweight(to_tsvector('english'::regconfig, title), 'A')"
+                               " || setweight(to_tsvector('english'::regconfig, question), 'B')"
+                               " || setweight(to_tsvector('english'::regconfig, answer || ' ' || situation"
+                               " || ' ' || task || ' ' || action || ' ' || result), 'C')) STORED"),
+                QStringLiteral("CREATE INDEX stories_search ON stories USING GIN (search)"),
             } },
     };
     return steps;

@@ -13,6 +13,10 @@ class Database;
 struct SchemaStep {
     int version;
     QStringList statements;
+    // Run after the shared statements, on that database only: what the two
+    // spell differently, such as full-text search.
+    QStringList sqliteOnly = {};
+    QStringList postgresOnly = {};
 };
 
 // Brings a database up to the newest schema version. Each version runs in its

@@ -223,6 +223,61 @@ test('documents take a category, change it, and go', async () => {
   assert.equal(await page.locator('.rows .row').count(), 0);
 });
 
+test('stories come from scored practice and are written, searched, edited, merged, switched off and deleted',
+  async () => {
+    await page.goto(`${base}/dashboard/stories`);
+    await assertAccessible('the empty stories page');
+    const practice = { job_title: 'Engineer', question_text: 'Tell me about a migration you led.',
+      candidate_response: 'I moved billing onto a ledger with dual writes and nightly reconciliation.' };
+    assert.equal((await api(base, 'POST', '/api/mock-interview/evaluate-response', state.desktopToken, practice)).status,
+      200);
+    await page.reload();
+    const practised = page.locator('li.story', { hasText: 'dual writes' });
+    await assert.doesNotReject(practised.getByText('Scored 7.5 / 10').waitFor());
+    await assert.doesNotReject(practised.getByText('Used in live answers').waitFor());
+
+    const write = page.getByRole('region', { name: 'Write a story' });
+    await write.getByLabel('Title').fill('Pager rota');
+    await write.getByLabel('Story').fill('I rebuilt the on-call rota <b>fairly</b>.');
+    await page.getByRole('button', { name: 'Save story' }).click();
+    await page.waitForURL(/\/dashboard\/stories#story-/);
+    await assert.doesNotReject(page.locator('.story-text').getByText('I rebuilt the on-call rota <b>fairly</b>.')
+      .waitFor());
+    assert.equal(await page.locator('li.story b').count(), 0, 'stored text is never markup');
+    await assertAccessible('the stories page');
+
+    await page.getByLabel('Search your stories').fill('ledger billing');
+    await page.getByRole('button', { name: 'Search' }).click();
+    assert.equal(await page.locator('li.story').count(), 1);
+    await assertAccessible('the stories page with a search');
+    await page.getByRole('link', { name: 'Show all' }).click();
+
+    const story = (title) => page.locator('li.story', { has: page.getByRole('heading', { name: title }) });
+    const rota = story('Pager rota');
+    await rota.getByText('Edit Pager rota').click();
+    await rota.getByLabel('Title').fill('On-call rota');
+    await rota.getByRole('button', { name: 'Save changes' }).click();
+    await page.waitForURL(/#story-/);
+    const { json: listed } = await api(base, 'GET', '/api/stories', state.desktopToken);
+    assert.deepEqual(listed.stories.map((s) => s.title).sort(), ['On-call rota', 'Tell me about a migration you led.']);
+
+    await page.getByRole('button', { name: 'Stop using in live answers On-call rota' }).click();
+    await page.waitForURL(/#story-/);
+    await assert.doesNotReject(story('On-call rota').getByText('Not used in live answers').waitFor());
+
+    const kept = page.locator('li.story', { hasText: 'dual writes' });
+    await kept.getByLabel('Merge into this story').selectOption({ label: 'On-call rota' });
+    await kept.getByRole('button', { name: /^Merge/ }).click();
+    await page.waitForURL(/#story-/);
+    assert.equal(await page.locator('li.story').count(), 1);
+    await assert.doesNotReject(page.locator('li.story').getByText('on-call rota', { exact: false }).first().waitFor());
+
+    await page.getByRole('button', { name: /^Delete Tell me about a migration/ }).click();
+    await page.waitForURL(`${base}/dashboard/stories`);
+    assert.equal(await page.locator('li.story').count(), 0);
+    assert.deepEqual((await api(base, 'GET', '/api/stories', state.desktopToken)).json.stories, []);
+  });
+
 test('the password is changed only with the current one', async () => {
   await page.goto(`${base}/dashboard/account`);
   await assertAccessible('the account page');

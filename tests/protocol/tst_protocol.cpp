@@ -92,6 +92,12 @@ private slots:
             << R"({"language_model":false,"type":"capabilities"})";
         QTest::newRow("unknown fields are ignored") << R"({"type":"llm_end","extra":[1,2]})"
                                                     << R"({"type":"llm_end"})";
+        QTest::newRow("end without stories, as older services send it")
+            << R"({"type":"llm_end","stories":[]})"
+            << R"({"type":"llm_end"})";
+        QTest::newRow("end naming the stories used")
+            << R"({"type":"llm_end","stories":[{"id":"s1","title":"Billing migration","extra":1}]})"
+            << R"({"stories":[{"id":"s1","title":"Billing migration"}],"type":"llm_end"})";
     }
     void absentOptionalFieldsAreEmpty()
     {
@@ -131,6 +137,8 @@ private slots:
         QTest::newRow("history line without content")
             << true << R"({"type":"ask_question","text":"x","history":[{"role":"user"}]})"
             << "Field \"history\" is not a list of {role, content} texts";
+        QTest::newRow("story without a title") << false << R"({"type":"llm_end","stories":[{"id":"s1"}]})"
+                                               << "Field \"stories\" is not a list of {id, title} texts";
         QTest::newRow("image as a number") << true << R"({"type":"read_screen","image_base64":1})"
                                            << "Field \"image_base64\" is not text";
     }

@@ -102,6 +102,34 @@ private slots:
     // Each answer carries how long it took to start: an interviewer's
     // question is timed from their pause, a typed one from its sending, and
     // a screen's (announced with its answer already begun) not at all.
+    // The stories an answer drew on follow the answer shown, paging included.
+    void answersNameTheStoriesTheyDrewOn()
+    {
+        SessionFixture f;
+        QVERIFY(f.connect());
+        RealAudioSession &session = *f.session;
+        QSignalSpy storiesChanged(&session, &RealAudioSession::answerStoriesChanged);
+        session.handleMessage(
+            json({ { "type", "question_detected" }, { "text", "The billing migration?" } }));
+        session.handleMessage(token("We moved it."));
+        QCOMPARE(session.answerStories(), QStringList {});
+        session.handleMessage(json({ { "type", "llm_end" },
+            { "stories",
+                QJsonArray { QJsonObject { { "id", "s1" }, { "title", "Billing migration" } } } } }));
+        QCOMPARE(session.answerStories(), QStringList { "Billing migration" });
+        QVERIFY(!storiesChanged.isEmpty());
+        QCOMPARE(session.qaHistory()->at(0).stories,
+            (QList<lumivale::protocol::StoryRef> {
+                { QStringLiteral("s1"), QStringLiteral("Billing migration") } }));
+
+        session.askQuestion(QStringLiteral("Why C++?"), QStringLiteral("Chat"));
+        session.handleMessage(token("Control."));
+        session.handleMessage(llmEnd);
+        QCOMPARE(session.answerStories(), QStringList {});
+        session.goToPrevQA();
+        QCOMPARE(session.answerStories(), QStringList { "Billing migration" });
+    }
+
     void answersCarryTheirLatency()
     {
         SessionFixture f;

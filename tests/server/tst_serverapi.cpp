@@ -279,6 +279,23 @@ private slots:
         QTest::newRow("questions without job title")
             << QByteArray("POST") << "/api/mock-interview/generate-questions" << QByteArray("{}") << true
             << 400 << "error";
+        QTest::newRow("stories") << QByteArray("GET") << "/api/stories?q=billing%20ledger" << QByteArray()
+                                 << true << 200 << "stories";
+        QTest::newRow("unknown story")
+            << QByteArray("GET") << "/api/stories/no-such-id" << QByteArray() << true << 404 << "error";
+        QTest::newRow("story without title")
+            << QByteArray("POST") << "/api/stories" << QByteArray(R"({"title":"  ","answer":"I did it."})")
+            << true << 400 << "error";
+        QTest::newRow("story text too long")
+            << QByteArray("POST") << "/api/stories"
+            << QByteArray(R"({"title":"Long","answer":")" + QByteArray(20001, 'a') + R"("})") << true << 400
+            << "error";
+        QTest::newRow("story switch not a boolean")
+            << QByteArray("POST") << "/api/stories"
+            << QByteArray(R"({"title":"T","answer":"A","use_in_live":"yes"})") << true << 400 << "error";
+        QTest::newRow("merge without the other story")
+            << QByteArray("POST") << "/api/stories/no-such-id/merge" << QByteArray("{}") << true << 400
+            << "error";
         QTest::newRow("wrong method")
             << QByteArray("PUT") << "/api/sessions" << QByteArray() << true << 405 << "error";
         QTest::newRow("unknown path")
@@ -615,6 +632,134 @@ private slots:
                 && received.endsWith("}") && received.contains("\"status\""),
             20000);
         QVERIFY2(received.indexOf("\"questions\"") < received.indexOf("\"status\""), received.constData());
+    }
+
+    void scoredPracticeAnswersBecomeStories()
+    {
+        const QJsonObject answer { { "job_title", "Engineer" },
+            { "question_text", "Tell me about a migration you led." },
+            { "candidate_response", "I moved billing onto a new ledger with dual writes." },
+            { "model", "gemini" } };
+        // Scored twice, as a retried request would be: one story.
+        for (int i = 0; i < 2; ++i)
+            QCOMPARE(api("POST", "/api/mock-interview/evaluate-response", m_tokenA, answer).status, 200);
+        const QJsonArray found
+            = api("GET", "/api/stories?q=ledger%20migration", m_tokenA).json()["stories"].toArray();
+        const auto practised = std::count_if(found.begin(), found.end(),
+            [](const QJsonValue &v) { return v["question"] == "Tell me about a migration you led."; });
+        QCOMPARE(practised, 1);
+        const QJsonObject story = found.first().toObject();
+        QCOMPARE(story["answer"].toString(), answer["candidate_response"].toString());
+        QCOMPARE(story["title"].toString(), "Tell me about a migration you led.");
+        QCOMPARE(story["score"].toDouble(), 7.5);
+        QCOMPARE(story["star_breakdown"].toObject()["action"].toString(), "Strong.");
+        QCOMPARE(story["use_in_live"].toBool(), true);
+        // Not the other account's.
+        QVERIFY(api("GET", "/api/stories?q=ledger", m_tokenB).json()["stories"].toArray().isEmpty());
+
+        // Scored 7.5: not weak. Scored low, it is offered to practise again.
+        QCOMPARE(api("GET", "/api/mock-interview/weak-questions", m_tokenA).json()["questions"].toArray(),
+            QJsonArray {});
+        {
+            Database db;
+            QVERIFY(db.open(m_database));
+            QSqlQuery lower(db.connection());
+            lower.prepare("UPDATE stories SET score = 4 WHERE question = ?");
+            lower.addBindValue("Tell me about a migration you led.");
+            QVERIFY(lower.exec());
+        }
+        QCOMPARE(api("GET", "/api/mock-interview/weak-questions", m_tokenA).json()["questions"].toArray(),
+            QJsonArray { "Tell me about a migration you led." });
+        QCOMPARE(api("GET", "/api/mock-interview/weak-questions", m_tokenB).json()["questions"].toArray(),
+            QJsonArray {});
+    }
+
+    void storiesAreWrittenEditedMergedAndDeleted()
+    {
+        const auto count
+            = [&] { return api("GET", "/api/stories", m_tokenA).json()["stories"].toArray().size(); };
+        const qsizetype before = count();
+        const Headers key = { { "Idempotency-Key", "story-1" } };
+        const QJsonObject written { { "title", "Pager rota" }, { "answer", "I rebuilt the on-call rota." } };
+        const HttpResponse first = api("POST", "/api/stories", m_tokenA, written, key);
+        const HttpResponse retry = api("POST", "/api/stories", m_tokenA, written, key);
+        QCOMPARE(first.status, 201);
+        QCOMPARE(retry.json()["id"], first.json()["id"]);
+        QCOMPARE(retry.header("Idempotent-Replayed"), QByteArray("true"));
+        QCOMPARE(count(), before + 1);
+        const QString rota = first.json()["id"].toString();
+        QCOMPARE(first.json()["story"].toObject()["use_in_live"].toBool(), true);
+        QVERIFY(first.json()["story"].toObject()["score"].isNull());
+
+        const HttpResponse edited = api("PATCH", "/api/stories/" + rota, m_tokenA,
+            { { "title", "On-call rota" }, { "use_in_live", false } });
+        QCOMPARE(edited.status, 200);
+        QCOMPARE(edited.json()["story"].toObject()["title"].toString(), "On-call rota");
+        QCOMPARE(edited.json()["story"].toObject()["answer"].toString(), "I rebuilt the on-call rota.");
+        QCOMPARE(edited.json()["story"].toObject()["use_in_live"].toBool(), false);
+
+        const QString alerts = api("POST", "/api/stories", m_tokenA,
+            { { "title", "Alerts" }, { "answer", "I deleted noisy alerts." } })
+                                   .json()["id"]
+                                   .toString();
+        const HttpResponse merged
+            = api("POST", "/api/stories/" + rota + "/merge", m_tokenA, { { "other_id", alerts } });
+        QCOMPARE(merged.status, 200);
+        QCOMPARE(merged.json()["story"].toObject()["answer"].toString(),
+            "I rebuilt the on-call rota.\n\nI deleted noisy alerts.");
+        QCOMPARE(api("GET", "/api/stories/" + alerts, m_tokenA).status, 404);
+        QCOMPARE(count(), before + 1);
+
+        // Another account's story answers exactly like an unknown one.
+        const QString bobs
+            = api("POST", "/api/stories", m_tokenB, { { "title", "Bob's" }, { "answer", "Mine." } })
+                  .json()["id"]
+                  .toString();
+        QCOMPARE(api("GET", "/api/stories/" + rota, m_tokenB).status, 404);
+        QCOMPARE(api("PATCH", "/api/stories/" + rota, m_tokenB, { { "title", "Taken" } }).status, 404);
+        QCOMPARE(api("DELETE", "/api/stories/" + rota, m_tokenB).status, 404);
+        QCOMPARE(
+            api("POST", "/api/stories/" + bobs + "/merge", m_tokenB, { { "other_id", rota } }).status, 404);
+        QCOMPARE(
+            api("POST", "/api/stories/" + rota + "/merge", m_tokenA, { { "other_id", bobs } }).status, 404);
+        QCOMPARE(api("GET", "/api/stories/" + rota, m_tokenA).json()["story"].toObject()["title"].toString(),
+            "On-call rota");
+        QCOMPARE(api("GET", "/api/stories/" + bobs, m_tokenB).status, 200);
+        QCOMPARE(api("GET", "/api/stories", m_tokenA).status, 200);
+        QCOMPARE(api(m_model, "GET", "/api/stories", QString()).status, 401);
+
+        // And on the portal's pages.
+        for (const QString &action :
+            { QStringLiteral("delete"), QStringLiteral("live"), QStringLiteral("edit") })
+            QCOMPARE(page(m_browserB, "POST", "/dashboard/stories/" + rota + "/" + action,
+                         form({ { "csrf", dashboardToken(m_browserB) }, { "title", "Taken" },
+                             { "answer", "Taken" } }))
+                         .status,
+                404);
+        QVERIFY(!page(m_browserB, "GET", "/dashboard/stories").body.contains("On-call rota"));
+        QVERIFY(page(m_browserA, "GET", "/dashboard/stories").body.contains("On-call rota"));
+
+        QCOMPARE(api("DELETE", "/api/stories/" + rota, m_tokenA).status, 200);
+        QCOMPARE(api("GET", "/api/stories/" + rota, m_tokenA).status, 404);
+        QCOMPARE(count(), before);
+    }
+
+    void suggestionsKeepTheStoriesTheyDrewOn()
+    {
+        const QString id = createSession(m_tokenA, "Story Co");
+        QJsonObject body = completion("Hi.");
+        QJsonObject told = body["ai_suggestions"].toArray().first().toObject();
+        told["stories"] = QJsonArray { QJsonObject { { "id", "s-1" }, { "title", "Billing <migration>" } },
+            QJsonObject { { "id", "s-2" }, { "title", "   " } }, "not a story" };
+        body["ai_suggestions"] = QJsonArray { told };
+        QCOMPARE(api("PATCH", "/api/sessions/" + id, m_tokenA, body).status, 200);
+        const QJsonObject kept = session(m_tokenA, id)["ai_suggestions"].toArray().first().toObject();
+        QCOMPARE(kept["stories"].toArray(),
+            (QJsonArray { QJsonObject { { "id", "s-1" }, { "title", "Billing <migration>" } } }));
+        const HttpResponse review = page(m_browserA, "GET", "/dashboard/sessions/" + id);
+        QVERIFY2(review.body.contains("From your story: <a href=\"/dashboard/stories#story-s-1\">Billing "
+                                      "&lt;migration&gt;</a>"),
+            review.body.constData());
     }
 
     void usersCannotReachEachOthersRecords()

@@ -11,11 +11,13 @@
 #include "server/providers/RealtimeTranscriber.h"
 #include "server/providers/ScriptedProviders.h"
 #include "server/providers/SpeechToText.h"
+#include "server/realtime/GroundingPrompt.h"
 #include "server/realtime/RealtimeGateway.h"
 #include "server/store/Database.h"
 #include "server/store/LibraryRepository.h"
 #include "server/store/SchemaMigrator.h"
 #include "server/store/SessionRepository.h"
+#include "server/store/StoryRepository.h"
 #include "server/store/UserRepository.h"
 #include "tests/server_realtime/ControlledProviders.h"
 #include "tests/server_realtime/FakeOpenAiServer.h"
@@ -54,6 +56,8 @@ const QByteArray kFixture = R"({
       { "match": "Kafka", "system": "Acme[\\s\\S]*Led the Kafka migration", "answer": "At Acme I would open with the Kafka migration I led." },
       { "match": "slow", "answer": "SLOW_ANSWER" },
       { "match": "weather", "answer": "Sunny." },
+      { "match": "billing", "system": "first person[\\s\\S]*Story .Billing migration.:\\nI moved billing onto a ledger with dual writes", "answer": "Told from the story." },
+      { "match": "billing", "answer": "Told without a story." },
       { "match": "favourite language", "answer": "Probably C++, for its control." }
     ],
     "piece_interval_ms": 2
@@ -86,6 +90,8 @@ private:
     QTemporaryDir m_dir;
     Database m_db;
     std::unique_ptr<SessionRepository> m_sessions;
+    std::unique_ptr<StoryRepository> m_stories;
+    QString m_billingStory;
     TokenService m_tokens { kSigningKey };
     UserRepository m_users { m_db };
     TokenCheck m_check { m_tokens, m_users };
@@ -106,7 +112,7 @@ private:
         m_gateway.reset();
         m_model = std::move(model);
         m_stt = std::move(stt);
-        m_gateway = std::make_unique<RealtimeGateway>(m_check, *m_sessions, *m_model, *m_stt);
+        m_gateway = std::make_unique<RealtimeGateway>(m_check, *m_sessions, *m_stories, *m_model, *m_stt);
         m_server
             = std::make_unique<QWebSocketServer>(QStringLiteral("test"), QWebSocketServer::NonSecureMode);
         QVERIFY(m_server->listen(QHostAddress::LocalHost));
@@ -157,6 +163,15 @@ private slots:
             true);
         QVERIFY(resume.ok());
         m_sessions = std::make_unique<SessionRepository>(m_db);
+        m_stories = std::make_unique<StoryRepository>(m_db);
+        StoryRow billing;
+        billing.title = QStringLiteral("Billing migration");
+        billing.answer = QStringLiteral("I moved billing onto a ledger with dual writes.");
+        m_billingStory = m_stories->add(m_alice, billing).value();
+        // Bob's story fits the question better, and is never Alice's.
+        billing.title = QStringLiteral("Bob's billing migration");
+        billing.answer = QStringLiteral("Bob migrated billing, billing and billing again.");
+        QVERIFY(m_stories->add(m_bob, billing).ok());
         SessionDraft draft;
         draft.title = QStringLiteral("Acme onsite");
         draft.companyName = QStringLiteral("Acme");
@@ -531,6 +546,70 @@ private slots:
         QCOMPARE(messages.at(2).toObject().value(u"role").toString(), QStringLiteral("assistant"));
         QCOMPARE(
             messages.at(3).toObject().value(u"content").toString(), QStringLiteral("What about on-call?"));
+    }
+
+    void answersRetellTheUsersOwnStoriesAndNameThem()
+    {
+        for (const bool on : { true, false }) {
+            QVERIFY(m_stories->edit(m_alice, m_billingStory, { {}, {}, on }).value());
+            RealtimeTestClient client(aliceUrl());
+            QVERIFY(client.waitGreeted());
+            client.send(protocol::AskQuestion { QStringLiteral("How did the billing migration go?"), {} });
+            QVERIFY(client.waitFor(QStringLiteral("llm_end")));
+            const QJsonObject end = client.ofType(QStringLiteral("llm_end")).first();
+            if (on) {
+                QCOMPARE(client.answer(), QStringLiteral("Told from the story."));
+                QCOMPARE(end.value(u"stories").toArray(),
+                    (QJsonArray {
+                        QJsonObject { { "id", m_billingStory }, { "title", "Billing migration" } } }));
+            } else {
+                QCOMPARE(client.answer(), QStringLiteral("Told without a story."));
+                QVERIFY(!end.contains(u"stories"));
+            }
+        }
+        QVERIFY(m_stories->edit(m_alice, m_billingStory, { {}, {}, true }).value());
+    }
+
+    void storySectionStaysWithinItsLimits_data()
+    {
+        QTest::addColumn<QList<int>>("lengths"); // of each story's text, best first
+        QTest::addColumn<int>("expectedUsed");
+        QTest::addColumn<bool>("shortened");
+        QTest::newRow("none") << QList<int> {} << 0 << false;
+        QTest::newRow("three short of five") << QList<int> { 300, 300, 300, 300, 300 } << 3 << false;
+        QTest::newRow("one too long is cut at a word") << QList<int> { 9000 } << 1 << true;
+        QTest::newRow("the second is cut to what is left") << QList<int> { 2500, 2500, 2500 } << 2 << true;
+        QTest::newRow("too little left for the next") << QList<int> { 3550, 600 } << 1 << false;
+        QTest::newRow("a blank one is skipped") << QList<int> { 0, 100 } << 1 << false;
+    }
+
+    void storySectionStaysWithinItsLimits()
+    {
+        QFETCH(QList<int>, lengths);
+        QFETCH(int, expectedUsed);
+        QFETCH(bool, shortened);
+        QList<StoryRow> stories;
+        for (int i = 0; i < lengths.size(); ++i) {
+            StoryRow story;
+            story.id = QString::number(i);
+            story.title = QStringLiteral("Story %1").arg(i);
+            story.answer = QStringLiteral("word ").repeated(lengths.at(i) / 5).left(lengths.at(i));
+            stories.append(story);
+        }
+        const StorySection section = storySection(stories);
+        QCOMPARE(section.used.size(), expectedUsed);
+        QVERIFY2(
+            section.text.size() <= kMaxStorySectionChars, qPrintable(QString::number(section.text.size())));
+        QCOMPARE(section.text.isEmpty(), expectedUsed == 0);
+        QCOMPARE(section.text.contains(QChar(0x2026)), shortened);
+        for (const protocol::StoryRef &used : section.used)
+            QVERIFY(section.text.contains(QStringLiteral("Story \"%1\":").arg(used.title)));
+        if (shortened)
+            QVERIFY(section.text.size() > kMaxStorySectionChars - 10);
+        // What the prompt carries is exactly the section, after the session's grounding.
+        SessionRecordRow session;
+        session.role = QStringLiteral("Engineer");
+        QVERIFY(groundingPrompt(session, QStringLiteral("English"), section.text).endsWith(section.text));
     }
 
     void readScreenAnnouncesTheProblemThenAnswers()

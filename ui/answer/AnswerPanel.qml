@@ -16,6 +16,8 @@ Rectangle {
     property string sourceType
     // How long the answer took to start; empty when unknown.
     property string latency
+    // The titles of the user's own stories the answer drew on.
+    property var stories: []
     property string pauseStatus: "idle"
     // The question/answer history; the panel pages through it by index.
     property var history
@@ -48,6 +50,7 @@ Rectangle {
         history: root.history
         historyIndex: root.historyIndex
         fontLevel: root.fontLevel
+        stories: root.stories
     }
 
     function toneColor(tone) {
@@ -378,9 +381,22 @@ Rectangle {
                 font.family: Theme.fontFamily
                 font.pixelSize: 10
             }
+            Text {
+                objectName: "storiesText"
+                anchors.verticalCenter: parent.verticalCenter
+                visible: panel.storiesText !== ""
+                text: "· " + panel.storiesText
+                // Up to the buttons on the right; a long title is cut.
+                width: Math.max(0, Math.min(implicitWidth, footerButtons.x - x - 8))
+                elide: Text.ElideRight
+                color: Theme.greenBright
+                font.family: Theme.fontFamily
+                font.pixelSize: 11
+            }
         }
 
         Row {
+            id: footerButtons
             anchors.right: parent.right
             spacing: 4
             HudButton {

@@ -87,6 +87,27 @@ void AnswerPanelState::setHistoryIndex(int index)
     emit pagingChanged();
 }
 
+void AnswerPanelState::setStories(const QStringList &stories)
+{
+    if (m_stories == stories)
+        return;
+    m_stories = stories;
+    emit storiesChanged();
+}
+
+QString AnswerPanelState::storiesText() const
+{
+    QStringList titles;
+    for (const QString &title : m_stories) {
+        if (const QString shown = title.simplified(); !shown.isEmpty())
+            titles.append(shown);
+    }
+    if (titles.isEmpty())
+        return {};
+    return (titles.size() == 1 ? QStringLiteral("From your story: ") : QStringLiteral("From your stories: "))
+        + titles.join(QStringLiteral(", "));
+}
+
 void AnswerPanelState::setFontLevel(int level)
 {
     if (m_fontLevel == level)

@@ -30,6 +30,10 @@ class AnswerPanelState : public QObject {
     Q_PROPERTY(int historyIndex READ historyIndex WRITE setHistoryIndex NOTIFY pagingChanged)
     // -2 to +4.
     Q_PROPERTY(int fontLevel READ fontLevel WRITE setFontLevel NOTIFY fontLevelChanged)
+    // The titles of the user's own stories the answer drew on.
+    Q_PROPERTY(QStringList stories READ stories WRITE setStories NOTIFY storiesChanged)
+    // "From your story: …" naming them; empty when there are none.
+    Q_PROPERTY(QString storiesText READ storiesText NOTIFY storiesChanged)
 
     Q_PROPERTY(lumivale::formatting::AnswerBlockModel *blocks READ blocks CONSTANT)
     Q_PROPERTY(bool hasQuestion READ hasQuestion NOTIFY questionChanged)
@@ -82,6 +86,9 @@ public:
     void setHistoryIndex(int index);
     int fontLevel() const { return m_fontLevel; }
     void setFontLevel(int level);
+    const QStringList &stories() const { return m_stories; }
+    void setStories(const QStringList &stories);
+    QString storiesText() const;
 
     formatting::AnswerBlockModel *blocks() { return &m_blocks; }
     bool hasQuestion() const { return !m_question.isEmpty(); }
@@ -138,6 +145,7 @@ signals:
     void canCopyChanged();
     void feedbackChanged();
     void expandedChanged();
+    void storiesChanged();
 
 private:
     void onAnswerChanged();
@@ -155,6 +163,7 @@ private:
     CopiedFlag m_copy;
     QString m_feedback;
     bool m_expanded = false;
+    QStringList m_stories;
 };
 
 } // namespace lumivale

@@ -146,6 +146,12 @@ QVariantList HudRules::suggestions(realtime::QAHistoryModel *history)
             { QStringLiteral("sourceType"), entry.sourceType } };
         if (!entry.latency.isEmpty())
             suggestion.insert(QStringLiteral("latency"), entry.latency);
+        QVariantList stories;
+        for (const protocol::StoryRef &story : entry.stories)
+            stories.append(
+                QVariantMap { { QStringLiteral("id"), story.id }, { QStringLiteral("title"), story.title } });
+        if (!stories.isEmpty())
+            suggestion.insert(QStringLiteral("stories"), stories);
         list.append(suggestion);
     }
     return list;

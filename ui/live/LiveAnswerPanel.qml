@@ -14,6 +14,7 @@ AnswerPanel {
     generating: hud.session.isGenerating
     sourceType: hud.session.sourceType
     latency: hud.session.answerLatency
+    stories: hud.session.answerStories
     pauseStatus: hud.session.pauseStatus
     history: hud.session.qaHistory
     historyIndex: hud.session.currentQAIndex

@@ -38,6 +38,27 @@ private slots:
         QTEST(state.questionSize(), "question");
     }
 
+    void theFooterNamesTheStoriesUsed_data()
+    {
+        QTest::addColumn<QStringList>("stories");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("none") << QStringList {} << QString();
+        QTest::newRow("one") << QStringList { "Billing migration" } << "From your story: Billing migration";
+        QTest::newRow("two") << QStringList { "Billing migration", "On-call rota" }
+                             << "From your stories: Billing migration, On-call rota";
+        QTest::newRow("blank titles left out")
+            << QStringList { "  ", " Billing\n migration " } << "From your story: Billing migration";
+    }
+    void theFooterNamesTheStoriesUsed()
+    {
+        QFETCH(QStringList, stories);
+        AnswerPanelState state;
+        QSignalSpy changed(&state, &AnswerPanelState::storiesChanged);
+        state.setStories(stories);
+        QTEST(state.storiesText(), "text");
+        QCOMPARE(changed.size(), stories.isEmpty() ? 0 : 1);
+    }
+
     void theQuestionLabelNamesScreenProblems_data()
     {
         QTest::addColumn<QString>("question");

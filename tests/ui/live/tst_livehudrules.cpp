@@ -221,14 +221,18 @@ private slots:
         history.append({ "1", "Q1", "A1", "10:00", "Audio 10:00" });
         history.append({ "2", "Q2", "A2", "10:05", "Chat 10:05" });
         history.setLatency(1, QStringLiteral("first word 0.41 s"));
+        history.setStories(1, { { QStringLiteral("s1"), QStringLiteral("Billing migration") } });
         QCOMPARE(HudRules::sessionTranscript(&transcript, &history, QStringLiteral("shown"), {}),
             QStringLiteral("Interviewer: Q1\nCandidate: A1\n\nInterviewer: Q2\nCandidate: A2"));
         const QVariantList suggestions = HudRules::suggestions(&history);
         QCOMPARE(suggestions.size(), 2);
         QCOMPARE(suggestions.at(1).toMap(),
             (QVariantMap { { "question", "Q2" }, { "answer", "A2" }, { "timestamp", "10:05" },
-                { "sourceType", "Chat 10:05" }, { "latency", "first word 0.41 s" } }));
+                { "sourceType", "Chat 10:05" }, { "latency", "first word 0.41 s" },
+                { "stories",
+                    QVariantList { QVariantMap { { "id", "s1" }, { "title", "Billing migration" } } } } }));
         QVERIFY(!suggestions.at(0).toMap().contains(QStringLiteral("latency")));
+        QVERIFY(!suggestions.at(0).toMap().contains(QStringLiteral("stories")));
 
         // A question the model failed on keeps its question, and its failure is no answer.
         history.append({ "3", "Q3", {}, "10:09", "Audio 10:09" });
