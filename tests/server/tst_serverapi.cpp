@@ -103,12 +103,13 @@ private:
             headers);
     }
     HttpResponse page(const Browser &browser, const QByteArray &method, const QString &path,
-        const QByteArray &body = {}, const QByteArray &contentType = "application/x-www-form-urlencoded")
+        const QByteArray &body = {}, const QByteArray &contentType = "application/x-www-form-urlencoded",
+        int timeoutMs = 15000)
     {
         Headers headers = { { "Cookie", browser.cookieHeader() } };
         if (!body.isEmpty())
             headers.append(qMakePair(QByteArray("Content-Type"), contentType));
-        return m_http.send(method, m_model.url(path), body, headers);
+        return m_http.send(method, m_model.url(path), body, headers, timeoutMs);
     }
 
     // The whole browser round: open the sign-in page, post the form, and
@@ -1301,9 +1302,10 @@ private slots:
             = [&] { return api("GET", "/api/resumes", m_tokenA).json().value("resumes").toArray().size(); };
         const qsizetype before = resumeCount();
         const QByteArray boundary = "----unreadable";
+        // A sanitizer build on a busy machine takes its time over 12 MiB.
         const HttpResponse refused = page(m_browserA, "POST", "/dashboard/resumes",
             multipart(boundary, { { "csrf", dashboardToken(m_browserA) } }, fileName, content),
-            "multipart/form-data; boundary=" + boundary);
+            "multipart/form-data; boundary=" + boundary, 60000);
         QCOMPARE(refused.status, status);
         if (status == 400)
             QVERIFY(refused.body.contains("id=\"file-error\" role=\"alert\""));
