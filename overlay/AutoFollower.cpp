@@ -2,7 +2,7 @@
 
 namespace lumivale {
 
-AutoFollower::AutoFollower(PlatformWindow &window, WindowPlacer &placer, PlacementState &state)
+AutoFollower::AutoFollower(PlatformWindow &window, WindowPlacer &placer, ScreenStateManager &state)
     : m_window(window)
     , m_placer(placer)
     , m_state(state)

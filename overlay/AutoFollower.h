@@ -1,7 +1,7 @@
 #pragma once
 
-#include "overlay/PlacementState.h"
 #include "overlay/PlatformWindow.h"
+#include "overlay/ScreenStateManager.h"
 #include "overlay/WindowPlacer.h"
 
 #include <QObject>
@@ -24,7 +24,7 @@ class AutoFollower : public QObject {
 public:
     static constexpr std::chrono::milliseconds period { 250 };
 
-    AutoFollower(PlatformWindow &window, WindowPlacer &placer, PlacementState &state);
+    AutoFollower(PlatformWindow &window, WindowPlacer &placer, ScreenStateManager &state);
 
     // Polls from now on, for the life of this object, each poll at least
     // `period` after the end of the one before.
@@ -35,7 +35,7 @@ public:
 private:
     PlatformWindow &m_window;
     WindowPlacer &m_placer;
-    PlacementState &m_state;
+    ScreenStateManager &m_state;
     QTimer m_timer;
     // Whether this reading was taken before the HUD's last move.
     bool predatesLastMove(QPointF cursor);

@@ -4,9 +4,9 @@
 
 namespace lumivale {
 
-ClickThroughPoller::ClickThroughPoller(PlatformWindow &window, ClickThroughState &state)
+ClickThroughPoller::ClickThroughPoller(PlatformWindow &window, ClickThroughManager &manager)
     : m_window(window)
-    , m_state(state)
+    , m_manager(manager)
 {
     m_timer.setInterval(period);
     connect(&m_timer, &QTimer::timeout, this, &ClickThroughPoller::tick);
@@ -17,7 +17,7 @@ void ClickThroughPoller::start()
     // Whoever turned polling on last made the window take clicks again, or it
     // never stopped taking them.
     m_ignoring = false;
-    m_byWindowShape = static_cast<bool>(m_window.setClickableAreas(m_state.rects));
+    m_byWindowShape = static_cast<bool>(m_window.setClickableAreas(m_manager.rects));
     if (m_byWindowShape)
         return;
     m_timer.start();
@@ -26,18 +26,18 @@ void ClickThroughPoller::start()
 
 void ClickThroughPoller::areasChanged()
 {
-    if (m_byWindowShape && m_state.pollingActive)
-        (void)m_window.setClickableAreas(m_state.rects);
+    if (m_byWindowShape && m_manager.pollingActive)
+        (void)m_window.setClickableAreas(m_manager.rects);
 }
 
 void ClickThroughPoller::tick()
 {
-    if (!m_state.pollingActive) {
+    if (!m_manager.pollingActive) {
         m_timer.stop();
         (void)m_window.setIgnoreMouseEvents(false);
         return;
     }
-    const bool over = isPointerOverRects(m_state.rects);
+    const bool over = isPointerOverRects(m_manager.rects);
     // A refused request is not retried: the next change of decision sends
     // the next one.
     if (over == m_ignoring)

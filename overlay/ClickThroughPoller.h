@@ -1,6 +1,6 @@
 #pragma once
 
-#include "overlay/ClickThroughState.h"
+#include "overlay/ClickThroughManager.h"
 #include "overlay/PlatformWindow.h"
 
 #include <QObject>
@@ -15,27 +15,27 @@ namespace lumivale {
 // or, where the window can take clicks over some areas only (and the
 // pointer cannot be watched everywhere), by telling it those areas.
 // The window is told only when the decision changes. Runs while the
-// state's polling flag is set and stops at the first tick that finds it
+// manager's polling flag is set and stops at the first tick that finds it
 // cleared, after one last request to take clicks again.
 class ClickThroughPoller : public QObject {
     Q_OBJECT
 public:
     static constexpr std::chrono::milliseconds period { 25 };
 
-    ClickThroughPoller(PlatformWindow &window, ClickThroughState &state);
+    ClickThroughPoller(PlatformWindow &window, ClickThroughManager &manager);
 
     // Begins polling with a first tick at once, assuming the window takes
     // clicks. A poller that has not yet noticed a stop is reused, never doubled.
     void start();
     void tick();
-    // The state's rectangles changed while click-through is on.
+    // The manager's rectangles changed while click-through is on.
     void areasChanged();
 
 private:
     bool isPointerOverRects(const QList<ClickableRect> &rects) const;
 
     PlatformWindow &m_window;
-    ClickThroughState &m_state;
+    ClickThroughManager &m_manager;
     QTimer m_timer;
     bool m_ignoring = false;
     // The window itself lets clicks through outside the rectangles: no polling.

@@ -4,8 +4,8 @@
 //
 // At start-up, once the window "main" exists:
 //
-//     lumivale::PlacementState screenState;      // auto_follow true, position "center"
-//     lumivale::ClickThroughState clickThrough;  // polling_active false, rects empty
+//     lumivale::ScreenStateManager screenState;      // auto_follow true, position "center"
+//     lumivale::ClickThroughManager clickThrough;    // polling_active false, rects empty
 //     lumivale::OverlayPlatform platform = lumivale::createOverlayPlatform(&window); // before show()
 //     window.show();
 //     lumivale::OverlayController overlay(*platform.window, *platform.panel, screenState, clickThrough);
@@ -28,13 +28,13 @@
 // desktop portal on Wayland, key grabs on X11, hot keys on macOS); the shell
 // needs no platform checks of its own.
 
-#include "overlay/ClickThroughState.h"
+#include "overlay/ClickThroughManager.h"
 #include "overlay/GlobalShortcuts.h"
 #include "overlay/KeyboardFocus.h"
 #include "overlay/OverlayController.h"
 #include "overlay/PanelBackend.h"
-#include "overlay/PlacementState.h"
 #include "overlay/PlatformWindow.h"
+#include "overlay/ScreenStateManager.h"
 #include "overlay/WindowShape.h"
 
 #include <memory>

@@ -36,8 +36,8 @@ QString movedTo(const QString &name)
 
 } // namespace
 
-OverlayController::OverlayController(
-    PlatformWindow &window, PanelBackend &panel, PlacementState &screenState, ClickThroughState &clickThrough)
+OverlayController::OverlayController(PlatformWindow &window, PanelBackend &panel,
+    ScreenStateManager &screenState, ClickThroughManager &clickThrough)
     : m_window(window)
     , m_panel(panel)
     , m_screenState(screenState)

@@ -1,11 +1,11 @@
 #pragma once
 
 #include "overlay/AutoFollower.h"
+#include "overlay/ClickThroughManager.h"
 #include "overlay/ClickThroughPoller.h"
-#include "overlay/ClickThroughState.h"
 #include "overlay/PanelBackend.h"
-#include "overlay/PlacementState.h"
 #include "overlay/PlatformWindow.h"
+#include "overlay/ScreenStateManager.h"
 #include "overlay/WindowCommands.h"
 #include "overlay/WindowPlacer.h"
 
@@ -15,8 +15,8 @@ namespace lumivale {
 // turn the window into the HUD.
 class OverlayController : public WindowCommands {
 public:
-    OverlayController(PlatformWindow &window, PanelBackend &panel, PlacementState &screenState,
-        ClickThroughState &clickThrough);
+    OverlayController(PlatformWindow &window, PanelBackend &panel, ScreenStateManager &screenState,
+        ClickThroughManager &clickThrough);
 
     // Panel conversion, first placement and auto-follow, in that order; a
     // failed conversion is reported on standard error and start-up goes on.
@@ -49,8 +49,8 @@ private:
 
     PlatformWindow &m_window;
     PanelBackend &m_panel;
-    PlacementState &m_screenState;
-    ClickThroughState &m_clickThrough;
+    ScreenStateManager &m_screenState;
+    ClickThroughManager &m_clickThrough;
     WindowPlacer m_placer;
     AutoFollower m_autoFollower;
     ClickThroughPoller m_clickThroughPoller;

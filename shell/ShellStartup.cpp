@@ -147,8 +147,8 @@ int ShellStartup::run()
     UrlOpener urlOpener;
 
     // Managed state, shared by the commands and the background polls.
-    ClickThroughState clickThrough;
-    PlacementState screenState;
+    ClickThroughManager clickThrough;
+    ScreenStateManager screenState;
 
     // The window "main" and the commands over it.
     OsSystemCommands systemCommands;

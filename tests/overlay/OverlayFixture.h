@@ -1,8 +1,8 @@
 #pragma once
 
-#include "overlay/ClickThroughState.h"
+#include "overlay/ClickThroughManager.h"
 #include "overlay/OverlayController.h"
-#include "overlay/PlacementState.h"
+#include "overlay/ScreenStateManager.h"
 #include "overlay/platform/fake/FakePanelBackend.h"
 #include "overlay/platform/fake/FakePlatformWindow.h"
 
@@ -24,8 +24,8 @@ inline QList<DisplayInfo> sideBySide()
 struct OverlayFixture {
     FakePlatformWindow window;
     FakePanelBackend panel;
-    PlacementState screenState;
-    ClickThroughState clickThrough;
+    ScreenStateManager screenState;
+    ClickThroughManager clickThrough;
     OverlayController controller { window, panel, screenState, clickThrough };
 
     explicit OverlayFixture(QList<DisplayInfo> displays = sideBySide())

@@ -116,8 +116,8 @@ private:
 
     ClickCountingWindow m_beneath { Qt::darkGreen };
     ClickCountingWindow m_hud { Qt::darkBlue };
-    PlacementState m_screenState;
-    ClickThroughState m_clickThrough;
+    ScreenStateManager m_screenState;
+    ClickThroughManager m_clickThrough;
     OverlayPlatform m_platform;
     std::unique_ptr<OverlayController> m_overlay;
 };

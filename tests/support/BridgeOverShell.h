@@ -25,8 +25,8 @@ struct BridgeOverShell {
     }
 
     OverlayPlatform platform;
-    PlacementState screenState;
-    ClickThroughState clickThrough;
+    ScreenStateManager screenState;
+    ClickThroughManager clickThrough;
     OverlayController overlay { *platform.window, *platform.panel, screenState, clickThrough };
     OsSystemCommands system;
     CommandDispatcher dispatcher { overlay, system };

@@ -63,8 +63,8 @@ int main(int argc, char *argv[])
     StandIn window;
     const lumivale::OverlayPlatform platform = lumivale::createOverlayPlatform(&window);
     window.show();
-    lumivale::PlacementState screenState;
-    lumivale::ClickThroughState clickThrough;
+    lumivale::ScreenStateManager screenState;
+    lumivale::ClickThroughManager clickThrough;
     lumivale::OverlayController overlay(*platform.window, *platform.panel, screenState, clickThrough);
     overlay.runSetupHook();
 
